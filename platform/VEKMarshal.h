@@ -202,9 +202,8 @@ class VEKMarshal {
   const char* pending_data_ = nullptr;
   std::size_t pending_size_ = 0;
 
-  // Memory writer: items, without the header.
+  // Memory writer: the memory header followed by the items written.
   std::string items_;
-  mutable std::string flushed_;
 
   // File archives.
   std::unique_ptr<FileReader> reader_;

@@ -1,0 +1,727 @@
+#include "platform/VEKMarshal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <type_traits>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/Coding.h"
+#include "platform/RecordFormat.h"
+#include "platform/VEKFatal.h"
+
+namespace fmt = vek::format;
+
+namespace {
+
+int g_last_data_type = 0;
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+std::uint32_t Crc(std::uint32_t crc, const void* data, std::size_t n) {
+  // zlib takes the length as uInt: feed large payloads in pieces.
+  const auto* p = static_cast<const Bytef*>(data);
+  while (n > 0) {
+    uInt chunk = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
+    crc = static_cast<std::uint32_t>(crc32(crc, p, chunk));
+    p += chunk;
+    n -= chunk;
+  }
+  return crc;
+}
+
+// Appends type, length and payload of one item to out.
+void AppendItem(std::string* out, std::uint8_t code, const void* data,
+                std::size_t n) {
+  out->push_back(static_cast<char>(code));
+  vek::PutVarint32(out, static_cast<std::uint32_t>(n));
+  if (n > 0) out->append(static_cast<const char*>(data), n);
+}
+
+bool WriteAll(int fd, const char* p, std::size_t n, std::string* error) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      *error = ErrnoText(errno);
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+void UnlinkTemp(void* arg) { ::unlink(static_cast<const char*>(arg)); }
+
+}  // namespace
+
+int MshLastDataType() { return g_last_data_type; }
+
+// ---------------------------------------------------------------------------
+// File reader: buffered reads over a descriptor, one whole item at a time.
+
+class VEKMarshal::FileReader {
+ public:
+  explicit FileReader(int fd) : fd_(fd), buf_(kBufferSize) {}
+  ~FileReader() { Close(); }
+
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  // Makes at least want bytes readable at Data() unless the file ends
+  // first. Returns the number readable (may be less than want at the end).
+  std::size_t Fill(std::size_t want) {
+    if (Available() >= want) return Available();
+    if (begin_ > 0) {
+      std::memmove(buf_.data(), buf_.data() + begin_, Available());
+      end_ -= begin_;
+      begin_ = 0;
+    }
+    if (buf_.size() < want) buf_.resize(want);
+    while (end_ < want && !eof_ && fd_ >= 0) {
+      ssize_t r = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        read_error_ = errno;
+        eof_ = true;
+        break;
+      }
+      if (r == 0) {
+        eof_ = true;
+        break;
+      }
+      end_ += static_cast<std::size_t>(r);
+    }
+    return Available();
+  }
+
+  const char* Data() const { return buf_.data() + begin_; }
+  std::size_t Available() const { return end_ - begin_; }
+  void Consume(std::size_t n) {
+    begin_ += n;
+    offset_ += static_cast<long long>(n);
+  }
+  long long Offset() const { return offset_; }
+  int ReadError() const { return read_error_; }
+
+  // Appends n payload bytes to out, reading as it goes, so that memory
+  // grows only with bytes that the file really holds. False when the file
+  // ends first.
+  bool ReadInto(std::string* out, std::size_t n) {
+    out->clear();
+    while (out->size() < n) {
+      std::size_t want = std::min(n - out->size(), kBufferSize);
+      std::size_t got = Fill(want);
+      if (got == 0) return false;
+      std::size_t take = std::min(got, n - out->size());
+      out->append(Data(), take);
+      Consume(take);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 1 << 20;
+  int fd_;
+  std::vector<char> buf_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  long long offset_ = 0;  // file offset of Data()
+  bool eof_ = false;
+  int read_error_ = 0;
+
+ public:
+  std::string block;  // payload of the item last measured
+};
+
+// ---------------------------------------------------------------------------
+// File writer: writes beside the target, publishes by linking it in.
+
+class VEKMarshal::FileWriter {
+ public:
+  ~FileWriter() { Discard(); }
+
+  bool Open(const char* path, std::string* error) {
+    path_ = path;
+    struct stat st;
+    if (::lstat(path, &st) == 0) {
+      *error = "a file of that name exists";
+      return false;
+    }
+    std::string dir = ".";
+    std::string base = path_;
+    if (std::size_t slash = path_.rfind('/'); slash != std::string::npos) {
+      dir = slash == 0 ? "/" : path_.substr(0, slash);
+      base = path_.substr(slash + 1);
+    }
+    if (base.empty()) {
+      *error = "the name has no file part";
+      return false;
+    }
+#ifdef O_TMPFILE
+    // An unnamed file in the target's folder: nothing to clean up if the
+    // process dies, linked in under the name when complete.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+      fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    }
+#endif
+    if (fd_ < 0) {
+      std::string templ = dir + "/." + base + ".part-XXXXXX";
+      std::vector<char> name(templ.begin(), templ.end());
+      name.push_back('\0');
+      fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd_ < 0) {
+        *error = ErrnoText(errno);
+        return false;
+      }
+      temp_path_ = name.data();
+      fatal_id_ = VEKAtFatal(UnlinkTemp, temp_path_.data());
+      mode_t mask = ::umask(0);
+      ::umask(mask);
+      ::fchmod(fd_, 0666 & ~mask);
+    }
+    buffer_.assign(fmt::kFileMagic, fmt::kFileHeaderSize);
+    return true;
+  }
+
+  bool Append(const char* p, std::size_t n, std::string* error) {
+    if (failed_) return false;
+    if (n >= kBufferSize) {
+      if (!Flush(error) || !WriteAll(fd_, p, n, error)) return Fail();
+      return true;
+    }
+    buffer_.append(p, n);
+    if (buffer_.size() >= kBufferSize) return Flush(error);
+    return true;
+  }
+
+  bool Flush(std::string* error) {
+    if (failed_) return false;
+    if (!buffer_.empty()) {
+      if (!WriteAll(fd_, buffer_.data(), buffer_.size(), error)) return Fail();
+      buffer_.clear();
+    }
+    return true;
+  }
+
+  bool Publish(std::string* error) {
+    if (published_) return true;
+    if (failed_ || fd_ < 0) {
+      if (error->empty()) *error = "the record was not written";
+      Discard();
+      return false;
+    }
+    if (!Flush(error)) {
+      Discard();
+      return false;
+    }
+    if (::fsync(fd_) != 0) {
+      *error = ErrnoText(errno);
+      Discard();
+      return false;
+    }
+    int rc;
+    if (temp_path_.empty()) {
+      std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+      rc = ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path_.c_str(),
+                    AT_SYMLINK_FOLLOW);
+    } else {
+      rc = ::link(temp_path_.c_str(), path_.c_str());
+    }
+    if (rc != 0) {
+      *error = errno == EEXIST ? "a file of that name appeared while writing"
+                               : ErrnoText(errno);
+      Discard();
+      return false;
+    }
+    published_ = true;
+    Discard();  // closes the descriptor and removes the temporary name
+    SyncDirectory();
+    return true;
+  }
+
+  void Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_path_.empty()) {
+      ::unlink(temp_path_.c_str());
+      VEKCancelAtFatal(fatal_id_);
+      temp_path_.clear();
+    }
+    buffer_.clear();
+  }
+
+  bool Failed() const { return failed_; }
+
+ private:
+  static constexpr std::size_t kBufferSize = 1 << 20;
+
+  bool Fail() {
+    failed_ = true;
+    return false;
+  }
+
+  void SyncDirectory() {
+    std::string dir = ".";
+    if (std::size_t slash = path_.rfind('/'); slash != std::string::npos)
+      dir = slash == 0 ? "/" : path_.substr(0, slash);
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+  }
+
+  std::string path_;
+  std::string temp_path_;
+  int fd_ = -1;
+  int fatal_id_ = 0;
+  bool failed_ = false;
+  bool published_ = false;
+  std::string buffer_;
+};
+
+// ---------------------------------------------------------------------------
+
+VEKMarshal::VEKMarshal(int mode) : mode_(mode) {
+  if (mode_ == VEKMarshalMemoryWriter) OpenArchiving();
+}
+
+VEKMarshal::~VEKMarshal() = default;
+
+int VEKMarshal::OpenArchiving() {
+  if (mode_ == VEKMarshalMemoryWriter) {
+    items_.assign(1, static_cast<char>(fmt::kMemoryMagic));
+    items_.push_back(static_cast<char>(fmt::kMemoryVersion));
+  }
+  status_ = 0;
+  return 1;
+}
+
+int VEKMarshal::OpenArchiveBuffer(const char* path, const char* how) {
+  if (path == nullptr || how == nullptr) {
+    last_error_ = "no file name";
+    return 0;
+  }
+  std::string_view h(how);
+  if (mode_ == VEKMarshalFileReader && h == "rb") {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      last_error_ = ErrnoText(errno);
+      return 0;
+    }
+    if (fd < 1) {  // keep the result positive even when stdin was closed
+      int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+      ::close(fd);
+      fd = moved;
+      if (fd < 0) {
+        last_error_ = ErrnoText(errno);
+        return 0;
+      }
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      last_error_ = "it is a directory";
+      return 0;
+    }
+    reader_ = std::make_unique<FileReader>(fd);
+    if (reader_->Fill(fmt::kFileHeaderSize) < fmt::kFileHeaderSize ||
+        std::memcmp(reader_->Data(), fmt::kFileMagic, fmt::kFileHeaderSize) !=
+            0) {
+      reader_.reset();
+      last_error_ = "not a record file";
+      return 0;
+    }
+    reader_->Consume(fmt::kFileHeaderSize);
+    damage_ = VEKArchiveDamage();
+    blocks_read_ = 0;
+    status_ = 0;
+    return fd;
+  }
+  if (mode_ == VEKMarshalFileWriter && h == "wb") {
+    auto writer = std::make_unique<FileWriter>();
+    if (!writer->Open(path, &last_error_)) return 0;
+    writer_ = std::move(writer);
+    status_ = 0;
+    return 1;
+  }
+  last_error_ = "the archive's mode does not allow this opening";
+  return -10;
+}
+
+int VEKMarshal::CloseArchiveBuffer() {
+  if (mode_ == VEKMarshalFileWriter) {
+    if (!writer_) return 0;
+    bool ok = writer_->Publish(&last_error_);
+    writer_.reset();
+    if (!ok) {
+      status_ = 1;
+      return -1;
+    }
+    return 0;
+  }
+  if (mode_ == VEKMarshalMemoryReader) {
+    mem_ = nullptr;
+    mem_size_ = 0;
+    pos_ = 0;
+    pending_ = false;
+  }
+  return 0;
+}
+
+void VEKMarshal::AbandonArchive() {
+  if (writer_) writer_->Discard();
+  writer_.reset();
+}
+
+int VEKMarshal::FlushArchiving() {
+  if (mode_ == VEKMarshalFileWriter && writer_) {
+    if (!writer_->Flush(&last_error_)) {
+      status_ = 1;
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int VEKMarshal::CloseArchiving() {
+  if (mode_ == VEKMarshalFileReader && reader_) reader_->Close();
+  return 0;
+}
+
+int VEKMarshal::CleanArchiving() {
+  pending_ = false;
+  pending_data_ = nullptr;
+  pending_size_ = 0;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Writing.
+
+int VEKMarshal::WriteItem(std::uint8_t code, const void* data, std::size_t n) {
+  if (n > fmt::kMaxItemLength || (n > 0 && data == nullptr)) {
+    status_ = 1;
+    return -1;
+  }
+  if (mode_ == VEKMarshalMemoryWriter) {
+    AppendItem(&items_, code, data, n);
+    return 0;
+  }
+  if (mode_ == VEKMarshalFileWriter) {
+    if (!writer_) {
+      status_ = 1;
+      return -1;
+    }
+    char head[1 + fmt::kMaxVarintBytes];
+    head[0] = static_cast<char>(code);
+    std::size_t head_size =
+        1 + vek::EncodeVarint32(head + 1, static_cast<std::uint32_t>(n));
+    std::uint32_t crc = Crc(0, head, head_size);
+    crc = Crc(crc, data, n);
+    char tail[fmt::kCrcSize];
+    vek::EncodeFixed32(tail, crc);
+    if (!writer_->Append(head, head_size, &last_error_) ||
+        (n > 0 &&
+         !writer_->Append(static_cast<const char*>(data), n, &last_error_)) ||
+        !writer_->Append(tail, sizeof tail, &last_error_)) {
+      status_ = 1;
+      return -1;
+    }
+    return 0;
+  }
+  status_ = 1;
+  return -1;
+}
+
+int VEKMarshal::Write(const char* data, int n) {
+  if (n < 0) {
+    status_ = 1;
+    return -1;
+  }
+  return WriteItem(fmt::kChar, data, static_cast<std::size_t>(n));
+}
+
+int VEKMarshal::Write(const unsigned char* data, int n) {
+  if (n < 0) {
+    status_ = 1;
+    return -1;
+  }
+  return WriteItem(fmt::kUChar, data, static_cast<std::size_t>(n));
+}
+
+template <typename T>
+VEKMarshal& VEKMarshal::AppendTyped(std::uint8_t code, T bits,
+                                    std::size_t width) {
+  char buf[8];
+  auto v = static_cast<std::uint64_t>(bits);
+  for (std::size_t i = 0; i < width; ++i)
+    buf[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  WriteItem(code, buf, width);
+  return *this;
+}
+
+VEKMarshal& VEKMarshal::operator<<(const short* v) {
+  return AppendTyped(fmt::kShort, static_cast<std::uint16_t>(*v), 2);
+}
+VEKMarshal& VEKMarshal::operator<<(const unsigned short* v) {
+  return AppendTyped(fmt::kUShort, static_cast<std::uint16_t>(*v), 2);
+}
+VEKMarshal& VEKMarshal::operator<<(const int* v) {
+  return AppendTyped(fmt::kInt, static_cast<std::uint32_t>(*v), 4);
+}
+VEKMarshal& VEKMarshal::operator<<(const unsigned int* v) {
+  return AppendTyped(fmt::kUnsigned, static_cast<std::uint32_t>(*v), 4);
+}
+VEKMarshal& VEKMarshal::operator<<(const VEKLong* v) {
+  return AppendTyped(fmt::kLong, static_cast<std::uint32_t>(*v), 4);
+}
+VEKMarshal& VEKMarshal::operator<<(const VEKULong* v) {
+  return AppendTyped(fmt::kULong, static_cast<std::uint32_t>(*v), 4);
+}
+VEKMarshal& VEKMarshal::operator<<(const float* v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, v, 4);
+  return AppendTyped(fmt::kFloat, bits, 4);
+}
+VEKMarshal& VEKMarshal::operator<<(const double* v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, v, 8);
+  return AppendTyped(fmt::kDouble, bits, 8);
+}
+VEKMarshal& VEKMarshal::operator<<(const unsigned char* v) {
+  std::size_t n = v != nullptr ? std::strlen(reinterpret_cast<const char*>(v)) : 0;
+  WriteItem(fmt::kUChar, v, n);
+  return *this;
+}
+
+int VEKMarshal::FlushDataLength() const {
+  if (mode_ != VEKMarshalMemoryWriter ||
+      items_.size() <= fmt::kMemoryHeaderSize)
+    return 0;
+  return static_cast<int>(items_.size());
+}
+
+int VEKMarshal::FlushMarshalData(char* buf, int size) {
+  int f = FlushDataLength();
+  if (size == -1) size = f;
+  if (buf == nullptr || size < f) return -1;
+  if (f > 0) std::memcpy(buf, items_.data(), static_cast<std::size_t>(f));
+  return f;
+}
+
+std::string_view VEKMarshal::FlushedView() const {
+  if (FlushDataLength() == 0) return {};
+  return items_;
+}
+
+// ---------------------------------------------------------------------------
+// Reading.
+
+void VEKMarshal::GetMarshalFile(char& code, int& value) const {
+  code = fmt::kByteOrderCode;
+  value = fmt::kFormatVersion;
+}
+
+int VEKMarshal::SetMarshalFile(char code, int value) {
+  if (code != fmt::kByteOrderCode || value != fmt::kFormatVersion) {
+    status_ = 1;
+    return -1;
+  }
+  return 0;
+}
+
+int VEKMarshal::OpenMemoryBuffer(const char* buf, int size) {
+  pending_ = false;
+  pos_ = 0;
+  if (mode_ != VEKMarshalMemoryReader || buf == nullptr || size < 0) {
+    mem_ = nullptr;
+    mem_size_ = 0;
+    status_ = 1;
+    return -1;
+  }
+  mem_ = buf;
+  mem_size_ = static_cast<std::size_t>(size);
+  status_ = 0;
+  return 0;
+}
+
+int VEKMarshal::InitHeader() {
+  if (mode_ != VEKMarshalMemoryReader || mem_ == nullptr ||
+      mem_size_ < fmt::kMemoryHeaderSize ||
+      static_cast<std::uint8_t>(mem_[0]) != fmt::kMemoryMagic ||
+      static_cast<std::uint8_t>(mem_[1]) != fmt::kMemoryVersion) {
+    status_ = 1;
+    return -1;
+  }
+  pos_ = fmt::kMemoryHeaderSize;
+  return 0;
+}
+
+int VEKMarshal::ReadNextLength() {
+  pending_ = false;
+  if (status_ != 0) return 0;
+  if (mode_ == VEKMarshalMemoryReader) return ReadNextLengthMemory();
+  if (mode_ == VEKMarshalFileReader) return ReadNextLengthFile();
+  status_ = 1;
+  return 0;
+}
+
+int VEKMarshal::ReadNextLengthMemory() {
+  if (mem_ == nullptr || pos_ >= mem_size_) {
+    status_ = 1;
+    return 0;
+  }
+  const char* p = mem_ + pos_;
+  const char* limit = mem_ + mem_size_;
+  std::uint32_t length = 0;
+  std::size_t used = 0;
+  if (vek::GetVarint32(p + 1, limit, &length, &used) !=
+      vek::VarintResult::kOk) {
+    status_ = 1;
+    return 0;
+  }
+  const std::size_t remaining =
+      static_cast<std::size_t>(limit - (p + 1 + used));
+  if (length > remaining) {
+    status_ = 1;
+    return 0;
+  }
+  g_last_data_type = static_cast<std::uint8_t>(p[0]);
+  pending_data_ = p + 1 + used;
+  pending_size_ = length;
+  pending_ = length > 0;
+  pos_ += 1 + used + length;
+  return static_cast<int>(length);
+}
+
+int VEKMarshal::ReadNextLengthFile() {
+  if (!reader_) {
+    status_ = 1;
+    return 0;
+  }
+  FileReader& r = *reader_;
+  const long long item_offset = r.Offset();
+  const int block = blocks_read_ + 1;
+  auto stop = [&](VEKArchiveDamage::Kind kind, const char* what) {
+    damage_.kind = kind;
+    damage_.block = block;
+    damage_.offset = item_offset;
+    damage_.what = what;
+    status_ = 1;
+    return 0;
+  };
+  std::size_t got = r.Fill(1 + fmt::kMaxVarintBytes);
+  if (got == 0) {
+    if (r.ReadError() != 0)
+      return stop(VEKArchiveDamage::kTruncated, "read error");
+    return stop(VEKArchiveDamage::kCleanEnd, "end of file");
+  }
+  const char* p = r.Data();
+  std::uint32_t length = 0;
+  std::size_t used = 0;
+  switch (vek::GetVarint32(p + 1, p + got, &length, &used)) {
+    case vek::VarintResult::kOk:
+      break;
+    case vek::VarintResult::kTruncated:
+      return stop(VEKArchiveDamage::kTruncated, "item header cut by the end of the file");
+    case vek::VarintResult::kCorrupt:
+      return stop(VEKArchiveDamage::kCorrupt, "corrupt item length");
+  }
+  if (length == 0) return stop(VEKArchiveDamage::kCorrupt, "empty block");
+  const auto type = static_cast<std::uint8_t>(p[0]);
+  std::uint32_t crc = Crc(0, p, 1 + used);
+  r.Consume(1 + used);
+  if (!r.ReadInto(&r.block, length))
+    return stop(VEKArchiveDamage::kTruncated, "block cut by the end of the file");
+  crc = Crc(crc, r.block.data(), r.block.size());
+  if (r.Fill(fmt::kCrcSize) < fmt::kCrcSize)
+    return stop(VEKArchiveDamage::kTruncated, "checksum cut by the end of the file");
+  const std::uint32_t stored = vek::DecodeFixed32(r.Data());
+  r.Consume(fmt::kCrcSize);
+  if (stored != crc) return stop(VEKArchiveDamage::kCorrupt, "checksum mismatch");
+
+  ++blocks_read_;
+  g_last_data_type = type;
+  pending_data_ = r.block.data();
+  pending_size_ = length;
+  pending_ = true;
+  return static_cast<int>(length);
+}
+
+const char* VEKMarshal::TakePayload(std::size_t* n) {
+  if (!pending_) {
+    status_ = 1;
+    *n = 0;
+    return nullptr;
+  }
+  pending_ = false;
+  *n = pending_size_;
+  return pending_data_;
+}
+
+int VEKMarshal::Read(char* buf, int* n) {
+  std::size_t size = 0;
+  const char* data = TakePayload(&size);
+  if (data == nullptr) {
+    if (n != nullptr) *n = 0;
+    return -1;
+  }
+  std::size_t want = (n != nullptr && *n > 0) ? static_cast<std::size_t>(*n) : 0;
+  std::size_t take = std::min(want, size);
+  if (take > 0) std::memcpy(buf, data, take);
+  if (n != nullptr) *n = static_cast<int>(take);
+  return 0;
+}
+
+int VEKMarshal::Read(unsigned char* buf, int* n) {
+  return Read(reinterpret_cast<char*>(buf), n);
+}
+
+template <typename T>
+int VEKMarshal::ReadTyped(T* v, int* n, std::size_t width) {
+  std::size_t size = 0;
+  const char* data = TakePayload(&size);
+  if (data == nullptr) {
+    if (n != nullptr) *n = 0;
+    return -1;
+  }
+  unsigned char bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  std::size_t take = std::min(width, size);
+  std::memcpy(bytes, data, take);
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < width; ++i)
+    bits |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+  if constexpr (std::is_floating_point_v<T>) {
+    if constexpr (sizeof(T) == 4) {
+      auto b32 = static_cast<std::uint32_t>(bits);
+      std::memcpy(v, &b32, 4);
+    } else {
+      std::memcpy(v, &bits, 8);
+    }
+  } else if constexpr (std::is_enum_v<T>) {
+    *v = static_cast<T>(static_cast<std::underlying_type_t<T>>(bits));
+  } else {
+    *v = static_cast<T>(bits);
+  }
+  if (n != nullptr) *n = static_cast<int>(take);
+  return 0;
+}
+
+int VEKMarshal::Read(short* v, int* n) { return ReadTyped(v, n, 2); }
+int VEKMarshal::Read(unsigned short* v, int* n) { return ReadTyped(v, n, 2); }
+int VEKMarshal::Read(int* v, int* n) { return ReadTyped(v, n, 4); }
+int VEKMarshal::Read(unsigned int* v, int* n) { return ReadTyped(v, n, 4); }
+int VEKMarshal::Read(VEKLong* v, int* n) { return ReadTyped(v, n, 4); }
+int VEKMarshal::Read(VEKULong* v, int* n) { return ReadTyped(v, n, 4); }
+int VEKMarshal::Read(float* v, int* n) { return ReadTyped(v, n, 4); }
+int VEKMarshal::Read(double* v, int* n) { return ReadTyped(v, n, 8); }
