@@ -1,0 +1,94 @@
+#include "engine/XmlText.h"
+
+namespace {
+
+// The five characters XML reserves, each with its entity reference. The
+// ampersand comes first so that the references inserted after it are not
+// escaped again.
+struct Entity {
+  const char* character;
+  const char* reference;
+};
+constexpr Entity kEntities[] = {
+    {"&", "&amp;"},   {"<", "&lt;"},    {">", "&gt;"},
+    {"\"", "&quot;"}, {"'", "&apos;"},
+};
+
+// U+FFFD REPLACEMENT CHARACTER in UTF-8.
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+bool IsForbiddenControl(unsigned char c) {
+  return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+// U+FFFE and U+FFFF, the two non-characters XML 1.0 leaves out of Char.
+bool IsForbiddenSequence(const unsigned char* p, std::size_t n) {
+  return n == 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF);
+}
+
+}  // namespace
+
+void EscapeXmlText(VEKUnicodeString& text) {
+  for (const Entity& e : kEntities)
+    text.ReplaceAll(VEKUnicodeString(e.character), VEKUnicodeString(e.reference));
+}
+
+namespace vek {
+
+std::string XmlAttributeText(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* limit = p + bytes.size();
+  while (p < limit) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+          if (IsForbiddenControl(c))
+            out += kReplacement;
+          else
+            out.push_back(static_cast<char>(c));
+      }
+      ++p;
+      continue;
+    }
+    const std::size_t n = Utf8SequenceLength(p, limit);
+    if (n == 0) {
+      // Not part of a valid sequence: the byte is its Latin-1 character.
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      ++p;
+    } else if (IsForbiddenSequence(p, n)) {
+      out += kReplacement;
+      p += n;
+    } else {
+      out.append(reinterpret_cast<const char*>(p), n);
+      p += n;
+    }
+  }
+  return out;
+}
+
+bool HasXmlForbiddenChar(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* limit = p + bytes.size();
+  while (p < limit) {
+    if (*p < 0x80) {
+      if (IsForbiddenControl(*p)) return true;
+      ++p;
+      continue;
+    }
+    const std::size_t n = Utf8SequenceLength(p, limit);
+    if (IsForbiddenSequence(p, n)) return true;
+    p += n > 0 ? n : 1;
+  }
+  return false;
+}
+
+}  // namespace vek
