@@ -1,0 +1,32 @@
+// The table of the ten tools, in search order. Every check of the command
+// line is derived from a row.
+#ifndef VEK_ADAPTER_OPTIONTABLE_H_
+#define VEK_ADAPTER_OPTIONTABLE_H_
+
+#include <span>
+
+namespace vek {
+
+struct ToolOption {
+  const char* word;   // "-Check", ...
+  int tool_mode;      // stored in RunParameters when the row is selected
+  int required;       // arguments that must follow the option
+  int optional;       // arguments that may follow the required ones
+  bool writes_target; // needs "-d TARGET"
+
+  // Accepted argument counts, the program name included: the program, the
+  // option and its arguments, "-s NAME" and, for an editing tool, "-d NAME".
+  int MinArgCount() const {
+    return required + 2 * ((writes_target ? 1 : 0) + 2);
+  }
+  int MaxArgCount() const { return MinArgCount() + optional; }
+};
+
+std::span<const ToolOption> ToolOptions();
+
+// The words that ask for the usage text, in the order they are looked for.
+std::span<const char* const> HelpWords();
+
+}  // namespace vek
+
+#endif  // VEK_ADAPTER_OPTIONTABLE_H_
