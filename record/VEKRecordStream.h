@@ -8,9 +8,16 @@
 //
 // Capture: the record is published under its name only by Close; a stream
 // that is abandoned, destroyed unclosed, or whose writing failed leaves no
-// file under that name.
+// file under that name. Close publishes nothing either when the run has
+// already been marked failed (vek::ReportFailure).
+//
+// Replay: damage met in the file (see VEKMarshal::Damage) ends the record
+// like a clean end, after a framed error naming the block and the byte
+// offset; the run is marked as having met a defect (vek::ReportDefect).
 #ifndef VEK_RECORD_VEKRECORDSTREAM_H_
 #define VEK_RECORD_VEKRECORDSTREAM_H_
+
+#include <string>
 
 #include "record/VEKRecordArchive.h"
 
@@ -51,7 +58,16 @@ class VEKRecordStream {
 
  private:
   void ReleaseArchive();
+  void DeleteArchives();
+  // ReadBlock's result 1 once the archive has no further block: reports
+  // damage, once a stream.
+  int EndOfRecord();
+  // Close's result when the record could not be published.
+  int PublishFailed(const std::string& reason);
+
   bool abandoned_ = false;
+  bool write_failed_ = false;
+  bool damage_reported_ = false;
 };
 
 #endif  // VEK_RECORD_VEKRECORDSTREAM_H_
