@@ -1,0 +1,693 @@
+#include "tools/vekrecord-xml/RecordCompiler.h"
+
+#include <expat.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/Coding.h"
+#include "platform/RecordFormat.h"
+#include "tools/vekrecord-xml/AttributeText.h"
+#include "tools/vekrecord-xml/DataTypes.h"
+#include "tools/vekrecord-xml/HeaderForm.h"
+#include "tools/vekrecord-xml/HexText.h"
+#include "tools/vekrecord-xml/NumberText.h"
+#include "tools/vekrecord-xml/RecordWriter.h"
+
+namespace vek::textform {
+
+namespace {
+
+namespace fmt = vek::format;
+
+constexpr std::string_view kRecordVersion = "K7 1.0";
+constexpr std::string_view kEndIdent = "CEOB";
+
+enum class Element {
+  kRecord,
+  kSource,
+  kHeader,
+  kInteractions,
+  kTransaction,
+  kInteraction,
+  kDatas,
+  kData,
+  kEnd,
+  kBloc,
+  kBlock,
+};
+
+struct ElementName {
+  Element element;
+  std::string_view name;
+};
+constexpr ElementName kElements[] = {
+    {Element::kRecord, "Record"},
+    {Element::kSource, "Source"},
+    {Element::kHeader, "Header"},
+    {Element::kInteractions, "Interactions"},
+    {Element::kTransaction, "Transaction"},
+    {Element::kInteraction, "Interaction"},
+    {Element::kDatas, "Datas"},
+    {Element::kData, "Data"},
+    {Element::kEnd, "End"},
+    {Element::kBloc, "Bloc"},
+    {Element::kBlock, "Block"},
+};
+
+bool FindElement(std::string_view name, Element* e) {
+  for (const ElementName& row : kElements) {
+    if (row.name == name) {
+      *e = row.element;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string_view NameOf(Element e) {
+  for (const ElementName& row : kElements)
+    if (row.element == e) return row.name;
+  return "?";
+}
+
+// Which element may hold which.
+bool Allowed(Element parent, Element child) {
+  switch (parent) {
+    case Element::kRecord:
+      return child == Element::kSource || child == Element::kHeader ||
+             child == Element::kInteractions;
+    case Element::kInteractions:
+      return child == Element::kInteraction || child == Element::kTransaction ||
+             child == Element::kBlock;
+    case Element::kTransaction:
+      return child == Element::kInteraction || child == Element::kEnd ||
+             child == Element::kBloc;
+    case Element::kInteraction:
+      return child == Element::kDatas;
+    case Element::kDatas:
+      return child == Element::kData;
+    default:
+      return false;
+  }
+}
+
+// A value quoted for a message: cut when long, controls shown as '?'.
+std::string Quote(std::string_view v) {
+  constexpr std::size_t kMax = 40;
+  std::string out = "\"";
+  for (std::size_t i = 0; i < v.size() && i < kMax; ++i)
+    out.push_back(static_cast<unsigned char>(v[i]) < 0x20 ? '?' : v[i]);
+  if (v.size() > kMax) out += "...";
+  out += '"';
+  return out;
+}
+
+// The attributes of one start tag; views into expat's buffers, valid while
+// the handler runs.
+class Attributes {
+ public:
+  // Fails on an attribute whose name is not in allowed.
+  bool Take(const XML_Char** atts, std::initializer_list<std::string_view> allowed,
+            std::string_view element, std::string* error) {
+    list_.clear();
+    for (int i = 0; atts[i] != nullptr; i += 2) {
+      std::string_view name = atts[i];
+      bool known = false;
+      for (std::string_view a : allowed) known = known || a == name;
+      if (!known) {
+        *error = "unknown attribute " + std::string(name) + " on <" +
+                 std::string(element) + ">";
+        return false;
+      }
+      list_.emplace_back(name, atts[i + 1]);
+    }
+    return true;
+  }
+  const std::string_view* Get(std::string_view name) const {
+    for (const auto& [n, v] : list_)
+      if (n == name) return &v;
+    return nullptr;
+  }
+
+ private:
+  std::vector<std::pair<std::string_view, std::string_view>> list_;
+};
+
+class Compiler {
+ public:
+  Compiler(std::string input_name, std::string out_path, RecordWriter* writer)
+      : input_name_(std::move(input_name)),
+        out_path_(std::move(out_path)),
+        writer_(writer) {
+    parser_ = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(parser_, OnText);
+    XML_SetStartDoctypeDeclHandler(parser_, OnDoctype);
+    XML_SetEntityDeclHandler(parser_, OnEntityDecl);
+    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+  }
+  ~Compiler() { XML_ParserFree(parser_); }
+  Compiler(const Compiler&) = delete;
+  Compiler& operator=(const Compiler&) = delete;
+
+  // Parses the whole of in; false on the first error (see result()).
+  bool Run(std::istream& in) {
+    constexpr int kChunk = 1 << 16;
+    for (;;) {
+      void* buf = XML_GetBuffer(parser_, kChunk);
+      if (buf == nullptr) return InputError("out of memory");
+      in.read(static_cast<char*>(buf), kChunk);
+      const auto n = static_cast<int>(in.gcount());
+      if (in.bad()) {
+        result_.status = CompileResult::kCannotWrite;
+        result_.message = input_name_ + ": read error";
+        return false;
+      }
+      const bool last = in.eof();
+      if (XML_ParseBuffer(parser_, n, last) != XML_STATUS_OK) {
+        if (result_.status == CompileResult::kDone)
+          InputError(XML_ErrorString(XML_GetErrorCode(parser_)));
+        return false;
+      }
+      if (last) break;
+    }
+    return true;
+  }
+
+  const CompileResult& result() const { return result_; }
+
+ private:
+  static void XMLCALL OnStart(void* self, const XML_Char* name,
+                              const XML_Char** atts) {
+    static_cast<Compiler*>(self)->Start(name, atts);
+  }
+  static void XMLCALL OnEnd(void* self, const XML_Char* name) {
+    static_cast<Compiler*>(self)->End(name);
+  }
+  static void XMLCALL OnText(void* self, const XML_Char* s, int len) {
+    static_cast<Compiler*>(self)->Text(std::string_view(s, len));
+  }
+  static void XMLCALL OnDoctype(void* self, const XML_Char*, const XML_Char*,
+                                const XML_Char*, int) {
+    static_cast<Compiler*>(self)->Stop(
+        "a DOCTYPE is not accepted: the text form has no document type");
+  }
+  static void XMLCALL OnEntityDecl(void* self, const XML_Char*, int,
+                                   const XML_Char*, int, const XML_Char*,
+                                   const XML_Char*, const XML_Char*,
+                                   const XML_Char*) {
+    static_cast<Compiler*>(self)->Stop("entity declarations are not accepted");
+  }
+
+  // Records an input error at the current place and stops the parser.
+  void Stop(const std::string& what) {
+    if (result_.status != CompileResult::kDone) return;
+    InputError(what);
+    XML_StopParser(parser_, XML_FALSE);
+  }
+  bool InputError(const std::string& what) {
+    result_.status = CompileResult::kBadInput;
+    result_.message = input_name_ + ":" +
+                      std::to_string(XML_GetCurrentLineNumber(parser_)) + ":" +
+                      std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) +
+                      ": " + what;
+    return false;
+  }
+  void WriteFailed() {
+    if (result_.status != CompileResult::kDone) return;
+    result_.status = CompileResult::kCannotWrite;
+    result_.message = out_path_ + ": " + writer_->error();
+    XML_StopParser(parser_, XML_FALSE);
+  }
+  bool Failed() const { return result_.status != CompileResult::kDone; }
+
+  void Start(std::string_view name, const XML_Char** atts) {
+    if (Failed()) return;
+    Element e;
+    if (!FindElement(name, &e))
+      return Stop("unknown element <" + std::string(name) + ">");
+    if (stack_.empty()) {
+      if (e != Element::kRecord)
+        return Stop("the document element is <Record>, not <" +
+                    std::string(name) + ">");
+    } else if (!Allowed(stack_.back(), e)) {
+      return Stop("<" + std::string(name) + "> is not allowed in <" +
+                  std::string(NameOf(stack_.back())) + ">");
+    }
+    stack_.push_back(e);
+    std::string error;
+    switch (e) {
+      case Element::kRecord:
+        if (!attrs_.Take(atts, {"Version"}, name, &error)) return Stop(error);
+        return StartRecord();
+      case Element::kSource:
+        if (!attrs_.Take(atts, {"File", "Vendor", "Tool", "Version", "Date"},
+                         name, &error))
+          return Stop(error);
+        return StartSource();
+      case Element::kHeader:
+        if (!attrs_.Take(atts, {"Code", "Hex"}, name, &error)) return Stop(error);
+        return StartHeader();
+      case Element::kInteractions:
+        if (!attrs_.Take(atts, {}, name, &error)) return Stop(error);
+        return StartInteractions();
+      case Element::kTransaction:
+        if (!attrs_.Take(atts, {}, name, &error)) return Stop(error);
+        return StartTransaction();
+      case Element::kInteraction:
+        if (!attrs_.Take(atts,
+                         {"ID", "IDHex", "Path", "PathHex", "BLOC", "Event",
+                          "EventHex"},
+                         name, &error))
+          return Stop(error);
+        return StartInteraction();
+      case Element::kDatas:
+        if (!attrs_.Take(atts, {}, name, &error)) return Stop(error);
+        if (datas_seen_) return Stop("an Interaction has one <Datas>");
+        datas_seen_ = true;
+        return;
+      case Element::kData:
+        if (!attrs_.Take(atts, {"Num", "Type", "Code", "Value", "Format"}, name,
+                         &error))
+          return Stop(error);
+        return StartData();
+      case Element::kEnd:
+        if (!attrs_.Take(atts, {"ID"}, name, &error)) return Stop(error);
+        return StartEnd();
+      case Element::kBloc:
+        if (!attrs_.Take(atts, {"Code", "Hex"}, name, &error)) return Stop(error);
+        return StartBloc();
+      case Element::kBlock:
+        if (!attrs_.Take(atts, {"Code", "Hex"}, name, &error)) return Stop(error);
+        return StartBlock();
+    }
+  }
+
+  void End(std::string_view) {
+    if (Failed() || stack_.empty()) return;
+    const Element e = stack_.back();
+    stack_.pop_back();
+    switch (e) {
+      case Element::kInteraction:
+        writer_->EndBloc();
+        break;
+      case Element::kTransaction:
+        if (writer_->BlocCount() == 0)
+          return Stop("a Transaction holds at least one Interaction, End or Bloc");
+        if (!writer_->EndTransaction()) return WriteFailed();
+        break;
+      case Element::kInteractions:
+        CloseImplicitTransaction();
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Text(std::string_view s) {
+    if (Failed()) return;
+    for (char c : s) {
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+        const std::string where =
+            stack_.empty() ? "outside the elements"
+                           : "in <" + std::string(NameOf(stack_.back())) + ">";
+        return Stop("text is not allowed " + where);
+      }
+    }
+  }
+
+  // --- Record, header ------------------------------------------------------
+
+  void StartRecord() {
+    if (const auto* v = attrs_.Get("Version"); v != nullptr && *v != kRecordVersion)
+      Stop("Record Version=" + Quote(*v) + " is not a version this tool reads (" +
+           std::string(kRecordVersion) + ")");
+  }
+
+  bool HeaderAllowed() {
+    if (header_written_) {
+      Stop("a Record has one Source or Header");
+      return false;
+    }
+    if (interactions_seen_) {
+      Stop("the Source comes before the Interactions");
+      return false;
+    }
+    return true;
+  }
+
+  void StartSource() {
+    if (!HeaderAllowed()) return;
+    HeaderFields f = DefaultHeaderFields();
+    if (const auto* v = attrs_.Get("Vendor")) {
+      if (v->size() != VendorWidth())
+        return Stop("Vendor=" + Quote(*v) + " must be " +
+                    std::to_string(VendorWidth()) + " bytes long, not " +
+                    std::to_string(v->size()));
+      f.vendor = *v;
+    }
+    if (const auto* v = attrs_.Get("Tool")) {
+      if (v->size() != ToolWidth())
+        return Stop("Tool=" + Quote(*v) + " must be " +
+                    std::to_string(ToolWidth()) + " bytes long, not " +
+                    std::to_string(v->size()));
+      f.tool = *v;
+    }
+    if (const auto* v = attrs_.Get("Version")) {
+      if (v->size() != 1 || (*v)[0] < '0' || (*v)[0] > '9')
+        return Stop("Version=" + Quote(*v) + " is not a single digit");
+      f.version = (*v)[0];
+    }
+    const auto* date = attrs_.Get("Date");
+    if (f.version == '1') {
+      if (date != nullptr && !date->empty())
+        return Stop("a version 1 header has no date: leave Date out or empty");
+    } else if (date != nullptr) {
+      if (date->size() > kMaxDateLength)
+        return Stop("Date is " + std::to_string(date->size()) +
+                    " bytes long; a header holds at most " +
+                    std::to_string(kMaxDateLength));
+      f.date = *date;
+    } else {
+      f.date = DateNow();
+    }
+    header_written_ = true;
+    if (!writer_->AddBlock(fmt::kBlockType, ComposeHeader(f))) WriteFailed();
+  }
+
+  // Code="N" (0 to 255), default code 1.
+  bool TakeCode(std::uint8_t* code) {
+    *code = fmt::kBlockType;
+    const auto* v = attrs_.Get("Code");
+    if (v == nullptr) return true;
+    std::int64_t n = 0;
+    if (!ParseInteger(*v, 0, 255, &n)) {
+      Stop("Code=" + Quote(*v) + " is not a type code from 0 to 255");
+      return false;
+    }
+    *code = static_cast<std::uint8_t>(n);
+    return true;
+  }
+
+  // Hex="..." of a raw element.
+  bool TakeHex(std::string* bytes, bool may_be_empty) {
+    const auto* v = attrs_.Get("Hex");
+    const std::string element(NameOf(stack_.back()));
+    if (v == nullptr) {
+      Stop("<" + element + "> needs its bytes in Hex");
+      return false;
+    }
+    std::string error;
+    if (!DecodeHex(*v, bytes, &error)) {
+      Stop("Hex of <" + element + ">: " + error);
+      return false;
+    }
+    if (bytes->empty() && !may_be_empty) {
+      Stop("a <" + element + "> holds at least one byte");
+      return false;
+    }
+    return true;
+  }
+
+  void StartHeader() {
+    if (!HeaderAllowed()) return;
+    std::uint8_t code;
+    std::string bytes;
+    if (!TakeCode(&code) || !TakeHex(&bytes, false)) return;
+    header_written_ = true;
+    if (!writer_->AddBlock(code, bytes)) WriteFailed();
+  }
+
+  // --- Transactions --------------------------------------------------------
+
+  void StartInteractions() {
+    if (interactions_seen_) return Stop("a Record has one <Interactions>");
+    if (!header_written_)
+      return Stop("the Interactions need a Source (or Header) before them");
+    interactions_seen_ = true;
+  }
+
+  void CloseImplicitTransaction() {
+    if (!implicit_open_) return;
+    implicit_open_ = false;
+    writer_->BeginBloc();
+    writer_->AddItem(fmt::kChar, kEndIdent);
+    writer_->EndBloc();
+    if (!writer_->EndTransaction()) WriteFailed();
+  }
+
+  void StartTransaction() {
+    CloseImplicitTransaction();
+    if (Failed()) return;
+    writer_->BeginTransaction();
+    have_first_ = false;
+  }
+
+  void StartBlock() {
+    CloseImplicitTransaction();
+    if (Failed()) return;
+    std::uint8_t code;
+    std::string bytes;
+    if (!TakeCode(&code) || !TakeHex(&bytes, false)) return;
+    if (!writer_->AddBlock(code, bytes)) WriteFailed();
+  }
+
+  void StartEnd() {
+    const auto* id = attrs_.Get("ID");
+    if (id == nullptr) return Stop("<End> needs the ID of the end-of-transaction bloc");
+    if (id->substr(0, fmt::kEndOfTransactionPrefixSize) != kEndIdent)
+      return Stop("End ID=" + Quote(*id) + " does not begin with CEOB");
+    writer_->BeginBloc();
+    writer_->AddItem(fmt::kChar, *id);
+    writer_->EndBloc();
+  }
+
+  void StartBloc() {
+    std::uint8_t code;
+    std::string bytes;
+    if (!TakeCode(&code) || !TakeHex(&bytes, true)) return;
+    writer_->AddBloc(code, bytes);
+  }
+
+  // --- Interactions --------------------------------------------------------
+
+  // NAME="text" or NAMEHex="hex": exactly one of the two.
+  bool TakeText(const char* name, std::string* bytes) {
+    const std::string hex_name = std::string(name) + "Hex";
+    const auto* text = attrs_.Get(name);
+    const auto* hex = attrs_.Get(hex_name);
+    if (text != nullptr && hex != nullptr) {
+      Stop("an Interaction has " + std::string(name) + " or " + hex_name +
+           ", not both");
+      return false;
+    }
+    if (text != nullptr) {
+      *bytes = *text;
+      return true;
+    }
+    if (hex == nullptr) {
+      Stop("an Interaction needs " + std::string(name));
+      return false;
+    }
+    std::string error;
+    if (!DecodeHex(*hex, bytes, &error)) {
+      Stop(hex_name + ": " + error);
+      return false;
+    }
+    return true;
+  }
+
+  void StartInteraction() {
+    std::string ident, path, event;
+    if (!TakeText("ID", &ident) || !TakeText("Path", &path) ||
+        !TakeText("Event", &event))
+      return;
+    const auto* bloc = attrs_.Get("BLOC");
+    const bool implicit = stack_[stack_.size() - 2] == Element::kInteractions;
+    if (implicit && bloc == nullptr) {
+      // An Interaction without BLOC starts a transaction.
+      CloseImplicitTransaction();
+      if (Failed()) return;
+      writer_->BeginTransaction();
+      implicit_open_ = true;
+      have_first_ = false;
+    } else if (implicit && !implicit_open_) {
+      return Stop("BLOC=" + Quote(*bloc) +
+                  " continues a transaction, but none is open here (an "
+                  "Interaction without BLOC starts one)");
+    }
+    if (!have_first_) {
+      if (bloc != nullptr && !implicit)
+        return Stop("the first Interaction of a Transaction has no BLOC");
+      first_display_ = DisplayText(ident);
+      have_first_ = true;
+    } else if (bloc != nullptr && *bloc != first_display_) {
+      return Stop("BLOC=" + Quote(*bloc) +
+                  " does not name the first interaction of its transaction, " +
+                  Quote(first_display_));
+    }
+    writer_->BeginBloc();
+    writer_->AddItem(fmt::kChar, ident);
+    writer_->AddItem(fmt::kChar, path);
+    writer_->AddItem(fmt::kChar, event);
+    data_num_ = 0;
+    datas_seen_ = false;
+  }
+
+  void StartData() {
+    ++data_num_;
+    if (const auto* num = attrs_.Get("Num")) {
+      std::int64_t n = 0;
+      if (!ParseInteger(*num, 1, INT32_MAX, &n))
+        return Stop("Num=" + Quote(*num) + " is not a positive whole number");
+      if (n != data_num_)
+        return Stop("Num=" + Quote(*num) + " is out of sequence: this is item " +
+                    std::to_string(data_num_) + " of its interaction");
+    }
+    const auto* type = attrs_.Get("Type");
+    if (type == nullptr) return Stop("a Data needs a Type");
+    const auto* value = attrs_.Get("Value");
+    if (value == nullptr) return Stop("a Data needs a Value");
+    bool bin = false;
+    if (const auto* format = attrs_.Get("Format")) {
+      if (*format != "BIN")
+        return Stop("Format=" + Quote(*format) + " is not a format (BIN is)");
+      bin = true;
+    }
+    std::uint8_t code;
+    if (*type == kUnknownTypeName) {
+      if (attrs_.Get("Code") == nullptr || !bin)
+        return Stop(
+            "a Data of type ??? does not carry its code and bytes: give them "
+            "as Code=\"N\" and a hexadecimal Value with Format=\"BIN\"");
+      if (!TakeCode(&code)) return;
+      if (TypeName(code) != nullptr)
+        return Stop("Code=\"" + std::to_string(code) + "\" is the type " +
+                    TypeName(code) + ": write Type=\"" + TypeName(code) + "\"");
+    } else {
+      const int c = TypeCode(*type);
+      if (c < 0) return Stop("unknown Type " + Quote(*type));
+      if (attrs_.Get("Code") != nullptr)
+        return Stop("Code goes with Type=\"???\" only");
+      code = static_cast<std::uint8_t>(c);
+    }
+    std::string payload;
+    if (bin) {
+      std::string error;
+      if (!DecodeHex(*value, &payload, &error)) return Stop("Value: " + error);
+    } else if (!EncodeValue(code, *value, &payload)) {
+      return;
+    }
+    writer_->AddItem(code, payload);
+  }
+
+  // The payload of a value given as text; false after Stop.
+  bool EncodeValue(std::uint8_t code, std::string_view v, std::string* out) {
+    auto integer = [&](std::int64_t min, std::int64_t max, const char* what) {
+      std::int64_t n = 0;
+      if (!ParseInteger(v, min, max, &n)) {
+        Stop("Value=" + Quote(v) + " is not " + what);
+        return false;
+      }
+      if (TypeWidth(code) == 2)
+        vek::PutFixed16(out, static_cast<std::uint16_t>(n));
+      else
+        vek::PutFixed32(out, static_cast<std::uint32_t>(n));
+      return true;
+    };
+    switch (code) {
+      case fmt::kChar:
+        *out = v;
+        return true;
+      case fmt::kUChar:
+        Stop("a UCHAR Value is given in hexadecimal, with Format=\"BIN\"");
+        return false;
+      case fmt::kShort:
+        return integer(INT16_MIN, INT16_MAX,
+                       "a SHORT (a whole number from -32768 to 32767)");
+      case fmt::kUShort:
+        return integer(0, UINT16_MAX, "a USHORT (a whole number from 0 to 65535)");
+      case fmt::kInt:
+      case fmt::kLong:
+        return integer(INT32_MIN, INT32_MAX,
+                       code == fmt::kInt
+                           ? "an INT (a whole number from -2147483648 to 2147483647)"
+                           : "a LONG (a whole number from -2147483648 to 2147483647)");
+      case fmt::kUnsigned:
+      case fmt::kULong:
+        return integer(0, UINT32_MAX,
+                       code == fmt::kUnsigned
+                           ? "an UNSIGNED (a whole number from 0 to 4294967295)"
+                           : "a ULONG (a whole number from 0 to 4294967295)");
+      case fmt::kFloat: {
+        float f;
+        if (!ParseFloat(v, &f)) {
+          Stop("Value=" + Quote(v) + " is not a FLOAT number");
+          return false;
+        }
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        vek::PutFixed32(out, bits);
+        return true;
+      }
+      case fmt::kDouble: {
+        double d;
+        if (!ParseDouble(v, &d)) {
+          Stop("Value=" + Quote(v) + " is not a DOUBLE number");
+          return false;
+        }
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        vek::PutFixed64(out, bits);
+        return true;
+      }
+      default:
+        Stop("a Value of this type is given in hexadecimal, with Format=\"BIN\"");
+        return false;
+    }
+  }
+
+  std::string input_name_;
+  std::string out_path_;
+  RecordWriter* writer_;
+  XML_Parser parser_;
+  CompileResult result_;
+  Attributes attrs_;
+  std::vector<Element> stack_;
+
+  bool header_written_ = false;
+  bool interactions_seen_ = false;
+  bool implicit_open_ = false;   // a transaction begun by an Interaction
+  bool have_first_ = false;      // the transaction has its first Interaction
+  std::string first_display_;    // its ident as BLOC names it
+  bool datas_seen_ = false;
+  std::int64_t data_num_ = 0;
+};
+
+}  // namespace
+
+CompileResult CompileRecord(std::istream& in, const std::string& input_name,
+                            const char* out_path) {
+  RecordWriter writer;
+  if (!writer.Create(out_path)) {
+    return {CompileResult::kCannotWrite,
+            std::string(out_path) + ": " + writer.error()};
+  }
+  Compiler compiler(input_name, out_path, &writer);
+  if (!compiler.Run(in)) {
+    writer.Abandon();
+    return compiler.result();
+  }
+  if (!writer.Publish())
+    return {CompileResult::kCannotWrite,
+            std::string(out_path) + ": " + writer.error()};
+  return {};
+}
+
+}  // namespace vek::textform

@@ -1,0 +1,324 @@
+#include "tools/vekrecord-xml/RecordDumper.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "platform/Coding.h"
+#include "platform/RecordFormat.h"
+#include "platform/VEKMarshal.h"
+#include "tools/vekrecord-xml/AttributeText.h"
+#include "tools/vekrecord-xml/DataTypes.h"
+#include "tools/vekrecord-xml/HeaderForm.h"
+#include "tools/vekrecord-xml/HexText.h"
+#include "tools/vekrecord-xml/MemoryForm.h"
+#include "tools/vekrecord-xml/NumberText.h"
+
+namespace vek::textform {
+
+namespace {
+
+namespace fmt = vek::format;
+
+constexpr std::string_view kEndIdent = "CEOB";
+
+// One bloc of a transaction block, sorted by the form it can be shown in.
+struct Bloc {
+  enum Kind { kInteraction, kEnd, kRaw };
+  Kind kind = kRaw;
+  std::uint8_t code = fmt::kChar;  // code of the bloc item
+  std::string_view bytes;          // the bloc item's payload
+  std::vector<MemoryItem> items;   // kInteraction, kEnd
+};
+
+Bloc Classify(const MemoryItem& item) {
+  Bloc b;
+  b.code = item.code;
+  b.bytes = item.payload;
+  if (item.code != fmt::kChar || !ScanMemoryForm(item.payload, &b.items) ||
+      b.items.empty() || b.items[0].code != fmt::kChar) {
+    b.kind = Bloc::kRaw;
+    return b;
+  }
+  const std::string_view ident = b.items[0].payload;
+  if (b.items.size() == 1 &&
+      ident.substr(0, fmt::kEndOfTransactionPrefixSize) ==
+          fmt::kEndOfTransactionPrefix &&
+      IsPlainText(ident)) {
+    b.kind = Bloc::kEnd;
+  } else if (b.items.size() >= 3 && b.items[1].code == fmt::kChar &&
+             b.items[2].code == fmt::kChar) {
+    b.kind = Bloc::kInteraction;
+  } else {
+    b.kind = Bloc::kRaw;
+  }
+  return b;
+}
+
+void AppendCode(std::string* out, std::uint8_t code) {
+  if (code == fmt::kBlockType) return;
+  *out += " Code=\"";
+  *out += std::to_string(code);
+  *out += '"';
+}
+
+// ` Value="HEX" Format="BIN"`
+void AppendBin(std::string* out, std::string_view bytes) {
+  *out += " Value=\"";
+  AppendHex(out, bytes);
+  *out += "\" Format=\"BIN\"";
+}
+
+// ` Value="..."` of a numeric item of its type's width.
+void AppendNumber(std::string* out, std::uint8_t code, std::string_view p) {
+  const char* b = p.data();
+  std::string text;
+  switch (code) {
+    case fmt::kShort:
+      text = std::to_string(static_cast<std::int16_t>(vek::DecodeFixed16(b)));
+      break;
+    case fmt::kUShort:
+      text = std::to_string(vek::DecodeFixed16(b));
+      break;
+    case fmt::kInt:
+    case fmt::kLong:
+      text = std::to_string(static_cast<std::int32_t>(vek::DecodeFixed32(b)));
+      break;
+    case fmt::kUnsigned:
+    case fmt::kULong:
+      text = std::to_string(vek::DecodeFixed32(b));
+      break;
+    case fmt::kFloat: {
+      const std::uint32_t bits = vek::DecodeFixed32(b);
+      float v;
+      std::memcpy(&v, &bits, sizeof v);
+      if (std::isnan(v)) return AppendBin(out, p);
+      text = FormatFloat(v);
+      break;
+    }
+    case fmt::kDouble: {
+      const std::uint64_t bits = vek::DecodeFixed64(b);
+      double v;
+      std::memcpy(&v, &bits, sizeof v);
+      if (std::isnan(v)) return AppendBin(out, p);
+      text = FormatDouble(v);
+      break;
+    }
+    default:
+      return AppendBin(out, p);
+  }
+  *out += " Value=\"";
+  *out += text;
+  *out += '"';
+}
+
+void AppendData(std::string* out, std::string_view indent, int num,
+                const MemoryItem& item) {
+  *out += indent;
+  *out += "      <Data Num=\"";
+  *out += std::to_string(num);
+  *out += "\" Type=\"";
+  const char* name = TypeName(item.code);
+  if (name == nullptr) {
+    *out += kUnknownTypeName;
+    *out += '"';
+    *out += " Code=\"";
+    *out += std::to_string(item.code);
+    *out += '"';
+    AppendBin(out, item.payload);
+  } else {
+    *out += name;
+    *out += '"';
+    const std::size_t width = TypeWidth(item.code);
+    if (item.code == fmt::kChar && IsPrintableText(item.payload)) {
+      *out += " Value=\"";
+      AppendAttributeText(out, item.payload);
+      *out += '"';
+    } else if (width != 0 && item.payload.size() == width) {
+      AppendNumber(out, item.code, item.payload);
+    } else {
+      AppendBin(out, item.payload);
+    }
+  }
+  *out += "/>\n";
+}
+
+// `    NAME="text"` or `    NAMEHex="..."`, without the line end.
+void AppendTextAttribute(std::string* out, std::string_view indent,
+                         const char* name, std::string_view bytes) {
+  *out += indent;
+  *out += "    ";
+  *out += name;
+  if (IsPlainText(bytes)) {
+    *out += "=\"";
+    AppendAttributeText(out, bytes);
+  } else {
+    *out += "Hex=\"";
+    AppendHex(out, bytes);
+  }
+  *out += '"';
+}
+
+void AppendInteraction(std::string* out, std::string_view indent,
+                       const Bloc& bloc, const std::string* first_ident) {
+  *out += indent;
+  *out += "  <Interaction\n";
+  AppendTextAttribute(out, indent, "ID", bloc.items[0].payload);
+  *out += '\n';
+  AppendTextAttribute(out, indent, "Path", bloc.items[1].payload);
+  *out += '\n';
+  if (first_ident != nullptr) {
+    *out += indent;
+    *out += "    BLOC=\"";
+    AppendAttributeText(out, *first_ident);
+    *out += "\"\n";
+  }
+  AppendTextAttribute(out, indent, "Event", bloc.items[2].payload);
+  *out += ">\n";
+  *out += indent;
+  *out += "    <Datas>\n";
+  for (std::size_t i = 3; i < bloc.items.size(); ++i)
+    AppendData(out, indent, static_cast<int>(i - 2), bloc.items[i]);
+  *out += indent;
+  *out += "    </Datas>\n";
+  *out += indent;
+  *out += "  </Interaction>\n";
+}
+
+void AppendTransaction(std::string* out, const std::vector<Bloc>& blocs) {
+  // The implicit form, as the record dump shows a transaction: its
+  // interactions, closed by a plain "CEOB" bloc that the text leaves out.
+  bool implicit = blocs.size() >= 2 && blocs.back().kind == Bloc::kEnd &&
+                  blocs.back().items[0].payload == kEndIdent;
+  for (std::size_t i = 0; implicit && i + 1 < blocs.size(); ++i)
+    implicit = blocs[i].kind == Bloc::kInteraction;
+
+  const std::string_view indent = implicit ? "" : "  ";
+  if (!implicit) *out += "  <Transaction>\n";
+  std::string first_ident;
+  bool have_first = false;
+  for (std::size_t i = 0; i < blocs.size(); ++i) {
+    const Bloc& b = blocs[i];
+    if (implicit && i + 1 == blocs.size()) break;
+    switch (b.kind) {
+      case Bloc::kInteraction:
+        AppendInteraction(out, indent, b, have_first ? &first_ident : nullptr);
+        if (!have_first) {
+          first_ident = DisplayText(b.items[0].payload);
+          have_first = true;
+        }
+        break;
+      case Bloc::kEnd:
+        *out += "    <End ID=\"";
+        AppendAttributeText(out, b.items[0].payload);
+        *out += "\"/>\n";
+        break;
+      case Bloc::kRaw:
+        *out += "    <Bloc";
+        AppendCode(out, b.code);
+        *out += " Hex=\"";
+        AppendHex(out, b.bytes);
+        *out += "\"/>\n";
+        break;
+    }
+  }
+  if (!implicit) *out += "  </Transaction>\n";
+}
+
+void AppendBlock(std::string* out, std::uint8_t code, std::string_view bytes,
+                 std::vector<MemoryItem>* scratch) {
+  if (code == fmt::kBlockType && ScanMemoryForm(bytes, scratch) &&
+      !scratch->empty()) {
+    std::vector<Bloc> blocs;
+    blocs.reserve(scratch->size());
+    for (const MemoryItem& item : *scratch) blocs.push_back(Classify(item));
+    AppendTransaction(out, blocs);
+    return;
+  }
+  *out += "  <Block";
+  AppendCode(out, code);
+  *out += " Hex=\"";
+  AppendHex(out, bytes);
+  *out += "\"/>\n";
+}
+
+void AppendHeader(std::string* out, std::uint8_t code, std::string_view bytes) {
+  HeaderFields f;
+  if (code == fmt::kBlockType && ParseStandardHeader(bytes, &f) &&
+      IsPlainText(f.vendor) && IsPlainText(f.tool) && IsPlainText(f.date)) {
+    *out += "<Source\n  Vendor=\"";
+    AppendAttributeText(out, f.vendor);
+    *out += "\"\n  Tool=\"";
+    AppendAttributeText(out, f.tool);
+    *out += "\"\n  Version=\"";
+    out->push_back(f.version);
+    *out += "\"\n  Date=\"";
+    AppendAttributeText(out, f.date);
+    *out += "\">\n</Source>\n";
+    return;
+  }
+  *out += "<Header";
+  AppendCode(out, code);
+  *out += " Hex=\"";
+  AppendHex(out, bytes);
+  *out += "\"/>\n";
+}
+
+void Emit(std::FILE* out, std::string* text) {
+  if (!text->empty()) std::fwrite(text->data(), 1, text->size(), out);
+  text->clear();
+}
+
+// Reads the next file item into *payload; false at the end or at damage.
+bool NextItem(VEKMarshal& reader, std::uint8_t* code, std::string* payload) {
+  int n = reader.ReadNextLength();
+  if (n <= 0 || reader.GetLastStatus() != 0) return false;
+  *code = static_cast<std::uint8_t>(MshLastDataType());
+  payload->resize(static_cast<std::size_t>(n));
+  reader.Read(payload->data(), &n);
+  payload->resize(static_cast<std::size_t>(n));
+  return reader.GetLastStatus() == 0;
+}
+
+}  // namespace
+
+DumpResult DumpRecord(const char* path, std::FILE* out) {
+  DumpResult result;
+  VEKMarshal reader(VEKMarshalFileReader);
+  if (reader.OpenArchiveBuffer(path, "rb") <= 0) {
+    result.status = DumpResult::kCannotRead;
+    result.message = reader.LastError();
+    return result;
+  }
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<Record Version=\"K7 1.0\">\n";
+  std::string payload;
+  std::uint8_t code = 0;
+  if (NextItem(reader, &code, &payload)) {
+    AppendHeader(&text, code, payload);
+    text += "<Interactions>\n";
+    std::vector<MemoryItem> scratch;
+    while (NextItem(reader, &code, &payload)) {
+      AppendBlock(&text, code, payload, &scratch);
+      if (text.size() >= (1u << 16)) Emit(out, &text);
+    }
+    text += "</Interactions>\n";
+  }
+  text += "</Record>\n";
+  Emit(out, &text);
+  const VEKArchiveDamage& damage = reader.Damage();
+  if (damage.IsDamage()) {
+    result.status = DumpResult::kDamaged;
+    result.message = "damaged at block " + std::to_string(damage.block) +
+                     ", byte offset " + std::to_string(damage.offset) + ": " +
+                     damage.what + "; the text shows the blocks before it";
+  }
+  reader.CleanArchiving();
+  reader.CloseArchiving();
+  return result;
+}
+
+}  // namespace vek::textform

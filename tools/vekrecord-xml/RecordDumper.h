@@ -1,0 +1,33 @@
+// The exact text form of a record file.
+//
+// For a record made the way the system writes records, the text is the
+// document that -Check prints (less the File attribute). Whatever cannot be
+// shown that way without loss is shown in the forms of docs/text-form.md:
+// hexadecimal values, explicit Transaction elements, raw Bloc, Block and
+// Header elements. RecordCompiler turns the text back into the same bytes.
+#ifndef VEK_TOOLS_VEKRECORD_XML_RECORDDUMPER_H_
+#define VEK_TOOLS_VEKRECORD_XML_RECORDDUMPER_H_
+
+#include <cstdio>
+#include <string>
+
+namespace vek::textform {
+
+struct DumpResult {
+  enum Status {
+    kDone = 0,
+    kCannotRead = 1,  // not opened, or not a record file; nothing printed
+    kDamaged = 3,     // the file is damaged; what came before was printed
+  };
+  Status status = kDone;
+  std::string message;  // why, for kCannotRead and kDamaged
+};
+
+// Prints the text form of the record file at path on out. The document is
+// complete and well-formed even when the file is damaged. Write errors on
+// out are left to the caller (ferror).
+DumpResult DumpRecord(const char* path, std::FILE* out);
+
+}  // namespace vek::textform
+
+#endif  // VEK_TOOLS_VEKRECORD_XML_RECORDDUMPER_H_

@@ -1,0 +1,67 @@
+// The output side of the compiler: a record file written block by block,
+// with the transaction and the bloc under construction in memory.
+//
+// The file is created beside its name and published only by Publish(), never
+// over an existing file; a writer destroyed before Publish() leaves nothing.
+// Memory holds one transaction at a time, whatever the size of the record.
+#ifndef VEK_TOOLS_VEKRECORD_XML_RECORDWRITER_H_
+#define VEK_TOOLS_VEKRECORD_XML_RECORDWRITER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/VEKMarshal.h"
+
+namespace vek::textform {
+
+class RecordWriter {
+ public:
+  RecordWriter();
+  ~RecordWriter();  // abandons an unpublished record
+
+  // Creates the record file (file header only so far). False with the
+  // reason in error() when the name exists or cannot be created.
+  bool Create(const char* path);
+
+  // Appends one block (the header block, or a transaction block given
+  // whole) with its item code.
+  bool AddBlock(std::uint8_t code, std::string_view bytes);
+
+  // The transaction under construction: blocs are appended in order; the
+  // transaction is written as one block by EndTransaction.
+  void BeginTransaction();
+  bool TransactionOpen() const { return in_transaction_; }
+  int BlocCount() const { return blocs_; }
+  void AddBloc(std::uint8_t code, std::string_view bloc);
+  bool EndTransaction();
+
+  // The bloc under construction: items appended in order, then closed
+  // into the transaction as one code 1 bloc item.
+  void BeginBloc();
+  void AddItem(std::uint8_t code, std::string_view payload);
+  void EndBloc();
+
+  // Writes what is buffered and publishes the record under its name.
+  bool Publish();
+  // Drops the record; nothing is left under the name nor beside it.
+  void Abandon();
+
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Fail(const VEKMarshal& archive);
+
+  VEKMarshal file_;
+  VEKMarshal transaction_;
+  VEKMarshal bloc_;
+  bool created_ = false;
+  bool in_transaction_ = false;
+  int blocs_ = 0;
+  bool memory_failed_ = false;
+  std::string error_;
+};
+
+}  // namespace vek::textform
+
+#endif  // VEK_TOOLS_VEKRECORD_XML_RECORDWRITER_H_

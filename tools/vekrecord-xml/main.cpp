@@ -1,0 +1,73 @@
+// vekrecord-xml: the text form of record files, both ways.
+//
+//   vekrecord-xml build IN.xml OUT.rec   compile (IN "-": standard input)
+//   vekrecord-xml dump IN.rec            print the exact text form
+//
+// Exit status: 0 done; 1 a file could not be read or written (nothing is
+// left under OUT); 2 a bad command line or a bad input text (nothing is
+// left under OUT); 3 dump of a damaged record (the text shows what came
+// before the damage).
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "tools/vekrecord-xml/RecordCompiler.h"
+#include "tools/vekrecord-xml/RecordDumper.h"
+
+namespace {
+
+constexpr char kProgram[] = "vekrecord-xml";
+constexpr char kUsage[] =
+    "usage: vekrecord-xml build IN.xml OUT.rec   compile a text form into a "
+    "record (IN - reads standard input; OUT must not exist)\n"
+    "       vekrecord-xml dump IN.rec            print the exact text form of "
+    "a record\n";
+
+int Fail(int status, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  return status;
+}
+
+int Finish(const vek::textform::CompileResult& r) {
+  if (r.status == vek::textform::CompileResult::kDone) return 0;
+  return Fail(r.status, r.message);
+}
+
+int Build(const char* in_path, const char* out_path) {
+  using vek::textform::CompileRecord;
+  if (std::strcmp(in_path, "-") == 0)
+    return Finish(CompileRecord(std::cin, "<stdin>", out_path));
+  std::ifstream in(in_path, std::ios::binary);
+  if (!in) return Fail(1, std::string(in_path) + ": cannot be read");
+  return Finish(CompileRecord(in, in_path, out_path));
+}
+
+int Dump(const char* path) {
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  const char* source = std::strcmp(path, "-") == 0 ? "/dev/stdin" : path;
+  const vek::textform::DumpResult r = vek::textform::DumpRecord(source, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    return Fail(1, "standard output could not be written");
+  if (r.status != vek::textform::DumpResult::kDone)
+    return Fail(r.status, std::string(path) + ": " + r.message);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 ||
+                    std::strcmp(argv[1], "--help") == 0 ||
+                    std::strcmp(argv[1], "help") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "build") == 0)
+    return Build(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return Dump(argv[2]);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
