@@ -1,0 +1,203 @@
+// The adapter inside one process, as a host program uses it: what a call
+// leaves in RunParameters and the tool variables, and a second call that
+// must not act on the first call's arguments.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "adapter/RunParameters.h"
+#include "adapter/VEKRecordToolsAdapter.h"
+#include "engine/ToolVariables.h"
+#include "tests/adapter/VekrecordRun.h"
+#include "tests/support/TestUtil.h"
+
+namespace vektest {
+namespace {
+
+// A command line kept alive for the length of a call, as a host keeps argv.
+class CommandLine {
+ public:
+  explicit CommandLine(std::vector<std::string> words) : words_(std::move(words)) {
+    words_.insert(words_.begin(), "host");
+    for (auto& w : words_) pointers_.push_back(w.data());
+    pointers_.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(words_.size()); }
+  char** argv() { return pointers_.data(); }
+  const char* word(int i) { return pointers_[static_cast<std::size_t>(i)]; }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
+class InProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("VEK_MSG_PATH", MessageFolder().c_str(), 1);
+    setenv("WKZ_RPV_IN", "1", 1);
+    record_ = dir_ / "session.rec";
+    WriteSmallRecord(record_);
+  }
+  void TearDown() override {
+    unsetenv("VEK_MSG_PATH");
+    unsetenv("WKZ_RPV_IN");
+  }
+  // Runs one call; returns what it printed on standard output.
+  std::string Execute(CommandLine& line) {
+    ::testing::internal::CaptureStdout();
+    VEKRecordToolsAdapter adapter(line.argc(), line.argv());
+    EXPECT_EQ(adapter.ExecuteTools(line.argc(), line.argv()), 0);
+    return ::testing::internal::GetCapturedStdout();
+  }
+  std::string Target(const char* name) { return dir_ / name; }
+
+  ScratchDir dir_;
+  std::string record_;
+};
+
+std::string Text(const char* p) { return p == nullptr ? "(null)" : p; }
+
+TEST_F(InProcessTest, SecondCallDoesNotReuseTheFirstCallsArguments) {
+  CommandLine find({"-FindCmd", "Dialog/Name", "-s", record_});
+  Execute(find);
+  ASSERT_EQ(Text(_PSubPath), "Dialog/Name");
+  EXPECT_EQ(_PSubPathLg, 11);
+
+  // -Check reads _PSubPath as a filter: it must see none and list both.
+  CommandLine check({"-Check", "-s", record_});
+  std::string dump = Execute(check);
+  EXPECT_EQ(_PSubPath, nullptr);
+  EXPECT_EQ(_PSubPathLg, 0);
+  EXPECT_EQ(RunParameters::ToolMode(), 5);
+  if (dump.find("<Interaction") != std::string::npos) {
+    EXPECT_NE(dump.find("ID=\"I1\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("ID=\"I2\""), std::string::npos) << dump;
+  }
+
+  // -ChangePath with an ident, then without: the ident is gone.
+  CommandLine with_ident({"-s", record_, "-d", Target("a.rec"), "-ChangePath",
+                          "Main/Dialog/OK", "Main/New", "I2"});
+  Execute(with_ident);
+  EXPECT_EQ(Text(_PIdent), "I2");
+  CommandLine without_ident({"-s", record_, "-d", Target("b.rec"),
+                             "-ChangePath", "Main/Dialog/OK", "Main/New"});
+  Execute(without_ident);
+  EXPECT_EQ(_PIdent, nullptr);
+  EXPECT_EQ(Text(_PFindPath), "Main/Dialog/OK");
+  EXPECT_EQ(_PFindPathLg, 14);
+  EXPECT_EQ(Text(_PNewPath), "Main/New");
+  EXPECT_EQ(_PNewPathLg, 8);
+
+  // -ChangeDataString, then -ChangeEvent: the texts are emptied.
+  CommandLine strings({"-ChangeDataString", "Smith", "Jones", "-s", record_,
+                       "-d", Target("c.rec")});
+  Execute(strings);
+  EXPECT_EQ(std::string(_POldString.CastToCharPtr()), "Smith");
+  EXPECT_EQ(std::string(_PNewString.CastToCharPtr()), "Jones");
+  CommandLine event({"-ChangeEvent", "I9", "Ev", "-s", record_, "-d",
+                     Target("d.rec")});
+  Execute(event);
+  EXPECT_EQ(_POldString.GetLengthInByte(), 0);
+  EXPECT_EQ(_PNewString.GetLengthInByte(), 0);
+  EXPECT_EQ(Text(_PIdent), "I9");
+  EXPECT_EQ(Text(_PNewEvent), "Ev");
+  EXPECT_EQ(_PNewEventLg, 2);
+}
+
+TEST_F(InProcessTest, ChangeDataPositionAndEmptyArguments) {
+  struct Row {
+    const char* position;
+    int expected;
+  } rows[] = {{"12", 12}, {"12x", 12}, {"x12", 0},     {"  -3", -3},
+              {"+4", 4},  {"", 0},     {"99999999999", INT_MAX},
+              {"-99999999999", INT_MIN}};
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.position);
+    std::string target = Target(("pos" + std::to_string(n++) + ".rec").c_str());
+    CommandLine line({"-ChangeData", "I1", row.position, "", "-s", record_,
+                      "-d", target});
+    Execute(line);
+    EXPECT_EQ(_PDataPos, row.expected);
+    // An empty word is copied as an empty text of length 0.
+    ASSERT_NE(_PNewData, nullptr);
+    EXPECT_EQ(std::string(_PNewData), "");
+    EXPECT_EQ(_PNewDataLg, 0);
+  }
+}
+
+TEST_F(InProcessTest, RunParametersOfAnAcceptedLine) {
+  CommandLine line({"-ChangePath", "old", "new", "-s", record_, "-d",
+                    Target("t.rec")});
+  Execute(line);
+  EXPECT_EQ(RunParameters::ToolMode(), 2);
+  // The arguments are the caller's words, not copies; the third optional
+  // argument is the word after them, here "-s".
+  EXPECT_EQ(RunParameters::Argument(1), line.word(2));
+  EXPECT_EQ(RunParameters::Argument(2), line.word(3));
+  EXPECT_EQ(RunParameters::Argument(3), line.word(4));
+  EXPECT_EQ(RunParameters::Argument(4), nullptr);
+  EXPECT_EQ(RunParameters::Argument(0), nullptr);
+  EXPECT_EQ(RunParameters::Argument(5), nullptr);
+  EXPECT_EQ(std::string(RunParameters::SourceName()), record_);
+  EXPECT_EQ(std::string(RunParameters::TargetName()), Target("t.rec"));
+  EXPECT_EQ(VEKRecordToolsAdapter::LastRunOutcome(), VEKRecordRunOk);
+
+  // A refused line resets arguments and names but keeps ToolMode.
+  CommandLine refused({"-Check", "-s", record_, "-d", "x"});
+  std::string out = Execute(refused);
+  EXPECT_EQ(out, ErrorText(99) + UsageText());
+  EXPECT_EQ(RunParameters::ToolMode(), 2);
+  EXPECT_EQ(RunParameters::Argument(1), nullptr);
+  EXPECT_EQ(std::string(RunParameters::TargetName()), "");
+  EXPECT_EQ(VEKRecordToolsAdapter::LastRunOutcome(), VEKRecordRunRefused);
+
+  // The reading tools leave the target name empty.
+  CommandLine find({"-FindPath", "Main/Dialog/OK", "-s", record_});
+  Execute(find);
+  EXPECT_EQ(RunParameters::ToolMode(), 3);
+  EXPECT_EQ(std::string(RunParameters::TargetName()), "");
+  EXPECT_EQ(VEKRecordToolsAdapter::LastRunOutcome(), VEKRecordRunOk);
+}
+
+TEST_F(InProcessTest, GetArgAndTheFileQueries) {
+  CommandLine line({"-a", "one", "-b", "-a", "two"});
+  VEKRecordToolsAdapter adapter(line.argc(), line.argv());
+  EXPECT_EQ(adapter.getArg("-a", 0), line.word(1));
+  EXPECT_EQ(adapter.getArg("-a", 1), line.word(2));  // the first -a counts
+  EXPECT_EQ(adapter.getArg("-a", 4), line.word(5));
+  EXPECT_EQ(adapter.getArg("-a", 5), nullptr);       // beyond the end
+  EXPECT_EQ(adapter.getArg("-b", 2), line.word(5));
+  EXPECT_EQ(adapter.getArg("-c", 0), nullptr);
+  EXPECT_EQ(adapter.getArg("host", 0), nullptr);     // word 0 is never looked at
+  CommandLine alone({});
+  VEKRecordToolsAdapter program_only(alone.argc(), alone.argv());
+  EXPECT_EQ(program_only.getArg("host", 0), nullptr);
+
+  EXPECT_EQ(adapter.FileExists(VEKString(record_.c_str())), 1);
+  EXPECT_EQ(adapter.FileExists(VEKString(dir_.path().c_str())), 0);
+  EXPECT_EQ(adapter.FileExists(VEKString((dir_ / "none").c_str())), 0);
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(std::string(adapter.getDestFileName(Target("new.rec").c_str())
+                            .CastToCharPtr()),
+            Target("new.rec"));
+  EXPECT_EQ(adapter.getDestFileName("plain-name").length(), 10);
+  EXPECT_EQ(adapter.getDestFileName(dir_.path().c_str()).length(),
+            static_cast<int>(dir_.path().size()));  // a folder passes here
+  EXPECT_EQ(adapter.getDestFileName(record_.c_str()).length(), 0);
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed, ErrorText(10));
+
+  VEKRecordToolsAdapter copy(adapter);
+  EXPECT_EQ(&(copy = adapter), &copy);
+  EXPECT_EQ(&(copy = std::move(adapter)), &copy);
+  EXPECT_EQ(LibraryMarker(), 1);
+}
+
+}  // namespace
+}  // namespace vektest

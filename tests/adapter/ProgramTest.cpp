@@ -1,0 +1,178 @@
+// vekrecord as scripts see it: exit statuses, traces, the message file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/adapter/VekrecordRun.h"
+#include "tests/support/RecordFixture.h"
+#include "tests/support/TestUtil.h"
+
+namespace vektest {
+namespace {
+
+TEST(ExitStatus, TellsHowTheRunEnded) {
+  ScratchDir dir;
+  WriteSmallRecord(dir / "good.rec");
+  WriteFile(dir / "text.rec", "this is not a record file\n");
+  {
+    RecordBuilder damaged;
+    damaged.Header().Transaction({{"I1", "Main/A", "Ev", {IntItem(1)}}});
+    damaged.Transaction({{"I2", "Main/B", "Ev", {IntItem(2)}}});
+    std::string bytes = damaged.Bytes();
+    WriteFile(dir / "cut.rec", bytes.substr(0, bytes.size() - 3));
+  }
+
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+  } rows[] = {
+      {"clean_check", {"-Check", "-s", "good.rec"}, 0},
+      {"clean_copy", {"-s", "good.rec", "-d", "copy.rec", "-Delete", "none"},
+       0},
+      {"help", {"-h"}, 0},
+      {"usage_without_arguments", {}, 2},
+      {"numbered_error", {"-s", "good.rec"}, 2},
+      {"resolution_error", {"-Check", "-s", "missing"}, 2},
+      {"target_error", {"-s", "good.rec", "-d", "good.rec", "-Delete", "x"}, 2},
+      {"not_a_record", {"-Check", "-s", "text.rec"}, 1},
+      {"damaged_record", {"-Check", "-s", "cut.rec"}, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunResult r = RunVekrecord(row.args, dir.path());
+    EXPECT_EQ(r.status, row.status) << r.out << r.err;
+  }
+  EXPECT_TRUE(PathExists(dir / "copy.rec"));
+}
+
+TEST(ExitStatus, UnwritableStandardOutputFails) {
+  if (!PathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ScratchDir dir;
+  WriteSmallRecord(dir / "good.rec");
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"-Check", "-s", "good.rec"},
+        std::vector<std::string>{"-h"}}) {
+    std::string command = "exec \"$0\"";
+    for (std::size_t i = 0; i < args.size(); ++i)
+      command += " \"$" + std::to_string(i + 1) + "\"";
+    command += " >/dev/full";
+    std::vector<std::string> argv{"/bin/sh", "-c", command, VekrecordPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunResult r = RunProgram(argv, dir.path(),
+                             {"VEK_MSG_PATH=" + MessageFolder()});
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_NE(r.err.find("vekrecord: cannot write standard output"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
+// The tool variables are traced before the source is opened, the target
+// after it; without VEK_TRACE the run prints nothing of its own.
+TEST(Traces, RunPrintsItsVariablesOnRecordDebug) {
+  ScratchDir dir;
+  WriteSmallRecord(dir / "good.rec");
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> lines;  // in this order
+  } rows[] = {
+      {"changepath",
+       {"-s", "good.rec", "-d", "out1.rec", "-ChangePath", "Main/Dialog/OK",
+        "Main/New"},
+       {"Analyse _PFindPath= Main/Dialog/OK _PFindPathLg= 14\n",
+        "Analyse _PNewPath= Main/New _PNewPathLg= 8\n", " open source fd = ",
+        " open target fd = "}},
+      {"findpath",
+       {"-FindPath", "Main/Dialog/OK", "-s", "good.rec"},
+       {"Analyse _PFindPath= Main/Dialog/OK _PFindPathLg= 14\n",
+        " open source fd = "}},
+      {"check", {"-Check", "-s", "good.rec"}, {" open source fd = "}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunResult traced =
+        RunVekrecord(row.args, dir.path(), {"VEK_TRACE=RecordDebug"});
+    EXPECT_EQ(traced.status, 0) << traced.err;
+    std::size_t at = 0;
+    for (const std::string& line : row.lines) {
+      std::size_t found = traced.out.find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << "\n" << traced.out;
+      at = found + line.size();
+    }
+    bool writes = row.args[2] == "-d";
+    EXPECT_EQ(traced.out.find(" open target fd = ") != std::string::npos,
+              writes);
+    EXPECT_EQ(traced.out.find("Analyse _PNewPath") != std::string::npos,
+              row.name == std::string("changepath"));
+  }
+  // A second traced target name would exist: run the plain one elsewhere.
+  RunResult plain = RunVekrecord(
+      {"-s", "good.rec", "-d", "out2.rec", "-ChangePath", "a", "b"},
+      dir.path());
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out.find("Analyse"), std::string::npos);
+  EXPECT_EQ(plain.out.find(" open "), std::string::npos);
+}
+
+// Without its message file the program still tells usage from refusal by
+// its status; the usage request prints one line, the errors nothing.
+TEST(MessageFile, MissingFile) {
+  if (PathExists(VEK_DATADIR "/VEKRecordTools.VEKNls"))
+    GTEST_SKIP() << "an installed message file is found first";
+  ScratchDir dir;
+  namespace fs = std::filesystem;
+  // A copy of the program with nothing beside it; it still loads the
+  // library of the build tree through its run path.
+  fs::copy_file(VekrecordPath(), dir / "vekrecord");
+  fs::create_directory(dir / "empty");
+  WriteSmallRecord(dir / "good.rec");
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), dir / "vekrecord");
+    return RunProgram(args, dir.path(), {"VEK_MSG_PATH=" + (dir / "empty")});
+  };
+  RunResult usage = run({});
+  EXPECT_EQ(usage.out, "Missing VEKRecordTools.VEKNls file\n");
+  EXPECT_EQ(usage.status, 2);
+  RunResult help = run({"-help"});
+  EXPECT_EQ(help.out, "Missing VEKRecordTools.VEKNls file\n");
+  EXPECT_EQ(help.status, 0);
+  RunResult error = run({"-Check", "-s", "missing"});
+  EXPECT_EQ(error.out, "");
+  EXPECT_EQ(error.status, 2);
+  RunResult error_usage = run({"-s", "good.rec"});
+  EXPECT_EQ(error_usage.out, "Missing VEKRecordTools.VEKNls file\n");
+  EXPECT_EQ(error_usage.status, 2);
+  RunResult ran = run({"-Check", "-s", "good.rec"});
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(ran.out.rfind("<?xml", 0), 0u);
+}
+
+// VEK_MSG_PATH is searched first, folder by folder.
+TEST(MessageFile, SearchPathComesFirst) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "texts");
+  WriteFile(dir / "texts/VEKRecordTools.VEKNls",
+            "# local texts\n"
+            "Usage <<\n"
+            "use me\n"
+            "  twice\n"
+            ">>\n"
+            "Error.0 = \"E: \"\n"
+            "Error.7 = no tool\n");
+  RunResult usage = RunProgram({VekrecordPath()}, dir.path(),
+                               {"VEK_MSG_PATH=/no/such:" + (dir / "texts")});
+  EXPECT_EQ(usage.out, "use me\n  twice\n");
+  RunResult error = RunProgram({VekrecordPath(), "-s", "x", "-s"}, dir.path(),
+                               {"VEK_MSG_PATH=" + (dir / "texts")});
+  // Error 6 has no text here: the head, the empty text and the name.
+  EXPECT_EQ(error.out, "\nE:  x\n");
+}
+
+}  // namespace
+}  // namespace vektest

@@ -1,0 +1,89 @@
+# Run by CTest with cmake -P; see CMakeLists.txt for the variables.
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+  cmake_parse_arguments(R "" "EXPECT;OUTPUT" "COMMAND" ${ARGN})
+  if(NOT DEFINED R_EXPECT)
+    set(R_EXPECT 0)
+  endif()
+  execute_process(COMMAND ${R_COMMAND} RESULT_VARIABLE rc
+    OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT "${rc}" STREQUAL "${R_EXPECT}")
+    message(FATAL_ERROR "${R_COMMAND}\nexit ${rc}, expected ${R_EXPECT}\n"
+      "--- stdout\n${out}\n--- stderr\n${err}")
+  endif()
+  if(R_OUTPUT)
+    set(${R_OUTPUT} "${out}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(expect_in text what)
+  string(FIND "${text}" "${what}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "expected \"${what}\" in:\n${text}")
+  endif()
+endfunction()
+
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+foreach(f
+    ${LIBDIR}/libVEKRecordTools.so.1
+    ${INCLUDEDIR}/VEKRecordTools/VEKRecordToolsAdapter.h
+    ${INCLUDEDIR}/VEKRecordTools/platform/VEKString.h
+    ${BINDIR}/vekrecord
+    ${DATADIR}/VEKRecordTools/VEKRecordTools.VEKNls
+    ${MANDIR}/man1/vekrecord.1
+    ${LIBDIR}/pkgconfig/VEKRecordTools.pc
+    ${LIBDIR}/cmake/VEKRecordTools/VEKRecordToolsConfig.cmake)
+  if(NOT EXISTS ${prefix}/${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+
+set(record ${WORK_DIR}/session.rec)
+run(COMMAND ${MAKE_RECORD} ${record})
+
+# The host program, through find_package.
+run(COMMAND ${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK_DIR}/host
+  -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+  "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+run(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/host)
+run(COMMAND ${CMAKE_COMMAND} -E env WKZ_RPV_IN=1
+  ${WORK_DIR}/host/host -Check -s ${record} OUTPUT out)
+expect_in("${out}" "<?xml")
+expect_in("${out}" "<Record")
+
+# The installed program finds its message file from its own place.
+run(COMMAND ${CMAKE_COMMAND} -E env --unset=VEK_MSG_PATH
+  ${prefix}/${BINDIR}/vekrecord EXPECT 2 OUTPUT usage)
+expect_in("${usage}" "Usage: vekrecord")
+run(COMMAND ${CMAKE_COMMAND} -E env WKZ_RPV_IN=1
+  ${prefix}/${BINDIR}/vekrecord -Check -s ${record} OUTPUT installed_out)
+if(NOT installed_out STREQUAL out)
+  message(FATAL_ERROR "vekrecord and the host program differ:\n"
+    "${installed_out}\n---\n${out}")
+endif()
+
+# The same host program, through pkg-config.
+if(PKG_CONFIG)
+  set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+  execute_process(COMMAND ${PKG_CONFIG} --cflags --libs VEKRecordTools
+    RESULT_VARIABLE rc OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "pkg-config does not know VEKRecordTools")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  separate_arguments(extra UNIX_COMMAND "${CXX_FLAGS} ${LINKER_FLAGS}")
+  run(COMMAND ${CXX} -std=c++20 ${extra} ${HOST_SOURCE}/host.cpp
+    -o ${WORK_DIR}/host-pc ${flags} -Wl,-rpath,${prefix}/${LIBDIR})
+  run(COMMAND ${CMAKE_COMMAND} -E env WKZ_RPV_IN=1
+    ${WORK_DIR}/host-pc -Check -s ${record} OUTPUT pc_out)
+  if(NOT pc_out STREQUAL out)
+    message(FATAL_ERROR "the pkg-config host differs:\n${pc_out}")
+  endif()
+endif()
