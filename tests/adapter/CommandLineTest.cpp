@@ -2,6 +2,7 @@
 // tool, and which are refused with which message.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,9 @@ const Case kCases[] = {
                                  "session.rec/out.rec"},
      Expect::kError, 11},
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class CommandLineTest : public ::testing::TestWithParam<Case> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ const SourceCase kSourceCases[] = {
     {"nothing_with_suffix", "nope.rec", nullptr, 6, "nope"},
     {"nothing_with_double_suffix", "some/dir/nope.rec.rec", nullptr, 6, "nope"},
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
 
 class SourceNameTest : public ::testing::TestWithParam<SourceCase> {};
 
