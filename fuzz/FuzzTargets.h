@@ -1,0 +1,26 @@
+// The fuzz targets as plain functions, so that the seed replay test can call
+// them without libFuzzer. Each takes any bytes and must neither crash, hang,
+// read out of bounds nor leak.
+#ifndef VEK_FUZZ_FUZZTARGETS_H_
+#define VEK_FUZZ_FUZZTARGETS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vekfuzz {
+
+// The bytes as a record file, read through a replay stream: header (the
+// -Check opening when the first byte is odd), then every block; each block
+// is also copied to a capture stream.
+int RecordFile(const std::uint8_t* data, std::size_t size);
+
+// The bytes as a memory buffer: every item measured and read, with a typed
+// read chosen by the item's code.
+int MemoryReader(const std::uint8_t* data, std::size_t size);
+
+// Where RecordFile keeps its files (a fresh folder; set once).
+void SetScratchFolder(const char* folder);
+
+}  // namespace vekfuzz
+
+#endif  // VEK_FUZZ_FUZZTARGETS_H_
