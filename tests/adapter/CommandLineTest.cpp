@@ -144,6 +144,9 @@ const Case kCases[] = {
     {"target_folder_is_a_file", {"-Delete", "I1", "-s", kRec, "-d",
                                  "session.rec/out.rec"},
      Expect::kError, 11},
+    {"target_longer_than_any_path", {"-Delete", "I1", "-s", kRec, "-d",
+                                     std::string(5000, 'a')},
+     Expect::kError, 11},
 };
 
 // Names the row in test listings instead of dumping its bytes.

@@ -22,6 +22,8 @@ struct SourceCase {
   const char* extra = nullptr;
 };
 
+const std::string kLongWord(5000, 'a');
+
 // Records in the scratch folder; the program runs in "work".
 //   work/plain.dat                   a plain record file
 //   work/capture.rec                 a plain record file with that name
@@ -52,6 +54,7 @@ const SourceCase kSourceCases[] = {
     {"nothing", "nope", nullptr, 6, "nope"},
     {"nothing_with_suffix", "nope.rec", nullptr, 6, "nope"},
     {"nothing_with_double_suffix", "some/dir/nope.rec.rec", nullptr, 6, "nope"},
+    {"longer_than_any_path", kLongWord.c_str(), nullptr, 6, kLongWord.c_str()},
 };
 
 // Names the row in test listings instead of dumping its bytes.
