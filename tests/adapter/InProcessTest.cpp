@@ -73,10 +73,8 @@ TEST_F(InProcessTest, SecondCallDoesNotReuseTheFirstCallsArguments) {
   EXPECT_EQ(_PSubPath, nullptr);
   EXPECT_EQ(_PSubPathLg, 0);
   EXPECT_EQ(RunParameters::ToolMode(), 5);
-  if (dump.find("<Interaction") != std::string::npos) {
-    EXPECT_NE(dump.find("ID=\"I1\""), std::string::npos) << dump;
-    EXPECT_NE(dump.find("ID=\"I2\""), std::string::npos) << dump;
-  }
+  EXPECT_NE(dump.find("ID=\"I1\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("ID=\"I2\""), std::string::npos) << dump;
 
   // -ChangePath with an ident, then without: the ident is gone.
   CommandLine with_ident({"-s", record_, "-d", Target("a.rec"), "-ChangePath",
