@@ -1,0 +1,50 @@
+// Over every fixture record: the -Check dump compiles back into a record
+// with the same dump and validates against the schema, and an edit that
+// changes nothing gives a target whose interactions are the source's, item
+// for item and byte for byte.
+#include <gtest/gtest.h>
+
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/Fixtures.h"
+
+namespace enginetest {
+namespace {
+
+TEST(RoundTrip, CheckDumpCompilesBackIntoTheSameDump) {
+  vektest::ScratchDir dir;
+  for (const FixtureRecord& f : AllFixtures(dir.path())) {
+    SCOPED_TRACE(f.name);
+    vektest::ScratchDir work;
+    vektest::WriteFile(work / "source.rec", f.bytes);
+    vektest::RunResult first = Vekrecord({"-Check", "-s", work / "source.rec"});
+    EXPECT_EQ(first.status, f.check_status) << first.err;
+    EXPECT_EQ(XmlProblems(first.out), "") << first.out;
+    EXPECT_EQ(SchemaProblems(first.out), "") << first.out;
+    if (f.has_unknown_code) continue;
+    vektest::WriteFile(work / "dump.xml", first.out);
+    BuildFromXml(work / "dump.xml", work / "again.rec");
+    vektest::RunResult second = Vekrecord({"-Check", "-s", work / "again.rec"});
+    // Defects that the text form keeps (items of length 0) are met again.
+    EXPECT_TRUE(second.status == 0 || second.status == f.check_status) << second.err;
+    EXPECT_EQ(second.out, first.out);
+  }
+}
+
+TEST(RoundTrip, EditThatChangesNothingCopiesEveryInteractionExactly) {
+  vektest::ScratchDir dir;
+  for (const FixtureRecord& f : AllFixtures(dir.path())) {
+    SCOPED_TRACE(f.name);
+    vektest::ScratchDir work;
+    vektest::WriteFile(work / "source.rec", f.bytes);
+    vektest::RunResult r = Vekrecord(
+        {"-s", work / "source.rec", "-d", work / "target.rec", "-ChangeEvent", "NOBODY", "X"});
+    EXPECT_EQ(r.status, f.check_status) << r.err;
+    // Only the lines of items of unknown codes, which every tool shows.
+    EXPECT_EQ(r.out.find("##"), std::string::npos) << r.out;
+    if (!f.copied_whole) continue;
+    EXPECT_EQ(DumpInteractions(work / "target.rec"), DumpInteractions(work / "source.rec"));
+  }
+}
+
+}  // namespace
+}  // namespace enginetest
