@@ -1,0 +1,188 @@
+#include "tests/xml/TextFormFixtures.h"
+
+#include <limits>
+
+#include "tests/support/RecordFixture.h"
+
+namespace vektest {
+
+namespace {
+
+// Bytes of a literal, NULs included.
+template <std::size_t N>
+std::string B(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+
+std::string DoubleBits(std::uint64_t bits) {
+  return Fixed32(static_cast<std::uint32_t>(bits)) +
+         Fixed32(static_cast<std::uint32_t>(bits >> 32));
+}
+
+std::string Header(std::string_view version, std::string_view date_field) {
+  return "QUILVERANTHOMIXELRECORD" + std::string(version) +
+         std::string(date_field) + HeaderFields::DefaultFrame();
+}
+
+std::string Record(std::string_view header, const std::vector<std::string>& blocks) {
+  RecordBuilder r;
+  r.HeaderBytes(header);
+  for (const std::string& b : blocks) r.Block(b);
+  return r.Bytes();
+}
+
+std::string Txn(const std::vector<Interaction>& interactions) {
+  return EncodeTransaction(interactions);
+}
+
+}  // namespace
+
+std::string FileItem(std::uint8_t code, std::string_view payload) {
+  const std::string item = EncodeItem(code, payload);
+  return item + Fixed32(Crc32(item));
+}
+
+std::vector<Fixture> RoundTripFixtures() {
+  using L32 = std::numeric_limits<std::int32_t>;
+  const std::string std_header = EncodeHeader();
+  std::vector<Fixture> f;
+
+  f.push_back({"EveryType",
+               Record(std_header,
+                      {Txn({{"I1", "Dialog/Name", "Changed",
+                             {CharItem("Jane Doe"), ShortItem(-2), IntItem(42),
+                              LongItem(-7), UnsignedItem(4294967295u),
+                              FloatItem(0.1f), DoubleItem(0.1), UCharItem("AB"),
+                              UShortItem(65535), ULongItem(7)}},
+                            {"I2", "Dialog/OK", "Push", {}}}),
+                       Txn({{"I3", "Dialog", "Close", {}}})}),
+               {"Type=\"UNSIGNED\" Value=\"4294967295\"", "BLOC=\"I1\""}});
+
+  f.push_back({"Extremes",
+               Record(std_header,
+                      {Txn({{"X", "P", "E",
+                             {ShortItem(-32768), ShortItem(32767), IntItem(L32::min()),
+                              LongItem(L32::max()), UnsignedItem(0), UShortItem(0),
+                              ULongItem(4294967295u), CharItem(""), UCharItem("")}}})}),
+               {"Value=\"-2147483648\"", "Type=\"CHAR\" Value=\"\"",
+                "Type=\"UCHAR\" Value=\"\" Format=\"BIN\""}});
+
+  f.push_back({"OddLengths",
+               Record(std_header,
+                      {Txn({{"X", "P", "E",
+                             {RawItem(3, B("\x2A\x00\x00")), RawItem(2, "\x01"),
+                              RawItem(7, B("\x00\x00\x80\x3F")), RawItem(4, "12345678"),
+                              RawItem(10, "\xFF\xFF"), RawItem(6, ""), RawItem(9, "abc"),
+                              RawItem(5, "")}}})}),
+               {"Type=\"INT\" Value=\"2A0000\" Format=\"BIN\"",
+                "Type=\"FLOAT\" Value=\"\" Format=\"BIN\""}});
+
+  f.push_back({"UnknownCodes",
+               Record(std_header,
+                      {Txn({{"X", "P", "E",
+                             {RawItem(0, "zero"), RawItem(11, "\x0A\x0B"),
+                              RawItem(0x36, "FINQWZ  "), RawItem(255, ""),
+                              CharItem("after the mark")}}})}),
+               {"Type=\"???\" Code=\"11\" Value=\"0A0B\" Format=\"BIN\"",
+                "Code=\"54\""}});
+
+  f.push_back({"Texts",
+               Record(std_header,
+                      {Txn({{"a<b&\"'>", "Win/\xC3\xA9t\xC3\xA9/\xE2\x82\xAC", "Ev\nent",
+                             {CharItem("caf\xC3\xA9 \xF0\x9F\x98\x80"),
+                              CharItem("tab\there"), CharItem(B("abc\0")),
+                              CharItem("\xE9t\xE9"), CharItem("\xEF\xBF\xBF"),
+                              CharItem("a\rb")}},
+                            {"\xE9l\xE8ve", "\xEF\xBF\xBE", "E\x01",
+                             {CharItem("<&>")}},
+                            {B("I\0d"), "P", "E", {}}})}),
+               {"ID=\"a&lt;b&amp;&quot;&apos;&gt;\"", "Event=\"Ev&#10;ent\"",
+                "IDHex=\"E96CE87665\"", "PathHex=\"EFBFBE\"", "EventHex=\"4501\"",
+                "BLOC=\"a&lt;b&amp;&quot;&apos;&gt;\"", "IDHex=\"490064\"",
+                "Value=\"7461620968657265\" Format=\"BIN\"",
+                "Value=\"61626300\" Format=\"BIN\"",
+                "Value=\"caf\xC3\xA9 \xF0\x9F\x98\x80\""}});
+
+  f.push_back({"Reals",
+               Record(std_header,
+                      {Txn({{"X", "P", "E",
+                             {FloatItem(-0.0f), FloatItem(std::numeric_limits<float>::infinity()),
+                              FloatItem(-std::numeric_limits<float>::infinity()),
+                              FloatItem(std::numeric_limits<float>::denorm_min()),
+                              FloatItem(std::numeric_limits<float>::max()),
+                              FloatItem(16777215.0f), FloatItem(0.30000001f),
+                              RawItem(6, Fixed32(0x7FC00000)), RawItem(6, Fixed32(0xFF800001)),
+                              DoubleItem(1.0 / 3.0), DoubleItem(-0.0),
+                              DoubleItem(std::numeric_limits<double>::denorm_min()),
+                              DoubleItem(0.1 + 0.2),
+                              RawItem(7, DoubleBits(0x7FF8000000000001ull))}}})}),
+               {"Type=\"FLOAT\" Value=\"-0\"", "Type=\"FLOAT\" Value=\"inf\"",
+                "Value=\"0000C07F\" Format=\"BIN\"", "Value=\"0.30000000000000004\""}});
+
+  f.push_back({"Transactions",
+               Record(std_header,
+                      {EncodeBlocks({EncodeBloc({"I1", "P", "E", {}}),
+                                     EncodeBloc({"I2", "P", "E", {}})}),  // no end bloc
+                       EncodeBlocks({EncodeEndBloc()}),                   // end bloc alone
+                       Txn({{"I3", "P", "E", {}}}),
+                       EncodeBlocks({EncodeBloc({"I4", "P", "E", {}}), EncodeEndBloc("CEOBX")}),
+                       EncodeBlocks({EncodeBloc({"I5", "P", "E", {}}), EncodeEndBloc(),
+                                     EncodeBloc({"I6", "P", "E", {}})}),  // bloc after the end
+                       EncodeBlocks({EncodeMemory(EncodeItem(1, "CEOB") + EncodeItem(3, "1234")),
+                                     EncodeEndBloc("CEOB\x01")}),
+                       EncodeBlocks({EncodeBloc({"CEOBZ", "P", "E", {}}), EncodeEndBloc()})}),
+               {"<End ID=\"CEOBX\"/>", "<Transaction>\n    <End ID=\"CEOB\"/>"}});
+
+  f.push_back({"RawBlocsAndBlocks",
+               [] {
+                 RecordBuilder r;
+                 r.Header();
+                 r.Raw(FileItem(2, EncodeTransaction({{"I", "P", "E", {}}})));
+                 r.Block("not a memory form");
+                 r.Block(EncodeMemory(""));
+                 r.Block(EncodeMemory(EncodeItem(1, "ab") + B("\x01\x82\x00xy")));  // long varint
+                 r.Block(EncodeMemory(EncodeItem(5, EncodeBloc({"I", "P", "E", {}})) +
+                                      EncodeItem(1, "no memory header") +
+                                      EncodeItem(1, EncodeMemory(EncodeItem(1, "I") +
+                                                                 EncodeItem(1, "P"))) +
+                                      EncodeItem(1, EncodeMemory(EncodeItem(8, "I") +
+                                                                 EncodeItem(1, "P") +
+                                                                 EncodeItem(1, "E"))) +
+                                      EncodeItem(1, "") +
+                                      EncodeItem(1, EncodeEndBloc())));
+                 r.Block("FINQWZ");        // the record stream ends here
+                 r.Block("12345678");      // and at any 8-byte block
+                 r.Transaction({{"late", "P", "E", {}}});
+                 return r.Bytes();
+               }(),
+               {"<Block Code=\"2\" Hex=", "<Block Hex=\"4D01\"/>", "<Bloc Code=\"5\" Hex=",
+                "<Bloc Hex=\"\"/>", "<Block Hex=\"46494E51575A\"/>"}});
+
+  f.push_back({"Version1Header", Record(Header("1", ""), {Txn({{"I", "P", "E", {}}})}),
+               {"Version=\"1\"\n  Date=\"\">"}});
+  f.push_back({"LongDate", Record(Header("2", "1a" + std::string("2021-03-05 14:07:09 UTC+01")),
+                                  {}),
+               {"Date=\"2021-03-05 14:07:09 UTC+01\""}});
+  f.push_back({"EmptyDate", Record(Header("7", "00"), {}), {"Version=\"7\"\n  Date=\"\">"}});
+  f.push_back({"Version1WithDate", Record(Header("1", "13" + std::string(19, 'd')), {}),
+               {"<Header Hex="}});
+  f.push_back({"UpperCaseDateLength", Record(Header("2", "0A0123456789"), {}), {"<Header Hex="}});
+  f.push_back({"NonDigitVersion", Record(Header("X", "00"), {}), {"<Header Hex="}});
+  f.push_back({"ShortHeader", Record("abc", {Txn({{"I", "P", "E", {}}})}),
+               {"<Header Hex=\"616263\"/>"}});
+  f.push_back({"Latin1Vendor", Record("QUILVERANTHOMIXE\xC9RECORD200" + HeaderFields::DefaultFrame(), {}),
+               {"<Header Hex="}});
+  f.push_back({"HeaderCode", [] {
+                 RecordBuilder r;
+                 r.Raw(FileItem(3, EncodeHeader()));
+                 return r.Bytes();
+               }(),
+               {"<Header Code=\"3\" Hex="}});
+  f.push_back({"HeaderOnly", Record(std_header, {}), {"<Interactions>\n</Interactions>"}});
+  f.push_back({"NoBlockAtAll", FileHeader(), {"<Record Version=\"K7 1.0\">\n</Record>\n"}});
+  f.push_back({"EmptyTexts", Record(std_header, {Txn({{"", "", "", {}}})}),
+               {"ID=\"\"\n    Path=\"\""}});
+  return f;
+}
+
+}  // namespace vektest

@@ -1,0 +1,29 @@
+#include "tests/xml/TextFormRun.h"
+
+namespace vektest {
+
+std::string TextFormProgram() {
+  return BuildPath("tools/vekrecord-xml/vekrecord-xml");
+}
+
+std::string TextFormSchema() {
+  return std::string(VEK_SOURCE_DIR) + "/docs/text-form.rng";
+}
+
+RunResult DumpRecordFile(const std::string& rec,
+                         const std::vector<std::string>& env) {
+  return RunProgram({TextFormProgram(), "dump", rec}, "", env);
+}
+
+RunResult BuildRecordFile(const std::string& xml, const std::string& rec,
+                          const std::vector<std::string>& env) {
+  return RunProgram({TextFormProgram(), "build", xml, rec}, "", env);
+}
+
+RunResult Xmllint(const std::string& file, bool schema) {
+  if (schema)
+    return RunProgram({VEK_XMLLINT, "--noout", "--relaxng", TextFormSchema(), file});
+  return RunProgram({VEK_XMLLINT, "--noout", file});
+}
+
+}  // namespace vektest

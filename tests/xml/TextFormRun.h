@@ -1,0 +1,27 @@
+// Running vekrecord-xml and xmllint from the tests.
+#ifndef VEK_TESTS_XML_TEXTFORMRUN_H_
+#define VEK_TESTS_XML_TEXTFORMRUN_H_
+
+#include <string>
+#include <vector>
+
+#include "tests/support/TestUtil.h"
+
+namespace vektest {
+
+std::string TextFormProgram();
+// The schema of the text form in the source tree.
+std::string TextFormSchema();
+
+RunResult DumpRecordFile(const std::string& rec,
+                         const std::vector<std::string>& env = {});
+RunResult BuildRecordFile(const std::string& xml, const std::string& rec,
+                          const std::vector<std::string>& env = {});
+
+// xmllint --noout on the file, with --relaxng against the schema when
+// schema is set. Status 0 when the file parses (and validates).
+RunResult Xmllint(const std::string& file, bool schema);
+
+}  // namespace vektest
+
+#endif  // VEK_TESTS_XML_TEXTFORMRUN_H_

@@ -1,0 +1,162 @@
+// The value texts of the text form: hexadecimal, numbers, attribute texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "tools/vekrecord-xml/AttributeText.h"
+#include "tools/vekrecord-xml/HexText.h"
+#include "tools/vekrecord-xml/NumberText.h"
+
+namespace vek::textform {
+namespace {
+
+TEST(HexText, DecodeTable) {
+  struct Row {
+    const char* text;
+    bool ok;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"", true, ""},
+      {"4142", true, "AB"},
+      {"4d01ff00", true, std::string("\x4D\x01\xFF\x00", 4)},
+      {" 41 42\n43\t", true, "ABC"},
+      {"414", false, ""},
+      {"4 1", false, ""},
+      {"4G", false, ""},
+      {"0x41", false, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    std::string out, error;
+    EXPECT_EQ(DecodeHex(row.text, &out, &error), row.ok) << error;
+    if (row.ok) {
+      EXPECT_EQ(out, row.bytes);
+    }
+  }
+  std::string hex;
+  AppendHex(&hex, std::string("\x00\x7F\x80\xFF", 4));
+  EXPECT_EQ(hex, "007F80FF");
+}
+
+TEST(NumberText, IntegerTable) {
+  struct Row {
+    const char* text;
+    bool ok;
+    std::int64_t value;
+  };
+  const Row rows[] = {
+      {"0", true, 0},        {"-32768", true, -32768}, {"32767", true, 32767},
+      {"32768", false, 0},   {"-32769", false, 0},     {"+1", false, 0},
+      {" 1", false, 0},      {"1 ", false, 0},         {"", false, 0},
+      {"-", false, 0},       {"1e3", false, 0},        {"0x10", false, 0},
+      {"99999999999999999999", false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    std::int64_t v = 7;
+    EXPECT_EQ(ParseInteger(row.text, INT16_MIN, INT16_MAX, &v), row.ok);
+    if (row.ok) {
+      EXPECT_EQ(v, row.value);
+    }
+  }
+}
+
+TEST(NumberText, RealTexts) {
+  float f = 0;
+  EXPECT_TRUE(ParseFloat("0.1", &f));
+  EXPECT_EQ(f, 0.1f);
+  EXPECT_TRUE(ParseFloat("-inf", &f));
+  EXPECT_TRUE(std::isinf(f) && f < 0);
+  EXPECT_TRUE(ParseFloat("nan", &f));
+  EXPECT_TRUE(std::isnan(f));
+  EXPECT_TRUE(ParseFloat("1.401298e-45", &f));  // the smallest subnormal
+  EXPECT_EQ(f, std::numeric_limits<float>::denorm_min());
+  for (const char* bad : {"", "1e39", "+1", "1,5", " 1", "1.2.3", "0x1p3", "e5"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ParseFloat(bad, &f));
+  }
+  double d = 0;
+  EXPECT_TRUE(ParseDouble("0.30000000000000004", &d));
+  EXPECT_EQ(d, 0.1 + 0.2);
+  EXPECT_FALSE(ParseDouble("1e309", &d));
+
+  // The dump's own digits where they are exact, more where they are not.
+  EXPECT_EQ(FormatFloat(0.1f), "0.1");
+  EXPECT_EQ(FormatFloat(-0.0f), "-0");
+  EXPECT_EQ(FormatFloat(16777216.0f), "16777216");
+  EXPECT_EQ(FormatFloat(std::numeric_limits<float>::max()), "3.40282347e+38");
+  EXPECT_EQ(FormatDouble(0.1), "0.1");
+  EXPECT_EQ(FormatDouble(0.1 + 0.2), "0.30000000000000004");
+}
+
+// Every finite or infinite value reads back to the same bits.
+TEST(NumberText, FormatReadsBackExactly) {
+  std::mt19937_64 random(20210305);
+  for (int i = 0; i < 200000; ++i) {
+    const auto bits32 = static_cast<std::uint32_t>(random());
+    float f;
+    std::memcpy(&f, &bits32, sizeof f);
+    if (!std::isnan(f)) {
+      float back;
+      ASSERT_TRUE(ParseFloat(FormatFloat(f), &back)) << FormatFloat(f);
+      ASSERT_EQ(std::memcmp(&back, &f, sizeof f), 0) << FormatFloat(f);
+    }
+    const std::uint64_t bits64 = random();
+    double d;
+    std::memcpy(&d, &bits64, sizeof d);
+    if (!std::isnan(d)) {
+      double back;
+      ASSERT_TRUE(ParseDouble(FormatDouble(d), &back)) << FormatDouble(d);
+      ASSERT_EQ(std::memcmp(&back, &d, sizeof d), 0) << FormatDouble(d);
+    }
+  }
+}
+
+TEST(AttributeText, PlainAndPrintable) {
+  struct Row {
+    std::string bytes;
+    bool plain;
+    bool printable;
+  };
+  const Row rows[] = {
+      {"", true, true},
+      {"Win/OK", true, true},
+      {"caf\xC3\xA9", true, true},
+      {"a\tb\nc\rd", true, false},
+      {std::string("a\0b", 3), false, false},
+      {"a\x1F", false, false},
+      {"\xE9", false, false},              // Latin-1, not UTF-8
+      {"\xC0\xAF", false, false},          // overlong
+      {"\xED\xA0\x80", false, false},      // surrogate
+      {"\xEF\xBF\xBE", false, false},      // U+FFFE
+      {"\xEF\xBF\xBD", true, true},        // U+FFFD is allowed
+      {"\xF4\x8F\xBF\xBF", true, true},    // U+10FFFF
+  };
+  for (const Row& row : rows) {
+    std::string hex;
+    AppendHex(&hex, row.bytes);
+    SCOPED_TRACE(hex);
+    EXPECT_EQ(IsPlainText(row.bytes), row.plain);
+    EXPECT_EQ(IsPrintableText(row.bytes), row.printable);
+  }
+  std::string out;
+  AppendAttributeText(&out, "<a & b>\"'\t\n\r");
+  EXPECT_EQ(out, "&lt;a &amp; b&gt;&quot;&apos;&#9;&#10;&#13;");
+}
+
+TEST(AttributeText, DisplayTextIsWhatTheDumpShows) {
+  EXPECT_EQ(DisplayText("I1"), "I1");
+  EXPECT_EQ(DisplayText(std::string("ab\0cd", 5)), "ab");
+  EXPECT_EQ(DisplayText("\xE9t\xE9"), "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(DisplayText("a\x01" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(DisplayText("\xEF\xBF\xBF"), "\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace vek::textform
