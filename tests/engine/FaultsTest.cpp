@@ -1,0 +1,247 @@
+// Structural defects of a source, and the places where the walk does more
+// than pass bytes on: no hang on a malformed bloc, nothing lost in a copy,
+// no silent wrong value, no target that the tools could not read again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/Fixtures.h"
+
+namespace enginetest {
+namespace {
+
+using namespace vektest;  // the fixture API
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A data item that runs over the end marker leaves the bloc reader at the
+// end of its buffer: the item loop ends there with a framed error, the run
+// goes on with the next bloc and ends with status 3.
+TEST(Faults, MalformedBlocEndsItsItemLoop) {
+  ScratchDir dir;
+  RecordBuilder rec;
+  rec.Header()
+      .Block(EncodeBlocks({EncodeBloc({"I1", "P", "E", {IntItem(1)}}), OverrunBloc(),
+                           EncodeBloc({"I3", "Q", "F", {IntItem(3)}}), EncodeEndBloc()}))
+      .Transaction({{"I4", "R", "G", {}}});
+  rec.WriteTo(dir / "r.rec");
+
+  RunResult check = Vekrecord({"-Check", "-s", dir / "r.rec"});
+  EXPECT_EQ(check.status, 3);
+  EXPECT_TRUE(Contains(check.err, "Explanation : \n Invalid data item or end of bloc buffer \n"))
+      << check.err;
+  EXPECT_TRUE(Contains(check.err, "ID=I2")) << check.err;
+  EXPECT_EQ(XmlProblems(check.out), "") << check.out;
+  for (const char* id : {"ID=\"I1\"", "ID=\"I2\"", "ID=\"I3\"", "ID=\"I4\""})
+    EXPECT_TRUE(Contains(check.out, id)) << id;
+
+  RunResult copy = Vekrecord({"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeEvent", "I3", "H"});
+  EXPECT_EQ(copy.status, 3) << copy.err;
+  const std::string target = DumpInteractions(dir / "t.rec");
+  EXPECT_TRUE(Contains(target, "Event=\"H\"")) << target;
+  EXPECT_TRUE(Contains(target, "ID=\"I4\"")) << target;
+}
+
+// Defects the walk goes through, each with its message; an unknown type
+// code is not one.
+TEST(Faults, StructuralDefectsEndWithStatus3) {
+  const struct {
+    const char* name;
+    std::string block;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"transaction without end-of-transaction bloc",
+       EncodeBlocks({EncodeBloc({"I1", "P", "E", {}})}), 3,
+       "Explanation : \n Invalid ident length or end of transaction buffer \n"
+       "Source : \n You have reached the end of file \n"},
+      {"end marker as a bloc", EncodeBlocks({"FINQWZ  "}), 3,
+       "Explanation : \n End of Transaction buffer \n"},
+      {"block that is not in memory form", std::string("xyz"), 3,
+       " Invalid ident length or end of transaction buffer "},
+      {"data item of length 0",
+       EncodeTransaction({{"I1", "P", "E", {RawItem(3, "")}}}), 3,
+       " Warning I1 : The length of data is NULL \n"},
+      {"unknown type code", EncodeTransaction({{"I1", "P", "E", {RawItem(99, "x")}}}), 0, ""},
+      {"ident of length 0",
+       EncodeBlocks({EncodeMemory(EncodeItem(1, "") + EncodeItem(1, "P") + EncodeItem(1, "E"))}), 1,
+       " Invalid ident length or end of file \n"},
+      {"path of length 0",
+       EncodeBlocks({EncodeMemory(EncodeItem(1, "I1") + EncodeItem(1, "") + EncodeItem(1, "E"))}),
+       1, "## Invalid path length or end of file \n"},
+      {"event of length 0",
+       EncodeBlocks({EncodeMemory(EncodeItem(1, "I1") + EncodeItem(1, "P") + EncodeItem(1, ""))}),
+       1, " Invalid notification length or end of file = 0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    RecordBuilder rec;
+    rec.Header().Block(c.block).Transaction({{"I9", "Z", "Y", {}}});
+    rec.WriteTo(dir / "r.rec");
+    RunResult r = Vekrecord({"-Check", "-s", dir / "r.rec"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.message.empty())
+      EXPECT_EQ(r.err, "");
+    else
+      EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+    if (c.status != 1) {
+      EXPECT_EQ(XmlProblems(r.out), "") << r.out;
+      EXPECT_TRUE(Contains(r.out, "ID=\"I9\"")) << "the next transaction is read";
+    }
+  }
+}
+
+TEST(Faults, EndOfTransactionRules) {
+  ScratchDir dir;
+  RecordBuilder rec;
+  rec.Header()
+      .Transaction({})                                         // only its end bloc
+      .Transaction({{"I1", "P", "E", {}}})                    // all deleted below
+      .Transaction({{"CEO", "P", "E", {}}, {"I2", "Q", "F", {}}}, "CEOBX");
+  rec.WriteTo(dir / "r.rec");
+
+  RunResult keep = Vekrecord({"-s", dir / "r.rec", "-d", dir / "keep.rec", "-ChangeEvent", "-", "-"});
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  EXPECT_EQ(DumpInteractions(dir / "keep.rec"), DumpInteractions(dir / "r.rec"));
+
+  RunResult del = Vekrecord({"-s", dir / "r.rec", "-d", dir / "del.rec", "-Delete", "I1"});
+  EXPECT_EQ(del.status, 0) << del.err;
+  RecordBuilder expected;
+  expected.Header().Transaction({{"CEO", "P", "E", {}}, {"I2", "Q", "F", {}}}, "CEOBX");
+  expected.WriteTo(dir / "expected.rec");
+  EXPECT_EQ(DumpInteractions(dir / "del.rec"), DumpInteractions(dir / "expected.rec"));
+}
+
+// Items no tool changes keep their code and every byte; only the changed
+// item is new.
+TEST(Faults, CopyKeepsOddItemsWhole) {
+  ScratchDir dir;
+  const std::vector<Item> odd = {
+      UCharItem(std::string("\0\x01\xFF" "AB\0", 6)), CharItem(std::string("a\0b", 3)),
+      RawItem(3, "\x01\x02\x03"), RawItem(4, std::string("\x01\0\0\0\x02\0\0\0", 8)),
+      RawItem(10, "\x05"), RawItem(2, std::string(5, '\x01')), RawItem(42, "raw\0bytes"),
+      CharItem("FINQWZ  "), IntItem(9)};
+  std::vector<Item> changed = odd;
+  changed.back() = IntItem(10);
+  WriteRecord(dir / "r.rec", {{{"I1", "P", "E", odd}}});
+  WriteRecord(dir / "expected.rec", {{{"I1", "P", "E", changed}}});
+  RunResult r = Vekrecord({"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeData", "I1", "9", "10"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "   Position=9 Type=INT\n   New data value=10\n")) << r.out;
+  EXPECT_EQ(DumpInteractions(dir / "t.rec"), DumpInteractions(dir / "expected.rec"));
+}
+
+// A new value that is not a whole number of the item's type changes
+// nothing: the run fails and no target appears.
+TEST(Faults, ChangeDataRefusesValuesThatDoNotConvert) {
+  const struct {
+    const char* position;
+    const char* value;
+    const char* type;
+  } cases[] = {
+      {"1", "abc", "INT"},    {"1", "12x", "INT"},       {"1", "", "INT"},
+      {"2", "1.2.3", "DOUBLE"}, {"3", "99999999999", "SHORT"}, {"4", "0x", "ULONG"},
+      {"5", "4294967296", "UNSIGNED"}, {"6", "1e", "FLOAT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.value);
+    ScratchDir dir;
+    WriteRecord(dir / "r.rec",
+                {{{"I1", "P", "E",
+                   {IntItem(1), DoubleItem(2), ShortItem(3), ULongItem(4), UnsignedItem(5),
+                    FloatItem(6)}}}});
+    RunResult r = Vekrecord(
+        {"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeData", "I1", c.position, c.value});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(Contains(r.out, "## Change data")) << r.out;
+    EXPECT_TRUE(Contains(r.err, std::string("ID=I1 Position=") + c.position + " Type=" +
+                                    c.type + " : the value \"" + c.value + "\""))
+        << r.err;
+    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"r.rec"});
+  }
+}
+
+TEST(Faults, ChangeDataStoresValuesThatConvert) {
+  ScratchDir dir;
+  WriteRecord(dir / "r.rec",
+              {{{"I1", "P", "E", {UShortItem(1), UnsignedItem(2), ShortItem(3)}}}});
+  const struct {
+    const char* position;
+    const char* value;
+    Item stored;
+    const char* report;
+  } cases[] = {
+      {"1", "-1", UShortItem(65535), "   Position=1\n   New data value=-1\n"},
+      {"2", "4294967295", UnsignedItem(4294967295u),
+       "   Position=2 Type=UNSIGNED\n   New data value=4294967295\n"},
+      {"2", "-1", UnsignedItem(4294967295u), "   Position=2 Type=UNSIGNED\n   New data value=-1\n"},
+      {"3", " 65535", ShortItem(-1), "   Position=3 Type=SHORT\n   New data value= 65535\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.position) + " " + c.value);
+    std::remove((dir / "t.rec").c_str());
+    RunResult r = Vekrecord(
+        {"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeData", "I1", c.position, c.value});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, c.report)) << r.out;
+    std::vector<Item> items = {UShortItem(1), UnsignedItem(2), ShortItem(3)};
+    items[static_cast<std::size_t>(c.position[0] - '1')] = c.stored;
+    std::remove((dir / "expected.rec").c_str());
+    WriteRecord(dir / "expected.rec", {{{"I1", "P", "E", items}}});
+    EXPECT_EQ(DumpInteractions(dir / "t.rec"), DumpInteractions(dir / "expected.rec"));
+  }
+}
+
+// -ChangeDataString changes the text before an item's first NUL and keeps
+// the bytes from the NUL on.
+TEST(Faults, ChangeDataStringKeepsBytesBehindTheText) {
+  ScratchDir dir;
+  WriteRecord(dir / "r.rec",
+              {{{"I1", "P", "E",
+                 {CharItem(std::string("ab\0cd", 5)), UCharItem(std::string("a\0\xFF", 3)),
+                  CharItem("aaa")}}}});
+  RunResult r = Vekrecord({"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeDataString", "a", "X"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "\n## Change data at interaction ID=I1\n   Position=1 Type=CHAR\n"
+            "   New data value=Xb\n   Old data value=ab\n"
+            "## Change data at interaction ID=I1\n   Position=2 Type=UNSIGNED CHAR\n"
+            "   New data value=X\n   Old data value=a\n"
+            "## Change data at interaction ID=I1\n   Position=3 Type=CHAR\n"
+            "   New data value=Xaa\n   Old data value=aaa\n");
+  WriteRecord(dir / "expected.rec",
+              {{{"I1", "P", "E",
+                 {CharItem(std::string("Xb\0cd", 5)), UCharItem(std::string("X\0\xFF", 3)),
+                  CharItem(std::string("Xaa\0", 4))}}}});
+  EXPECT_EQ(DumpInteractions(dir / "t.rec"), DumpInteractions(dir / "expected.rec"));
+}
+
+// A record's paths and events are never empty: a change that would empty
+// one fails the run instead of writing a target no tool can read.
+TEST(Faults, ChangesThatWouldEmptyAPathOrEventFail) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-ChangePath", "Dlg/OK", ""},
+      {"-ChangeSubPath", "Dlg/OK", ""},
+      {"-ChangeEvent", "I1", ""},
+  };
+  for (const auto& tool : cases) {
+    SCOPED_TRACE(tool[0]);
+    ScratchDir dir;
+    WriteRecord(dir / "r.rec", {{{"I1", "Dlg/OK", "Push", {}}}});
+    std::vector<std::string> args = {"-s", dir / "r.rec", "-d", dir / "t.rec"};
+    args.insert(args.end(), tool.begin(), tool.end());
+    RunResult r = Vekrecord(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "ID=I1 is empty")) << r.err;
+    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"r.rec"});
+  }
+}
+
+}  // namespace
+}  // namespace enginetest
