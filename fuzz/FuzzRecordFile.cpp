@@ -28,6 +28,11 @@ const std::string& Folder() {
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/vekfuzz.XXXXXX";
     if (mkdtemp(templ.data()) == nullptr) std::abort();
     g_folder = templ;
+    std::atexit([] {
+      ::unlink((g_folder + "/source.rec").c_str());
+      ::unlink((g_folder + "/target.rec").c_str());
+      ::rmdir(g_folder.c_str());
+    });
   }
   return g_folder;
 }
