@@ -174,8 +174,12 @@ int VEKUnicodeString::ConvertToNum(double* value,
   while (std::isspace(static_cast<unsigned char>(*begin))) ++begin;
   if (*begin == '\0') return -1;
   char* end = nullptr;
+  errno = 0;
   double v = std::strtod(begin, &end);
   if (end == begin || *end != '\0') return -1;
+  // A number too large for a double does not fit; one too small to be
+  // told from 0 rounds to it, as any decimal text rounds.
+  if (errno == ERANGE && std::isinf(v)) return -1;
   *value = v;
   return 0;
 }
