@@ -115,9 +115,12 @@ std::string ConsoleValue(int code, std::string_view b, bool old_value) {
 
 void AppendHex(std::string* out, std::string_view bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
+  const std::size_t at = out->size();
+  out->resize(at + 2 * bytes.size());
+  char* d = out->data() + at;
   for (unsigned char c : bytes) {
-    out->push_back(kDigits[c >> 4]);
-    out->push_back(kDigits[c & 0x0F]);
+    *d++ = kDigits[c >> 4];
+    *d++ = kDigits[c & 0x0F];
   }
 }
 

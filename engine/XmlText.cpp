@@ -26,6 +26,13 @@ bool IsForbiddenSequence(const unsigned char* p, std::size_t n) {
   return n == 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF);
 }
 
+// ASCII that an attribute value carries as it is.
+bool IsPlain(unsigned char c) {
+  if (c >= 0x80) return false;
+  if (c < 0x20) return c == '\t' || c == '\n' || c == '\r';
+  return c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+}
+
 }  // namespace
 
 void EscapeXmlText(VEKUnicodeString& text) {
@@ -41,6 +48,12 @@ std::string XmlAttributeText(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* limit = p + bytes.size();
   while (p < limit) {
+    // A run of characters that stand as they are goes out in one piece.
+    const auto* run = p;
+    while (p < limit && IsPlain(*p)) ++p;
+    if (p > run) out.append(reinterpret_cast<const char*>(run), p - run);
+    if (p == limit) break;
+
     const unsigned char c = *p;
     if (c < 0x80) {
       switch (c) {
@@ -49,11 +62,7 @@ std::string XmlAttributeText(std::string_view bytes) {
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
-        default:
-          if (IsForbiddenControl(c))
-            out += kReplacement;
-          else
-            out.push_back(static_cast<char>(c));
+        default: out += kReplacement; break;  // a forbidden control
       }
       ++p;
       continue;
