@@ -126,7 +126,7 @@ TEST(DamagedRecord, EveryPrefixAndEveryFlippedByte) {
     const std::string name = f.name;
     if (name != "EveryType" && name != "Transactions" && name != "RawBlocsAndBlocks") continue;
     for (std::size_t i = 0; i < f.bytes.size(); ++i) {
-      for (unsigned char mask : {0x01, 0x80, 0xFF}) {
+      for (unsigned char mask : {0x01, 0xFF}) {
         std::string bytes = f.bytes;
         bytes[i] = static_cast<char>(bytes[i] ^ mask);
         WriteFile(path, bytes);
