@@ -113,11 +113,14 @@ TEST(CheckForm, DocumentWithoutDateIsStampedNow) {
   const std::time_t now = 1614953229;  // 5 March 2021
   VEKTime::SetNowForTesting(now);
   ScratchDir dir;
-  std::istringstream in(CheckDocument("<Source\n"
-                                      "  File=\"\"\n"
-                                      "  Vendor=\"QUILVERANTHOMIXEL\"\n"
-                                      "  Tool=\"RECORD\"\n"
-                                      "  Version=\"2\">\n"));
+  const std::string text = CheckDocument("<Source\n"
+                                         "  File=\"\"\n"
+                                         "  Vendor=\"QUILVERANTHOMIXEL\"\n"
+                                         "  Tool=\"RECORD\"\n"
+                                         "  Version=\"2\">\n");
+  WriteFile(dir / "check.xml", text);
+  EXPECT_EQ(Xmllint(dir / "check.xml", /*schema=*/true).status, 0);
+  std::istringstream in(text);
   const auto result = vek::textform::CompileRecord(in, "in.xml", (dir / "r.rec").c_str());
   VEKTime::SetNowForTesting(0);
   ASSERT_EQ(result.status, vek::textform::CompileResult::kDone) << result.message;
@@ -147,6 +150,20 @@ TEST(CheckForm, MinimalDocument) {
             RecordBuilder()
                 .Header(header)
                 .Transaction({{"I1", "P", "E", {}}, {"I2", "P", "E", {IntItem(1), IntItem(2)}}})
+                .Bytes());
+}
+
+// The dump of a header shorter than its fields shows them cut short; such
+// a text compiles into fields padded with NULs, which show the same.
+TEST(CheckForm, ShortHeaderFieldsArePaddedWithNuls) {
+  ScratchDir dir;
+  std::istringstream in("<Record><Source Vendor='ACME' Tool='' Version='2' Date=''/></Record>");
+  const auto result = vek::textform::CompileRecord(in, "in.xml", (dir / "r.rec").c_str());
+  ASSERT_EQ(result.status, vek::textform::CompileResult::kDone) << result.message;
+  EXPECT_EQ(ReadFile(dir / "r.rec"),
+            RecordBuilder()
+                .HeaderBytes("ACME" + std::string(13, '\0') + std::string(6, '\0') + "200" +
+                             HeaderFields::DefaultFrame())
                 .Bytes());
 }
 

@@ -345,20 +345,9 @@ class Compiler {
   void StartSource() {
     if (!HeaderAllowed()) return;
     HeaderFields f = DefaultHeaderFields();
-    if (const auto* v = attrs_.Get("Vendor")) {
-      if (v->size() != VendorWidth())
-        return Stop("Vendor=" + Quote(*v) + " must be " +
-                    std::to_string(VendorWidth()) + " bytes long, not " +
-                    std::to_string(v->size()));
-      f.vendor = *v;
-    }
-    if (const auto* v = attrs_.Get("Tool")) {
-      if (v->size() != ToolWidth())
-        return Stop("Tool=" + Quote(*v) + " must be " +
-                    std::to_string(ToolWidth()) + " bytes long, not " +
-                    std::to_string(v->size()));
-      f.tool = *v;
-    }
+    if (!TakeField("Vendor", VendorWidth(), &f.vendor) ||
+        !TakeField("Tool", ToolWidth(), &f.tool))
+      return;
     if (const auto* v = attrs_.Get("Version")) {
       if (v->size() != 1 || (*v)[0] < '0' || (*v)[0] > '9')
         return Stop("Version=" + Quote(*v) + " is not a single digit");
@@ -379,6 +368,23 @@ class Compiler {
     }
     header_written_ = true;
     if (!writer_->AddBlock(fmt::kBlockType, ComposeHeader(f))) WriteFailed();
+  }
+
+  // A header field of a fixed width. A shorter text is padded with NULs:
+  // the dump shows a field up to its first NUL, so the text of a short
+  // header's dump compiles into a header that shows the same.
+  bool TakeField(const char* name, std::size_t width, std::string* field) {
+    const auto* v = attrs_.Get(name);
+    if (v == nullptr) return true;
+    if (v->size() > width) {
+      Stop(std::string(name) + "=" + Quote(*v) + " is " +
+           std::to_string(v->size()) + " bytes long; the header holds " +
+           std::to_string(width));
+      return false;
+    }
+    *field = *v;
+    field->resize(width, '\0');
+    return true;
   }
 
   // Code="N" (0 to 255), default code 1.
