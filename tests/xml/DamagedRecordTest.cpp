@@ -81,6 +81,32 @@ TEST(DamagedRecord, FilesThatAreNotRecords) {
             "vekrecord-xml: " + (dir / "missing.rec") + ": No such file or directory\n");
 }
 
+// A block length in a longer form than the shortest is read without
+// damage, but the compiler writes lengths in the shortest form: the dump
+// says so rather than pass its text off as exact.
+TEST(DamagedRecord, LongFormBlockLengthIsAWarning) {
+  ScratchDir dir;
+  const std::string block = EncodeTransaction({{"I1", "P", "E", {}}});
+  ASSERT_LT(block.size(), 0x80u);
+  std::string item = "\x01";
+  item += static_cast<char>(0x80 | block.size());
+  item += '\0';  // the same length in two bytes
+  item += block;
+  RecordBuilder long_form;
+  long_form.Header().Raw(item + Fixed32(Crc32(item)));
+  WriteFile(dir / "long.rec", long_form.Bytes());
+
+  RunResult dump = DumpRecordFile(dir / "long.rec");
+  EXPECT_EQ(dump.status, 0);
+  EXPECT_EQ(dump.err, "vekrecord-xml: " + (dir / "long.rec") +
+                          ": warning: a block length is not in the shortest form; the text "
+                          "compiles into a record that has it in the shortest form\n");
+  WriteFile(dir / "long.xml", dump.out);
+  ASSERT_EQ(BuildRecordFile(dir / "long.xml", dir / "short.rec").status, 0);
+  EXPECT_EQ(ReadFile(dir / "short.rec"),
+            RecordBuilder().Header().Transaction({{"I1", "P", "E", {}}}).Bytes());
+}
+
 // In process, over every prefix of every fixture and with every byte of a
 // few of them flipped: the dump ends (done, damaged or refused), and what it
 // printed is always a well-formed document.

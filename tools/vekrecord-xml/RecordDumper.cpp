@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -271,6 +272,20 @@ void Emit(std::FILE* out, std::string* text) {
   text->clear();
 }
 
+// Size of the file at path, or -1 when it cannot be told (a pipe).
+long long FileSize(const char* path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return -1;
+  const auto end = static_cast<long long>(in.tellg());
+  return end >= 0 ? end : -1;
+}
+
+// Bytes of a file item of n payload bytes whose length is in shortest form.
+long long ShortestItemSize(int n) {
+  return 1 + static_cast<long long>(vek::VarintLength(static_cast<std::uint32_t>(n))) + n +
+         static_cast<long long>(fmt::kCrcSize);
+}
+
 // Reads the next file item into *payload; false at the end or at damage.
 bool NextItem(VEKMarshal& reader, std::uint8_t* code, std::string* payload) {
   int n = reader.ReadNextLength();
@@ -297,11 +312,16 @@ DumpResult DumpRecord(const char* path, std::FILE* out) {
       "<Record Version=\"K7 1.0\">\n";
   std::string payload;
   std::uint8_t code = 0;
+  // What the file's size would be if every block length were in shortest
+  // form, as the compiler writes them.
+  long long shortest_size = static_cast<long long>(fmt::kFileHeaderSize);
   if (NextItem(reader, &code, &payload)) {
+    shortest_size += ShortestItemSize(static_cast<int>(payload.size()));
     AppendHeader(&text, code, payload);
     text += "<Interactions>\n";
     std::vector<MemoryItem> scratch;
     while (NextItem(reader, &code, &payload)) {
+      shortest_size += ShortestItemSize(static_cast<int>(payload.size()));
       AppendBlock(&text, code, payload, &scratch);
       if (text.size() >= (1u << 16)) Emit(out, &text);
     }
@@ -318,6 +338,13 @@ DumpResult DumpRecord(const char* path, std::FILE* out) {
   }
   reader.CleanArchiving();
   reader.CloseArchiving();
+  if (!damage.IsDamage()) {
+    const long long size = FileSize(path);
+    if (size >= 0 && size != shortest_size)
+      result.warning =
+          "a block length is not in the shortest form; the text compiles into a "
+          "record that has it in the shortest form";
+  }
   return result;
 }
 

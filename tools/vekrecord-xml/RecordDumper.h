@@ -21,6 +21,10 @@ struct DumpResult {
   };
   Status status = kDone;
   std::string message;  // why, for kCannotRead and kDamaged
+  // Set when the text is not exact although the file was read whole: the
+  // file gives a block length in a longer form than the shortest, which
+  // the reader accepts and the writer never produces.
+  std::string warning;
 };
 
 // Prints the text form of the record file at path on out. The document is
