@@ -37,7 +37,6 @@ bool RecordWriter::AddBlock(std::uint8_t code, std::string_view bytes) {
 
 void RecordWriter::BeginTransaction() {
   transaction_.OpenArchiving();
-  in_transaction_ = true;
   blocs_ = 0;
 }
 
@@ -48,7 +47,6 @@ void RecordWriter::AddBloc(std::uint8_t code, std::string_view bloc) {
 }
 
 bool RecordWriter::EndTransaction() {
-  in_transaction_ = false;
   if (memory_failed_) {
     error_ = "a transaction is larger than a block can hold";
     return false;

@@ -31,7 +31,6 @@ class RecordWriter {
   // The transaction under construction: blocs are appended in order; the
   // transaction is written as one block by EndTransaction.
   void BeginTransaction();
-  bool TransactionOpen() const { return in_transaction_; }
   int BlocCount() const { return blocs_; }
   void AddBloc(std::uint8_t code, std::string_view bloc);
   bool EndTransaction();
@@ -56,7 +55,6 @@ class RecordWriter {
   VEKMarshal transaction_;
   VEKMarshal bloc_;
   bool created_ = false;
-  bool in_transaction_ = false;
   int blocs_ = 0;
   bool memory_failed_ = false;
   std::string error_;
