@@ -48,6 +48,14 @@ constexpr std::size_t kBlocTailSize =
 class Walk {
  public:
   explicit Walk(VEKRecordEngine& engine) : e_(engine) {}
+  // The walk owns the output archive; a fatal error whose handler unwinds
+  // the walk releases it here.
+  ~Walk() {
+    delete e_.OutputArchive;
+    e_.OutputArchive = nullptr;
+  }
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
   int Run();
 
  private:
@@ -133,8 +141,6 @@ int Walk::Run() {
     }
     CloseTransaction();
   }
-  delete e_.OutputArchive;
-  e_.OutputArchive = nullptr;
   return 0;
 }
 

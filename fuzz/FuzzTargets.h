@@ -21,6 +21,15 @@ int MemoryReader(const std::uint8_t* data, std::size_t size);
 // Where RecordFile keeps its files (a fresh folder; set once).
 void SetScratchFolder(const char* folder);
 
+// The bytes as the blocks of a record file behind a well-formed header
+// block (byte 0 picks a tool; then each block is a u16le length and its
+// bytes, given its CRC here): -Check, then one editing or finding tool,
+// each through ExecuteTools.
+int Walk(const std::uint8_t* data, std::size_t size);
+
+// Where Walk keeps its files (a fresh folder; set once).
+void SetWalkScratchFolder(const char* folder);
+
 }  // namespace vekfuzz
 
 #endif  // VEK_FUZZ_FUZZTARGETS_H_
