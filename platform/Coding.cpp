@@ -57,6 +57,15 @@ void PutVarint32(std::string* dst, std::uint32_t v) {
   dst->append(buf, EncodeVarint32(buf, v));
 }
 
+void EncodeVarint32Padded(char* dst, std::uint32_t v, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    auto group = static_cast<unsigned char>(v & 0x7F);
+    v >>= 7;
+    if (i + 1 < size) group |= 0x80;
+    dst[i] = static_cast<char>(group);
+  }
+}
+
 std::size_t VarintLength(std::uint32_t v) {
   std::size_t n = 1;
   while (v >= 0x80) {

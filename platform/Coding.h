@@ -24,6 +24,9 @@ void PutVarint32(std::string* dst, std::uint32_t v);
 // Writes the shortest form into dst (room for 5 bytes); returns its size.
 std::size_t EncodeVarint32(char* dst, std::uint32_t v);
 std::size_t VarintLength(std::uint32_t v);
+// Writes v in exactly size bytes (VarintLength(v) <= size <= 5), padding
+// with continuation groups of zero: a longer form that readers accept.
+void EncodeVarint32Padded(char* dst, std::uint32_t v, std::size_t size);
 
 enum class VarintResult { kOk, kTruncated, kCorrupt };
 

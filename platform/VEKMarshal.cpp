@@ -35,14 +35,6 @@ std::uint32_t Crc(std::uint32_t crc, const void* data, std::size_t n) {
   return crc;
 }
 
-// Appends type, length and payload of one item to out.
-void AppendItem(std::string* out, std::uint8_t code, const void* data,
-                std::size_t n) {
-  out->push_back(static_cast<char>(code));
-  vek::PutVarint32(out, static_cast<std::uint32_t>(n));
-  if (n > 0) out->append(static_cast<const char*>(data), n);
-}
-
 bool WriteAll(int fd, const char* p, std::size_t n, std::string* error) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
@@ -409,12 +401,28 @@ int VEKMarshal::CleanArchiving() {
 // Writing.
 
 int VEKMarshal::WriteItem(std::uint8_t code, const void* data, std::size_t n) {
+  return WriteItem(code, data, n, vek::VarintLength(static_cast<std::uint32_t>(
+                                      std::min<std::size_t>(n, fmt::kMaxItemLength))));
+}
+
+int VEKMarshal::WriteItem(std::uint8_t code, const void* data, std::size_t n,
+                          std::size_t length_size) {
   if (n > fmt::kMaxItemLength || (n > 0 && data == nullptr)) {
     status_ = 1;
     return -1;
   }
+  if (length_size < vek::VarintLength(static_cast<std::uint32_t>(n)) ||
+      length_size > fmt::kMaxVarintBytes) {
+    status_ = 1;
+    return -1;
+  }
+  char head[1 + fmt::kMaxVarintBytes];
+  head[0] = static_cast<char>(code);
+  vek::EncodeVarint32Padded(head + 1, static_cast<std::uint32_t>(n), length_size);
+  const std::size_t head_size = 1 + length_size;
   if (mode_ == VEKMarshalMemoryWriter) {
-    AppendItem(&items_, code, data, n);
+    items_.append(head, head_size);
+    if (n > 0) items_.append(static_cast<const char*>(data), n);
     return 0;
   }
   if (mode_ == VEKMarshalFileWriter) {
@@ -422,10 +430,6 @@ int VEKMarshal::WriteItem(std::uint8_t code, const void* data, std::size_t n) {
       status_ = 1;
       return -1;
     }
-    char head[1 + fmt::kMaxVarintBytes];
-    head[0] = static_cast<char>(code);
-    std::size_t head_size =
-        1 + vek::EncodeVarint32(head + 1, static_cast<std::uint32_t>(n));
     std::uint32_t crc = Crc(0, head, head_size);
     crc = Crc(crc, data, n);
     char tail[fmt::kCrcSize];
@@ -597,6 +601,7 @@ int VEKMarshal::ReadNextLengthMemory() {
     return 0;
   }
   g_last_data_type = static_cast<std::uint8_t>(p[0]);
+  last_length_size_ = static_cast<int>(used);
   pending_data_ = p + 1 + used;
   pending_size_ = length;
   pending_ = length > 0;
@@ -652,6 +657,7 @@ int VEKMarshal::ReadNextLengthFile() {
 
   ++blocks_read_;
   g_last_data_type = type;
+  last_length_size_ = static_cast<int>(used);
   pending_data_ = r.block.data();
   pending_size_ = length;
   pending_ = true;

@@ -100,6 +100,11 @@ class VEKMarshal {
   int Write(const unsigned char* data, int n);
   // Appends one item of any code.
   int WriteItem(std::uint8_t code, const void* data, std::size_t n);
+  // The same with the length written in length_size bytes, a longer form
+  // than the shortest when asked (for tools that rebuild a file exactly).
+  // -1 when length_size is shorter than the shortest form or above 5.
+  int WriteItem(std::uint8_t code, const void* data, std::size_t n,
+                std::size_t length_size);
 
   // Typed appends, little-endian. unsigned char writes the bytes up to the
   // first NUL as a code 8 item.
@@ -166,6 +171,10 @@ class VEKMarshal {
   // The last failure in words (open, write, publish).
   const std::string& LastError() const { return last_error_; }
 
+  // Readers: bytes taken by the length of the item last measured (1 to 5;
+  // more than the shortest form when the writer padded it).
+  int LastLengthSize() const { return last_length_size_; }
+
   // File reader: number of file items measured so far (the header is 1).
   int BlocksRead() const { return blocks_read_; }
 
@@ -210,6 +219,7 @@ class VEKMarshal {
   std::unique_ptr<FileWriter> writer_;
   VEKArchiveDamage damage_;
   int blocks_read_ = 0;
+  int last_length_size_ = 0;
 };
 
 #endif  // VEK_PLATFORM_VEKMARSHAL_H_

@@ -245,3 +245,37 @@ TEST_F(MarshalFile, NothingAppearsBeforeTheRecordIsPublished) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MarshalLengthForm, PaddedLengthsAreWrittenAndReportedExactly) {
+  // "ab" with its length in 3 bytes: 82 80 00, a longer form readers accept.
+  const std::string padded = std::string("\x01\x82\x80\x00", 4) + "ab";
+  VEKMarshal memory(VEKMarshalMemoryWriter);
+  ASSERT_EQ(memory.WriteItem(1, "ab", 2, 3), 0);
+  EXPECT_EQ(memory.FlushedView(), std::string("M\x01", 2) + padded);
+  EXPECT_EQ(memory.WriteItem(1, std::string(200, 'x').data(), 200, 1), -1)
+      << "shorter than the shortest form";
+  EXPECT_EQ(memory.WriteItem(1, "ab", 2, 6), -1) << "longer than 5 bytes";
+
+  vektest::ScratchDir dir;
+  const std::string path = dir / "padded.rec";
+  {
+    VEKMarshal writer(VEKMarshalFileWriter);
+    writer.OpenArchiving();
+    ASSERT_GT(writer.OpenArchiveBuffer(path.c_str(), "wb"), 0);
+    ASSERT_EQ(writer.WriteItem(1, "ab", 2, 5), 0);
+    ASSERT_EQ(writer.Write("cd", 2), 0);
+    ASSERT_EQ(writer.CloseArchiveBuffer(), 0);
+  }
+  VEKMarshal reader(VEKMarshalFileReader);
+  ASSERT_GT(reader.OpenArchiveBuffer(path.c_str(), "rb"), 0);
+  EXPECT_EQ(reader.ReadNextLength(), 2);
+  EXPECT_EQ(reader.LastLengthSize(), 5);
+  EXPECT_EQ(reader.ReadNextLength(), 2);
+  EXPECT_EQ(reader.LastLengthSize(), 1);
+  EXPECT_EQ(reader.ReadNextLength(), 0);
+  EXPECT_EQ(reader.Damage().kind, VEKArchiveDamage::kCleanEnd);
+}
+
+}  // namespace
