@@ -222,10 +222,22 @@ bool IsEndMarker(int code, std::string_view bytes) {
          bytes == std::string_view(fmt::kEndMarkerText, fmt::kEndMarkerTextSize);
 }
 
+// Ends the loop of an interaction whose data items run past its bloc.
+ItemLoopEnd EndPastBloc(const std::string& ident, bool xml) {
+  PrintStructFrame(" Invalid data item or end of bloc buffer ",
+                   " The data items of interaction ID=" +
+                       std::string(UpToNul(ident)) +
+                       " run past the end of their bloc ");
+  ReportDefect();
+  if (xml) PrintRaw("    </Datas>\n");
+  return ItemLoopEnd::kNoEndMarker;
+}
+
 }  // namespace
 
-ItemLoopEnd RunDataItems(VEKMarshal& bloc, const std::string& ident,
-                         WalkerState& state, std::string& item) {
+ItemLoopEnd RunDataItems(VEKMarshal& bloc, VEKMarshal& bloc_bytes,
+                         const std::string& ident, WalkerState& state,
+                         std::string& item) {
   const bool xml = state.output_mode == kShowXml;
   if (xml) PrintRaw("    <Datas>\n");
   const bool deleting =
@@ -236,16 +248,14 @@ ItemLoopEnd RunDataItems(VEKMarshal& bloc, const std::string& ident,
     const int code = MshLastDataType();
     ITEM_TRACE("lgdata = %d datatype= %d", length, code);
 
+    // Whether the item lies wholly inside the bloc's own bytes.
+    const bool in_bloc = bloc_bytes.ReadNextLength() == length &&
+                         bloc_bytes.GetLastStatus() == 0;
+
     if (length <= 0 && bloc.GetLastStatus() != 0) {
       // The end of the bloc buffer without the end-marker item: a data item
       // ran over it.
-      PrintStructFrame(" Invalid data item or end of bloc buffer ",
-                       " The data items of interaction ID=" +
-                           std::string(UpToNul(ident)) +
-                           " run past the end of their bloc ");
-      ReportDefect();
-      if (xml) PrintRaw("    </Datas>\n");
-      return ItemLoopEnd::kNoEndMarker;
+      return EndPastBloc(ident, xml);
     }
 
     item.clear();
@@ -265,10 +275,15 @@ ItemLoopEnd RunDataItems(VEKMarshal& bloc, const std::string& ident,
       // A LONG or ULONG is read as a 4-byte value.
       length = (code == fmt::kLong || code == fmt::kULong) ? 4 : got;
       ITEM_TRACE("Data  :%s Data lg :%d\n", item.c_str(), length);
-      if (IsEndMarker(code, item)) {
+      if (!in_bloc && IsEndMarker(code, item)) {
         ITEM_TRACE("Fin des datas  = %d", 8);
         break;
       }
+    }
+    if (!in_bloc) {
+      // The item begins inside the bloc and ends in the tail behind it:
+      // what it holds is not the record's.
+      return EndPastBloc(ident, xml);
     }
 
     if (deleting) {

@@ -76,10 +76,15 @@ class Walk {
   vek::WalkerState state_;
   char marshal_code_ = 0;
   int marshal_value_ = 0;
+  int transaction_number_ = 0;
   int bloc_number_ = 0;
   std::string bloc_;  // the bloc buffer: the bloc's bytes, then the tail
   std::string ident_, path_, event_;
   std::string item_;  // scratch for the data items' payloads
+  // A reader over the bloc's own bytes, without the tail, stepped with
+  // BlocArchive item by item: an item it cannot read lies (partly) in the
+  // tail, so only the end-marker item may be one.
+  VEKMarshal bloc_bytes_{VEKMarshalMemoryReader};
   VEKMarshal interaction_{VEKMarshalMemoryWriter};  // InteractionArchive
   VEKMarshal end_bloc_{VEKMarshalMemoryWriter};
   int interaction_open_result_ = 0;
@@ -106,7 +111,7 @@ int Walk::Run() {
     vek::PrintRaw("<Interactions>\n");
   }
 
-  int transaction_number = 0;
+  transaction_number_ = 0;
   int block_length = 0;
   e_.OutputArchive = new VEKRecordArchive(VEKMarshalMemoryWriter);
   for (;;) {
@@ -125,8 +130,8 @@ int Walk::Run() {
     }
 
     OpenReader(e_.TransactionArchive, block, length);
-    ++transaction_number;
-    WALK_TRACE(" --------Bloc Transaction = %d ---------\n", transaction_number);
+    ++transaction_number_;
+    WALK_TRACE(" --------Bloc Transaction = %d ---------\n", transaction_number_);
     e_.OutputArchive->OpenArchiving();
     state_.listed_count = 0;
     state_.first_listed_ident.clear();
@@ -150,7 +155,10 @@ void Walk::ReadField(std::string& field, const char* length_trace,
   VEKMarshal& bloc = *e_.BlocArchive;
   int length = bloc.ReadNextLength();
   WALK_TRACE(length_trace, length);
-  if (length < 1) {
+  // A field that runs over the end of its bloc is as bad as a missing one.
+  const bool in_bloc = bloc_bytes_.ReadNextLength() == length &&
+                       bloc_bytes_.GetLastStatus() == 0;
+  if (length < 1 || !in_bloc) {
     std::string message = fatal_message;
     if (fatal_with_length) message += vek::Decimal(length);
     FatalFieldError(message);
@@ -196,6 +204,10 @@ Walk::BlocsEnd Walk::WalkBlocs() {
     WALK_TRACE("     ---------Bloc =%d--\n", bloc_number_);
     WALK_TRACE("LgBuffer = %d\n", n);
     OpenReader(e_.BlocArchive, buffer, static_cast<int>(size + kBlocTailSize));
+    bloc_bytes_.CleanArchiving();
+    bloc_bytes_.OpenMemoryBuffer(buffer, static_cast<int>(size));
+    bloc_bytes_.InitHeader();
+    bloc_bytes_.SetMarshalFile(marshal_code_, marshal_value_);
     interaction_open_result_ = interaction_.OpenArchiving();
     if (state_.output_mode == vek::kShowConsole)
       state_.output_mode = vek::kShowNothing;
@@ -205,6 +217,15 @@ Walk::BlocsEnd Walk::WalkBlocs() {
     if (ident_.compare(0, fmt::kEndOfTransactionPrefixSize,
                        fmt::kEndOfTransactionPrefix) == 0) {
       CloseEndOfTransaction();
+      // The walk reads no bloc behind the end-of-transaction bloc; any that
+      // is there is not copied, and the run says so.
+      if (transaction.ReadNextLength() > 0 || transaction.GetLastStatus() == 0) {
+        vek::PrintStructFrame(
+            " Blocs after the end of transaction ",
+            " Transaction " + vek::Decimal(transaction_number_) +
+                " goes on behind its end-of-transaction bloc; the rest is not copied ");
+        vek::ReportDefect();
+      }
       return BlocsEnd::kDone;
     }
     vek::DecideIdent(state_, ident_);
@@ -225,7 +246,7 @@ Walk::BlocsEnd Walk::WalkBlocs() {
     vek::DecideEvent(state_, ident_, event_);
     if (state_.refused) return BlocsEnd::kRefused;
 
-    if (vek::RunDataItems(*e_.BlocArchive, ident_, state_, item_) ==
+    if (vek::RunDataItems(*e_.BlocArchive, bloc_bytes_, ident_, state_, item_) ==
         vek::ItemLoopEnd::kRefused)
       return BlocsEnd::kRefused;
 

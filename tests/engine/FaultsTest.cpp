@@ -47,6 +47,83 @@ TEST(Faults, MalformedBlocEndsItsItemLoop) {
   EXPECT_TRUE(Contains(target, "ID=\"I4\"")) << target;
 }
 
+// The item that runs over the end of its bloc is neither shown nor copied:
+// it would hold the bytes the walk places behind the bloc.
+TEST(Faults, ItemOverrunningItsBlocIsNotCopied) {
+  ScratchDir dir;
+  RecordBuilder rec;
+  rec.Header().Block(EncodeBlocks({OverrunBloc(), EncodeEndBloc()}));
+  rec.WriteTo(dir / "r.rec");
+
+  RunResult check = Vekrecord({"-Check", "-s", dir / "r.rec"});
+  EXPECT_EQ(check.status, 3);
+  EXPECT_TRUE(Contains(check.out, "<Data Num=\"1\" Type=\"INT\" Value=\"5\"/>\n    </Datas>\n"))
+      << check.out;
+  EXPECT_FALSE(Contains(check.out, "Num=\"2\"")) << check.out;
+
+  RunResult copy = Vekrecord({"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeEvent", "-", "-"});
+  EXPECT_EQ(copy.status, 3) << copy.err;
+  WriteRecord(dir / "expected.rec", {{{"I2", "Dlg/Bad", "Push", {IntItem(5)}}}});
+  EXPECT_EQ(DumpInteractions(dir / "t.rec"), DumpInteractions(dir / "expected.rec"));
+
+  // An event that runs over the end of its bloc is a bad event length.
+  RecordBuilder bad_event;
+  bad_event.Header().Block(EncodeBlocks(
+      {EncodeMemory(EncodeItem(1, "I1") + EncodeItem(1, "P") + std::string("\x01\x05" "ab", 4))}));
+  bad_event.WriteTo(dir / "e.rec");
+  RunResult event = Vekrecord({"-s", dir / "e.rec", "-d", dir / "te.rec", "-ChangeEvent", "-", "-"});
+  EXPECT_EQ(event.status, 1);
+  EXPECT_TRUE(Contains(event.err, " Invalid notification length or end of file = 5\n")) << event.err;
+  EXPECT_FALSE(PathExists(dir / "te.rec"));
+}
+
+// A MARK item that holds the end marker's text inside a bloc is data: the
+// items behind it are still read, and the copy keeps all of them.
+TEST(Faults, MarkItemInsideABlocIsData) {
+  ScratchDir dir;
+  const std::vector<Item> items = {IntItem(1), RawItem(0x36, "FINQWZ  "), IntItem(7)};
+  WriteRecord(dir / "r.rec", {{{"I1", "P", "E", items}}});
+  RunResult check = Vekrecord({"-Check", "-s", dir / "r.rec"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_TRUE(Contains(check.out, "<Data Num=\"2\" Type=\"???\" Value=\"???\"/>\n"
+                                  "      <Data Num=\"3\" Type=\"INT\" Value=\"7\"/>\n"))
+      << check.out;
+  RunResult copy = Vekrecord({"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeData", "I1", "3", "8"});
+  EXPECT_EQ(copy.status, 0) << copy.err;
+  WriteRecord(dir / "expected.rec",
+              {{{"I1", "P", "E", {IntItem(1), RawItem(0x36, "FINQWZ  "), IntItem(8)}}}});
+  EXPECT_EQ(DumpInteractions(dir / "t.rec"), DumpInteractions(dir / "expected.rec"));
+}
+
+// Blocs behind the end-of-transaction bloc are not copied; the run reports
+// them and ends with status 3, and the next transaction is read as usual.
+TEST(Faults, BlocsAfterTheEndOfTransactionAreReported) {
+  ScratchDir dir;
+  RecordBuilder rec;
+  rec.Header()
+      .Block(EncodeBlocks({EncodeBloc({"I1", "P", "E", {}}), EncodeEndBloc(),
+                           EncodeBloc({"I2", "Q", "F", {}})}))
+      .Transaction({{"I3", "R", "G", {}}});
+  rec.WriteTo(dir / "r.rec");
+  RunResult check = Vekrecord({"-Check", "-s", dir / "r.rec"});
+  EXPECT_EQ(check.status, 3);
+  EXPECT_TRUE(Contains(check.err, "Explanation : \n Blocs after the end of transaction \n"
+                                  "Source : \n Transaction 1 goes on behind its"))
+      << check.err;
+  EXPECT_FALSE(Contains(check.out, "ID=\"I2\""));
+  EXPECT_TRUE(Contains(check.out, "ID=\"I3\""));
+
+  RunResult copy = Vekrecord({"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeEvent", "-", "-"});
+  EXPECT_EQ(copy.status, 3) << copy.err;
+  WriteRecord(dir / "expected.rec", {{{"I1", "P", "E", {}}}, {{"I3", "R", "G", {}}}});
+  EXPECT_EQ(DumpInteractions(dir / "t.rec"), DumpInteractions(dir / "expected.rec"));
+
+  // A transaction that ends with its end-of-transaction bloc reports nothing.
+  RunResult clean = Vekrecord({"-Check", "-s", dir / "expected.rec"});
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.err, "");
+}
+
 // Defects the walk goes through, each with its message; an unknown type
 // code is not one.
 TEST(Faults, StructuralDefectsEndWithStatus3) {
