@@ -155,6 +155,11 @@ int VEKRecordStream::Close() {
     } else if (vek::CurrentOutcome() == vek::Outcome::kFailed) {
       // The run has failed elsewhere and said why: it writes nothing.
       Abandon();
+    } else if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      // The reports of what changed were lost: a record whose changes
+      // nobody saw is not published.
+      Abandon();
+      result = PublishFailed("standard output could not be written");
     } else {
       CaptureArchive->FlushArchiving();
       CaptureArchive->CloseArchiving();

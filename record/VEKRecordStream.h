@@ -9,7 +9,8 @@
 // Capture: the record is published under its name only by Close; a stream
 // that is abandoned, destroyed unclosed, or whose writing failed leaves no
 // file under that name. Close publishes nothing either when the run has
-// already been marked failed (vek::ReportFailure).
+// already been marked failed (vek::ReportFailure), nor when standard output,
+// which carries the reports of the changes, could not be written.
 //
 // Replay: damage met in the file (see VEKMarshal::Damage) ends the record
 // like a clean end, after a framed error naming the block and the byte

@@ -56,7 +56,9 @@ TEST(ExitStatus, UnwritableStandardOutputFails) {
   WriteSmallRecord(dir / "good.rec");
   for (std::vector<std::string> args :
        {std::vector<std::string>{"-Check", "-s", "good.rec"},
-        std::vector<std::string>{"-h"}}) {
+        std::vector<std::string>{"-h"},
+        std::vector<std::string>{"-s", "good.rec", "-d", "out.rec", "-Delete",
+                                 "none"}}) {
     std::string command = "exec \"$0\"";
     for (std::size_t i = 0; i < args.size(); ++i)
       command += " \"$" + std::to_string(i + 1) + "\"";
@@ -70,6 +72,9 @@ TEST(ExitStatus, UnwritableStandardOutputFails) {
               std::string::npos)
         << r.err;
   }
+  // The reports of an editing tool were lost: its record is not published
+  // either, and nothing is left beside it.
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"good.rec"});
 }
 
 // The tool variables are traced before the source is opened, the target
