@@ -52,16 +52,20 @@ void ListInteraction(WalkerState& state, const std::string& ident,
   }
 }
 
+// A record path is never empty: a target with one could not be read again.
+void RefuseEmptyPath(WalkerState& state, const std::string& ident) {
+  RefuseChange(state, " Invalid new path ",
+               " The new path of interaction ID=" +
+                   std::string(UpToNul(ident)) + " is empty ");
+}
+
 void ChangePath(WalkerState& state, const std::string& ident,
                 const std::string& path) {
   if (_PFindPath != nullptr && _PNewPath != nullptr &&
       EqualsText(path, _PFindPath) &&
       (_PIdent == nullptr || EqualsText(ident, _PIdent))) {
     if (_PNewPathLg == 0) {
-      // A record path is never empty; the target could not be read again.
-      RefuseChange(state, " Invalid new path ",
-                   " The new path of interaction ID=" +
-                       std::string(UpToNul(ident)) + " is empty ");
+      RefuseEmptyPath(state, ident);
       return;
     }
     ConsoleLine("## Change path at interaction ID=", ident);
@@ -90,9 +94,7 @@ void ChangeSubPath(WalkerState& state, const std::string& ident,
   const char* text = ChangedPath->getUnicodeString();
   const int length = ChangedPath->length();
   if (length == 0) {
-    RefuseChange(state, " Invalid new path ",
-                 " The new path of interaction ID=" +
-                     std::string(UpToNul(ident)) + " is empty ");
+    RefuseEmptyPath(state, ident);
     return;
   }
   ConsoleLine("## Change subpath at interaction ID=", ident);
