@@ -136,6 +136,37 @@ std::vector<BadInput> BadInputTable() {
        "2:1: Version=\"10\" is not a single digit"},
       {"Version1WithDate", "<Record>\n<Source Version=\"1\" Date=\"05/03/2021\"/>\n</Record>\n",
        "2:1: a version 1 header has no date: leave Date out or empty"},
+      {"LengthSizeZero", Doc("  <Block LengthSize=\"0\" Hex=\"41\"/>\n"),
+       "5:3: LengthSize=\"0\" is not a number of bytes from 1 to 5"},
+      {"LengthSizeSix", Doc("  <Transaction LengthSize=\"6\">\n    <End ID=\"CEOB\"/>\n"
+                            "  </Transaction>\n"),
+       "5:3: LengthSize=\"6\" is not a number of bytes from 1 to 5"},
+      {"LengthSizeNotANumber", "<Record>\n<Source LengthSize=\"two\"/>\n</Record>\n",
+       "2:1: LengthSize=\"two\" is not a number of bytes from 1 to 5"},
+      {"LengthSizeWithBlank", "<Record>\n<Header LengthSize=\" 2\" Hex=\"41\"/>\n</Record>\n",
+       "2:1: LengthSize=\" 2\" is not a number of bytes from 1 to 5"},
+      {"LengthSizeOnAnInteraction",
+       Doc("  <Interaction ID=\"I\" Path=\"P\" Event=\"E\" LengthSize=\"2\"/>\n"),
+       "5:3: unknown attribute LengthSize on <Interaction>"},
+      {"LengthSizeOnABloc", Doc("  <Transaction>\n    <Bloc LengthSize=\"2\" Hex=\"41\"/>\n"
+                                "  </Transaction>\n"),
+       "6:5: unknown attribute LengthSize on <Bloc>"},
+      {"BlockLengthSizeTooShort",
+       Doc("  <Block LengthSize=\"1\" Hex=\"" + std::string(256, 'A') + "\"/>\n"),
+       "5:3: LengthSize=\"1\" is too short: the length of a block of 128 bytes takes at least 2"},
+      {"HeaderLengthSizeTooShort",
+       "<Record>\n<Header LengthSize=\"1\" Hex=\"" + std::string(400, '0') + "\"/>\n</Record>\n",
+       "2:1: LengthSize=\"1\" is too short: the length of a block of 200 bytes takes at least 2"},
+      {"SourceLengthSizeTooShort",
+       "<Record>\n<Source LengthSize=\"1\" Date=\"" + std::string(100, 'd') +
+           "\"/>\n</Record>\n",
+       "2:1: LengthSize=\"1\" is too short: the length of a block of 178 bytes takes at least 2"},
+      // Found at the end of the Transaction, told at its start tag.
+      {"TransactionLengthSizeTooShort",
+       Doc("  <Transaction LengthSize=\"1\">\n"
+           "    <Bloc Hex=\"" + std::string(254, 'A') + "\"/>\n"
+           "  </Transaction>\n"),
+       "5:3: LengthSize=\"1\" is too short: the length of a block of 131 bytes takes at least 2"},
       {"DateTooLong", "<Record>\n<Source Date=\"" + std::string(256, 'd') + "\"/>\n</Record>\n",
        "2:1: Date is 256 bytes long; a header holds at most 255"},
   };

@@ -82,9 +82,9 @@ TEST(DamagedRecord, FilesThatAreNotRecords) {
 }
 
 // A block length in a longer form than the shortest is read without
-// damage, but the compiler writes lengths in the shortest form: the dump
-// says so rather than pass its text off as exact.
-TEST(DamagedRecord, LongFormBlockLengthIsAWarning) {
+// damage; the dump keeps its width, so the text compiles into the file it
+// was dumped from, and says nothing on standard error.
+TEST(DamagedRecord, LongFormBlockLengthIsKept) {
   ScratchDir dir;
   const std::string block = EncodeTransaction({{"I1", "P", "E", {}}});
   ASSERT_LT(block.size(), 0x80u);
@@ -98,11 +98,30 @@ TEST(DamagedRecord, LongFormBlockLengthIsAWarning) {
 
   RunResult dump = DumpRecordFile(dir / "long.rec");
   EXPECT_EQ(dump.status, 0);
-  EXPECT_EQ(dump.err, "vekrecord-xml: " + (dir / "long.rec") +
-                          ": warning: a block length is not in the shortest form; the text "
-                          "compiles into a record that has it in the shortest form\n");
+  EXPECT_EQ(dump.err, "");
+  EXPECT_EQ(dump.out.substr(dump.out.find("<Interactions>")),
+            "<Interactions>\n"
+            "  <Transaction LengthSize=\"2\">\n"
+            "    <Interaction\n"
+            "      ID=\"I1\"\n"
+            "      Path=\"P\"\n"
+            "      Event=\"E\">\n"
+            "      <Datas>\n"
+            "      </Datas>\n"
+            "    </Interaction>\n"
+            "    <End ID=\"CEOB\"/>\n"
+            "  </Transaction>\n"
+            "</Interactions>\n"
+            "</Record>\n");
   WriteFile(dir / "long.xml", dump.out);
-  ASSERT_EQ(BuildRecordFile(dir / "long.xml", dir / "short.rec").status, 0);
+  ASSERT_EQ(BuildRecordFile(dir / "long.xml", dir / "again.rec").status, 0);
+  EXPECT_EQ(ReadFile(dir / "again.rec"), long_form.Bytes());
+
+  // Without the attribute, the same text gives the shortest form.
+  std::string plain = dump.out;
+  plain.erase(plain.find(" LengthSize=\"2\""), 15);
+  WriteFile(dir / "plain.xml", plain);
+  ASSERT_EQ(BuildRecordFile(dir / "plain.xml", dir / "short.rec").status, 0);
   EXPECT_EQ(ReadFile(dir / "short.rec"),
             RecordBuilder().Header().Transaction({{"I1", "P", "E", {}}}).Bytes());
 }

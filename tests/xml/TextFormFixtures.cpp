@@ -42,6 +42,19 @@ std::string FileItem(std::uint8_t code, std::string_view payload) {
   return item + Fixed32(Crc32(item));
 }
 
+std::string FileItem(std::uint8_t code, std::string_view payload,
+                     std::size_t length_size) {
+  std::string item(1, static_cast<char>(code));
+  auto v = static_cast<std::uint32_t>(payload.size());
+  for (std::size_t i = 0; i + 1 < length_size; ++i) {
+    item.push_back(static_cast<char>(0x80 | (v & 0x7F)));
+    v >>= 7;
+  }
+  item.push_back(static_cast<char>(v));
+  item += payload;
+  return item + Fixed32(Crc32(item));
+}
+
 std::vector<Fixture> RoundTripFixtures() {
   using L32 = std::numeric_limits<std::int32_t>;
   const std::string std_header = EncodeHeader();
@@ -157,6 +170,48 @@ std::vector<Fixture> RoundTripFixtures() {
                }(),
                {"<Block Code=\"2\" Hex=", "<Block Hex=\"4D01\"/>", "<Bloc Code=\"5\" Hex=",
                 "<Bloc Hex=\"\"/>", "<Block Hex=\"46494E51575A\"/>"}});
+
+  // Block lengths in a longer form than the shortest, which the reader
+  // accepts: each block, whatever form it is shown in, keeps its length's
+  // width.
+  f.push_back({"LongBlockLengths",
+               [&] {
+                 const std::string big_bloc(200, 'x');
+                 RecordBuilder r;
+                 r.Raw(FileItem(1, std_header, 2));
+                 r.Raw(FileItem(1, Txn({{"I1", "P", "E", {IntItem(1)}}}), 3));
+                 r.Raw(FileItem(1, Txn({{"I2", "P", "E", {CharItem(big_bloc)}}}), 3));
+                 r.Raw(FileItem(1, EncodeBlocks({EncodeBloc({"I3", "P", "E", {}})}), 4));
+                 r.Transaction({{"I4", "P", "E", {}}});
+                 r.Raw(FileItem(7, "hello", 5));
+                 r.Raw(FileItem(1, "FINQWZ  ", 2));
+                 r.Raw(FileItem(1, Txn({{"late", "P", "E", {}}}), 5));
+                 return r.Bytes();
+               }(),
+               {"Date=\"05/03/2021 14:07:09\"\n  LengthSize=\"2\">\n</Source>",
+                "<Transaction LengthSize=\"3\">\n    <Interaction\n      ID=\"I1\"",
+                "<Transaction LengthSize=\"4\">\n    <Interaction\n      ID=\"I3\"",
+                "  <Interaction\n    ID=\"I4\"",
+                "<Block Code=\"7\" LengthSize=\"5\" Hex=\"68656C6C6F\"/>",
+                "<Block LengthSize=\"2\" Hex=\"46494E51575A2020\"/>",
+                "<Transaction LengthSize=\"5\">"}});
+  f.push_back({"LongHeaderLength",
+               [] {
+                 RecordBuilder r;
+                 r.Raw(FileItem(3, "abc", 5));
+                 return r.Bytes();
+               }(),
+               {"<Header Code=\"3\" LengthSize=\"5\" Hex=\"616263\"/>"}});
+  // Lengths in a long form inside a block: the bloc, or the block, is
+  // shown as its bytes.
+  f.push_back({"LongLengthsInsideBlocks",
+               Record(std_header,
+                      {EncodeBlocks({EncodeMemory(B("\x01\x82\x00I1") + EncodeItem(1, "P") +
+                                                  EncodeItem(1, "E")),
+                                     EncodeEndBloc()}),
+                       EncodeMemory(B("\x01\x88\x80\x00") + EncodeEndBloc())}),
+               {"<Bloc Hex=\"4D010182004931010150010145\"/>", "<End ID=\"CEOB\"/>",
+                "<Block Hex=\"4D0101888000"}});
 
   f.push_back({"Version1Header", Record(Header("1", ""), {Txn({{"I", "P", "E", {}}})}),
                {"Version=\"1\"\n  Date=\"\">"}});

@@ -3,6 +3,7 @@
 #ifndef VEK_TESTS_XML_TEXTFORMFIXTURES_H_
 #define VEK_TESTS_XML_TEXTFORMFIXTURES_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -24,6 +25,10 @@ inline void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
 
 // A file item of any code (RecordBuilder writes blocks with code 1).
 std::string FileItem(std::uint8_t code, std::string_view payload);
+// The same with its length written in length_size bytes, a longer form
+// than the shortest when asked.
+std::string FileItem(std::uint8_t code, std::string_view payload,
+                     std::size_t length_size);
 
 }  // namespace vektest
 

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -212,11 +213,13 @@ class Compiler {
     XML_StopParser(parser_, XML_FALSE);
   }
   bool InputError(const std::string& what) {
+    return InputErrorAt(XML_GetCurrentLineNumber(parser_),
+                        XML_GetCurrentColumnNumber(parser_) + 1, what);
+  }
+  bool InputErrorAt(XML_Size line, XML_Size column, const std::string& what) {
     result_.status = CompileResult::kBadInput;
-    result_.message = input_name_ + ":" +
-                      std::to_string(XML_GetCurrentLineNumber(parser_)) + ":" +
-                      std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) +
-                      ": " + what;
+    result_.message = input_name_ + ":" + std::to_string(line) + ":" +
+                      std::to_string(column) + ": " + what;
     return false;
   }
   void WriteFailed() {
@@ -247,18 +250,21 @@ class Compiler {
         if (!attrs_.Take(atts, {"Version"}, name, &error)) return Stop(error);
         return StartRecord();
       case Element::kSource:
-        if (!attrs_.Take(atts, {"File", "Vendor", "Tool", "Version", "Date"},
+        if (!attrs_.Take(atts,
+                         {"File", "Vendor", "Tool", "Version", "Date",
+                          "LengthSize"},
                          name, &error))
           return Stop(error);
         return StartSource();
       case Element::kHeader:
-        if (!attrs_.Take(atts, {"Code", "Hex"}, name, &error)) return Stop(error);
+        if (!attrs_.Take(atts, {"Code", "LengthSize", "Hex"}, name, &error))
+          return Stop(error);
         return StartHeader();
       case Element::kInteractions:
         if (!attrs_.Take(atts, {}, name, &error)) return Stop(error);
         return StartInteractions();
       case Element::kTransaction:
-        if (!attrs_.Take(atts, {}, name, &error)) return Stop(error);
+        if (!attrs_.Take(atts, {"LengthSize"}, name, &error)) return Stop(error);
         return StartTransaction();
       case Element::kInteraction:
         if (!attrs_.Take(atts,
@@ -284,7 +290,8 @@ class Compiler {
         if (!attrs_.Take(atts, {"Code", "Hex"}, name, &error)) return Stop(error);
         return StartBloc();
       case Element::kBlock:
-        if (!attrs_.Take(atts, {"Code", "Hex"}, name, &error)) return Stop(error);
+        if (!attrs_.Take(atts, {"Code", "LengthSize", "Hex"}, name, &error))
+          return Stop(error);
         return StartBlock();
     }
   }
@@ -300,7 +307,16 @@ class Compiler {
       case Element::kTransaction:
         if (writer_->BlocCount() == 0)
           return Stop("a Transaction holds at least one Interaction, End or Bloc");
-        if (!writer_->EndTransaction()) return WriteFailed();
+        // A LengthSize too short for the block is reported at the start tag
+        // that carries it.
+        if (const std::string short_form =
+                LengthSizeTooShort(txn_length_size_, writer_->TransactionSize());
+            !short_form.empty()) {
+          InputErrorAt(txn_line_, txn_column_, short_form);
+          XML_StopParser(parser_, XML_FALSE);
+          return;
+        }
+        if (!writer_->EndTransaction(txn_length_size_)) return WriteFailed();
         break;
       case Element::kInteractions:
         CloseImplicitTransaction();
@@ -366,8 +382,12 @@ class Compiler {
     } else {
       f.date = DateNow();
     }
+    std::size_t length_size;
+    if (!TakeLengthSize(&length_size)) return;
+    const std::string header = ComposeHeader(f);
+    if (!LengthSizeFits(length_size, header.size())) return;
     header_written_ = true;
-    if (!writer_->AddBlock(fmt::kBlockType, ComposeHeader(f))) WriteFailed();
+    if (!writer_->AddBlock(fmt::kBlockType, header, length_size)) WriteFailed();
   }
 
   // A header field of a fixed width. A shorter text is padded with NULs:
@@ -401,6 +421,44 @@ class Compiler {
     return true;
   }
 
+  // LengthSize="N": the bytes that the block's length takes in the file, a
+  // longer form than the shortest kept from the record the text was dumped
+  // from. 0 when left out: the shortest form.
+  bool TakeLengthSize(std::size_t* size) {
+    *size = 0;
+    const auto* v = attrs_.Get("LengthSize");
+    if (v == nullptr) return true;
+    std::int64_t n = 0;
+    if (!ParseInteger(*v, 1, static_cast<std::int64_t>(fmt::kMaxVarintBytes), &n)) {
+      Stop("LengthSize=" + Quote(*v) + " is not a number of bytes from 1 to " +
+           std::to_string(fmt::kMaxVarintBytes));
+      return false;
+    }
+    *size = static_cast<std::size_t>(n);
+    return true;
+  }
+
+  // Why length_size cannot hold the length of a block of block_size bytes,
+  // or "" when it can (or is 0).
+  static std::string LengthSizeTooShort(std::size_t length_size,
+                                        std::size_t block_size) {
+    if (length_size == 0) return "";
+    const std::size_t shortest = vek::VarintLength(static_cast<std::uint32_t>(
+        std::min<std::size_t>(block_size, fmt::kMaxItemLength)));
+    if (length_size >= shortest) return "";
+    return "LengthSize=\"" + std::to_string(length_size) +
+           "\" is too short: the length of a block of " +
+           std::to_string(block_size) + " bytes takes at least " +
+           std::to_string(shortest);
+  }
+
+  bool LengthSizeFits(std::size_t length_size, std::size_t block_size) {
+    const std::string why = LengthSizeTooShort(length_size, block_size);
+    if (why.empty()) return true;
+    Stop(why);
+    return false;
+  }
+
   // Hex="..." of a raw element.
   bool TakeHex(std::string* bytes, bool may_be_empty) {
     const auto* v = attrs_.Get("Hex");
@@ -424,10 +482,13 @@ class Compiler {
   void StartHeader() {
     if (!HeaderAllowed()) return;
     std::uint8_t code;
+    std::size_t length_size;
     std::string bytes;
-    if (!TakeCode(&code) || !TakeHex(&bytes, false)) return;
+    if (!TakeCode(&code) || !TakeLengthSize(&length_size) ||
+        !TakeHex(&bytes, false) || !LengthSizeFits(length_size, bytes.size()))
+      return;
     header_written_ = true;
-    if (!writer_->AddBlock(code, bytes)) WriteFailed();
+    if (!writer_->AddBlock(code, bytes, length_size)) WriteFailed();
   }
 
   // --- Transactions --------------------------------------------------------
@@ -451,6 +512,9 @@ class Compiler {
   void StartTransaction() {
     CloseImplicitTransaction();
     if (Failed()) return;
+    if (!TakeLengthSize(&txn_length_size_)) return;
+    txn_line_ = XML_GetCurrentLineNumber(parser_);
+    txn_column_ = XML_GetCurrentColumnNumber(parser_) + 1;
     writer_->BeginTransaction();
     have_first_ = false;
   }
@@ -459,9 +523,12 @@ class Compiler {
     CloseImplicitTransaction();
     if (Failed()) return;
     std::uint8_t code;
+    std::size_t length_size;
     std::string bytes;
-    if (!TakeCode(&code) || !TakeHex(&bytes, false)) return;
-    if (!writer_->AddBlock(code, bytes)) WriteFailed();
+    if (!TakeCode(&code) || !TakeLengthSize(&length_size) ||
+        !TakeHex(&bytes, false) || !LengthSizeFits(length_size, bytes.size()))
+      return;
+    if (!writer_->AddBlock(code, bytes, length_size)) WriteFailed();
   }
 
   void StartEnd() {
@@ -674,6 +741,10 @@ class Compiler {
   std::string first_display_;    // its ident as BLOC names it
   bool datas_seen_ = false;
   std::int64_t data_num_ = 0;
+  // The open Transaction element: its LengthSize and where its tag starts.
+  std::size_t txn_length_size_ = 0;
+  XML_Size txn_line_ = 0;
+  XML_Size txn_column_ = 0;
 };
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -62,6 +61,30 @@ void AppendCode(std::string* out, std::uint8_t code) {
   if (code == fmt::kBlockType) return;
   *out += " Code=\"";
   *out += std::to_string(code);
+  *out += '"';
+}
+
+// A file item as read: its code, its payload, and the bytes its length took.
+struct FileItem {
+  std::uint8_t code = 0;
+  std::string payload;
+  int length_size = 0;
+
+  // The writers give a length in the shortest form; a longer one is kept
+  // with LengthSize so that the text compiles into the same bytes.
+  bool LongLength() const {
+    return static_cast<std::size_t>(length_size) !=
+           vek::VarintLength(static_cast<std::uint32_t>(payload.size()));
+  }
+};
+
+// `SEP LengthSize="N"` when the item's length is not in the shortest form.
+void AppendLengthSize(std::string* out, std::string_view sep,
+                      const FileItem& item) {
+  if (!item.LongLength()) return;
+  *out += sep;
+  *out += "LengthSize=\"";
+  *out += std::to_string(item.length_size);
   *out += '"';
 }
 
@@ -188,16 +211,23 @@ void AppendInteraction(std::string* out, std::string_view indent,
   *out += "  </Interaction>\n";
 }
 
-void AppendTransaction(std::string* out, const std::vector<Bloc>& blocs) {
+void AppendTransaction(std::string* out, const std::vector<Bloc>& blocs,
+                       const FileItem& block) {
   // The implicit form, as the record dump shows a transaction: its
   // interactions, closed by a plain "CEOB" bloc that the text leaves out.
-  bool implicit = blocs.size() >= 2 && blocs.back().kind == Bloc::kEnd &&
+  // A block length in a long form needs the Transaction element to carry it.
+  bool implicit = !block.LongLength() && blocs.size() >= 2 &&
+                  blocs.back().kind == Bloc::kEnd &&
                   blocs.back().items[0].payload == kEndIdent;
   for (std::size_t i = 0; implicit && i + 1 < blocs.size(); ++i)
     implicit = blocs[i].kind == Bloc::kInteraction;
 
   const std::string_view indent = implicit ? "" : "  ";
-  if (!implicit) *out += "  <Transaction>\n";
+  if (!implicit) {
+    *out += "  <Transaction";
+    AppendLengthSize(out, " ", block);
+    *out += ">\n";
+  }
   std::string first_ident;
   bool have_first = false;
   for (std::size_t i = 0; i < blocs.size(); ++i) {
@@ -228,24 +258,27 @@ void AppendTransaction(std::string* out, const std::vector<Bloc>& blocs) {
   if (!implicit) *out += "  </Transaction>\n";
 }
 
-void AppendBlock(std::string* out, std::uint8_t code, std::string_view bytes,
+void AppendBlock(std::string* out, const FileItem& block,
                  std::vector<MemoryItem>* scratch) {
-  if (code == fmt::kBlockType && ScanMemoryForm(bytes, scratch) &&
+  if (block.code == fmt::kBlockType && ScanMemoryForm(block.payload, scratch) &&
       !scratch->empty()) {
     std::vector<Bloc> blocs;
     blocs.reserve(scratch->size());
     for (const MemoryItem& item : *scratch) blocs.push_back(Classify(item));
-    AppendTransaction(out, blocs);
+    AppendTransaction(out, blocs, block);
     return;
   }
   *out += "  <Block";
-  AppendCode(out, code);
+  AppendCode(out, block.code);
+  AppendLengthSize(out, " ", block);
   *out += " Hex=\"";
-  AppendHex(out, bytes);
+  AppendHex(out, block.payload);
   *out += "\"/>\n";
 }
 
-void AppendHeader(std::string* out, std::uint8_t code, std::string_view bytes) {
+void AppendHeader(std::string* out, const FileItem& block) {
+  const std::uint8_t code = block.code;
+  const std::string_view bytes = block.payload;
   HeaderFields f;
   if (code == fmt::kBlockType && ParseStandardHeader(bytes, &f) &&
       IsPlainText(f.vendor) && IsPlainText(f.tool) && IsPlainText(f.date)) {
@@ -257,11 +290,14 @@ void AppendHeader(std::string* out, std::uint8_t code, std::string_view bytes) {
     out->push_back(f.version);
     *out += "\"\n  Date=\"";
     AppendAttributeText(out, f.date);
-    *out += "\">\n</Source>\n";
+    *out += '"';
+    AppendLengthSize(out, "\n  ", block);
+    *out += ">\n</Source>\n";
     return;
   }
   *out += "<Header";
   AppendCode(out, code);
+  AppendLengthSize(out, " ", block);
   *out += " Hex=\"";
   AppendHex(out, bytes);
   *out += "\"/>\n";
@@ -272,28 +308,15 @@ void Emit(std::FILE* out, std::string* text) {
   text->clear();
 }
 
-// Size of the file at path, or -1 when it cannot be told (a pipe).
-long long FileSize(const char* path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return -1;
-  const auto end = static_cast<long long>(in.tellg());
-  return end >= 0 ? end : -1;
-}
-
-// Bytes of a file item of n payload bytes whose length is in shortest form.
-long long ShortestItemSize(int n) {
-  return 1 + static_cast<long long>(vek::VarintLength(static_cast<std::uint32_t>(n))) + n +
-         static_cast<long long>(fmt::kCrcSize);
-}
-
-// Reads the next file item into *payload; false at the end or at damage.
-bool NextItem(VEKMarshal& reader, std::uint8_t* code, std::string* payload) {
+// Reads the next file item into *item; false at the end or at damage.
+bool NextItem(VEKMarshal& reader, FileItem* item) {
   int n = reader.ReadNextLength();
   if (n <= 0 || reader.GetLastStatus() != 0) return false;
-  *code = static_cast<std::uint8_t>(MshLastDataType());
-  payload->resize(static_cast<std::size_t>(n));
-  reader.Read(payload->data(), &n);
-  payload->resize(static_cast<std::size_t>(n));
+  item->code = static_cast<std::uint8_t>(MshLastDataType());
+  item->length_size = reader.LastLengthSize();
+  item->payload.resize(static_cast<std::size_t>(n));
+  reader.Read(item->payload.data(), &n);
+  item->payload.resize(static_cast<std::size_t>(n));
   return reader.GetLastStatus() == 0;
 }
 
@@ -310,19 +333,13 @@ DumpResult DumpRecord(const char* path, std::FILE* out) {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<Record Version=\"K7 1.0\">\n";
-  std::string payload;
-  std::uint8_t code = 0;
-  // What the file's size would be if every block length were in shortest
-  // form, as the compiler writes them.
-  long long shortest_size = static_cast<long long>(fmt::kFileHeaderSize);
-  if (NextItem(reader, &code, &payload)) {
-    shortest_size += ShortestItemSize(static_cast<int>(payload.size()));
-    AppendHeader(&text, code, payload);
+  FileItem block;
+  if (NextItem(reader, &block)) {
+    AppendHeader(&text, block);
     text += "<Interactions>\n";
     std::vector<MemoryItem> scratch;
-    while (NextItem(reader, &code, &payload)) {
-      shortest_size += ShortestItemSize(static_cast<int>(payload.size()));
-      AppendBlock(&text, code, payload, &scratch);
+    while (NextItem(reader, &block)) {
+      AppendBlock(&text, block, &scratch);
       if (text.size() >= (1u << 16)) Emit(out, &text);
     }
     text += "</Interactions>\n";
@@ -338,13 +355,6 @@ DumpResult DumpRecord(const char* path, std::FILE* out) {
   }
   reader.CleanArchiving();
   reader.CloseArchiving();
-  if (!damage.IsDamage()) {
-    const long long size = FileSize(path);
-    if (size >= 0 && size != shortest_size)
-      result.warning =
-          "a block length is not in the shortest form; the text compiles into a "
-          "record that has it in the shortest form";
-  }
   return result;
 }
 

@@ -4,7 +4,8 @@
 // document that -Check prints (less the File attribute). Whatever cannot be
 // shown that way without loss is shown in the forms of docs/text-form.md:
 // hexadecimal values, explicit Transaction elements, raw Bloc, Block and
-// Header elements. RecordCompiler turns the text back into the same bytes.
+// Header elements, and LengthSize for a block length written in a longer
+// form than the shortest. RecordCompiler turns the text back into the same bytes.
 #ifndef VEK_TOOLS_VEKRECORD_XML_RECORDDUMPER_H_
 #define VEK_TOOLS_VEKRECORD_XML_RECORDDUMPER_H_
 
@@ -21,10 +22,6 @@ struct DumpResult {
   };
   Status status = kDone;
   std::string message;  // why, for kCannotRead and kDamaged
-  // Set when the text is not exact although the file was read whole: the
-  // file gives a block length in a longer form than the shortest, which
-  // the reader accepts and the writer never produces.
-  std::string warning;
 };
 
 // Prints the text form of the record file at path on out. The document is

@@ -29,9 +29,13 @@ bool RecordWriter::Fail(const VEKMarshal& archive) {
   return false;
 }
 
-bool RecordWriter::AddBlock(std::uint8_t code, std::string_view bytes) {
-  if (file_.WriteItem(code, bytes.data(), bytes.size()) != 0)
-    return Fail(file_);
+bool RecordWriter::AddBlock(std::uint8_t code, std::string_view bytes,
+                            std::size_t length_size) {
+  const int written =
+      length_size == 0
+          ? file_.WriteItem(code, bytes.data(), bytes.size())
+          : file_.WriteItem(code, bytes.data(), bytes.size(), length_size);
+  if (written != 0) return Fail(file_);
   return true;
 }
 
@@ -46,12 +50,13 @@ void RecordWriter::AddBloc(std::uint8_t code, std::string_view bloc) {
   ++blocs_;
 }
 
-bool RecordWriter::EndTransaction() {
+bool RecordWriter::EndTransaction(std::size_t length_size) {
   if (memory_failed_) {
     error_ = "a transaction is larger than a block can hold";
     return false;
   }
-  return AddBlock(vek::format::kBlockType, transaction_.FlushedView());
+  return AddBlock(vek::format::kBlockType, transaction_.FlushedView(),
+                  length_size);
 }
 
 void RecordWriter::BeginBloc() { bloc_.OpenArchiving(); }

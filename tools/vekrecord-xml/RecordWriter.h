@@ -7,6 +7,7 @@
 #ifndef VEK_TOOLS_VEKRECORD_XML_RECORDWRITER_H_
 #define VEK_TOOLS_VEKRECORD_XML_RECORDWRITER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,15 +26,20 @@ class RecordWriter {
   bool Create(const char* path);
 
   // Appends one block (the header block, or a transaction block given
-  // whole) with its item code.
-  bool AddBlock(std::uint8_t code, std::string_view bytes);
+  // whole) with its item code. length_size is the number of bytes its
+  // length takes (1 to 5, not fewer than the shortest form); 0 means the
+  // shortest form.
+  bool AddBlock(std::uint8_t code, std::string_view bytes,
+                std::size_t length_size = 0);
 
   // The transaction under construction: blocs are appended in order; the
   // transaction is written as one block by EndTransaction.
   void BeginTransaction();
   int BlocCount() const { return blocs_; }
+  // Bytes of the transaction block so far.
+  std::size_t TransactionSize() const { return transaction_.FlushedView().size(); }
   void AddBloc(std::uint8_t code, std::string_view bloc);
-  bool EndTransaction();
+  bool EndTransaction(std::size_t length_size = 0);
 
   // The bloc under construction: items appended in order, then closed
   // into the transaction as one code 1 bloc item.

@@ -53,8 +53,6 @@ int Dump(const char* path) {
     return Fail(1, "standard output could not be written");
   if (r.status != vek::textform::DumpResult::kDone)
     return Fail(r.status, std::string(path) + ": " + r.message);
-  if (!r.warning.empty())
-    std::fprintf(stderr, "%s: %s: warning: %s\n", kProgram, path, r.warning.c_str());
   return 0;
 }
 

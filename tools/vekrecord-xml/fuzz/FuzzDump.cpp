@@ -8,8 +8,7 @@
 //
 // The dump must end without a crash, a leak or a read out of bounds, and
 // print a well-formed document unless it refused the file. For a file read
-// without damage and without a warning, building its dump must give back
-// the file byte for byte.
+// without damage, building its dump must give back the file byte for byte.
 #include <expat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -102,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   XML_ParserFree(p);
 
-  if (r.status == vek::textform::DumpResult::kDone && r.warning.empty()) {
+  if (r.status == vek::textform::DumpResult::kDone) {
     std::istringstream in(dump);
     const auto b = vek::textform::CompileRecord(in, "dump.xml", scratch.rebuilt.c_str());
     if (b.status != vek::textform::CompileResult::kDone) {
