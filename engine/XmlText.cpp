@@ -26,10 +26,11 @@ bool IsForbiddenSequence(const unsigned char* p, std::size_t n) {
   return n == 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF);
 }
 
-// ASCII that an attribute value carries as it is.
+// ASCII that an attribute value carries as it is. Tab, line feed and
+// carriage return are allowed but would reach a reader as blanks (attribute
+// values are normalised), so they go out as character references.
 bool IsPlain(unsigned char c) {
-  if (c >= 0x80) return false;
-  if (c < 0x20) return c == '\t' || c == '\n' || c == '\r';
+  if (c >= 0x80 || c < 0x20) return false;
   return c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
 }
 
@@ -62,6 +63,9 @@ std::string XmlAttributeText(std::string_view bytes) {
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
         default: out += kReplacement; break;  // a forbidden control
       }
       ++p;

@@ -119,7 +119,7 @@ TEST(Dump, HostileTextsGiveWellFormedXml) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(XmlProblems(r.out), "") << r.out;
   const std::string text =
-      "&lt;a&amp;b&quot;&apos;&gt;\xEF\xBF\xBD\xEF\xBF\xBD\t\xEF\xBF\xBD\xC3\xBF";
+      "&lt;a&amp;b&quot;&apos;&gt;\xEF\xBF\xBD\xEF\xBF\xBD&#9;\xEF\xBF\xBD\xC3\xBF";
   EXPECT_NE(r.out.find("    ID=\"" + text + "\"\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("    Path=\"" + text + "\"\n"), std::string::npos);
   EXPECT_NE(r.out.find("    BLOC=\"" + text + "\"\n"), std::string::npos);

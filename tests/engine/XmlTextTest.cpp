@@ -40,9 +40,10 @@ TEST(XmlAttributeText, EscapesConvertsAndReplacesForbiddenCharacters) {
       {"caf\xE9", "caf\xC3\xA9"},
       {"\xFF", "\xC3\xBF"},
       {"\xC3", "\xC3\x83"},  // cut sequence
-      // Tab, line feed and carriage return are allowed; other C0 controls,
-      // U+FFFE and U+FFFF become U+FFFD.
-      {"a\tb\nc\rd", "a\tb\nc\rd"},
+      // Tab, line feed and carriage return go out as character references
+      // so that a parser keeps them; other C0 controls, U+FFFE and U+FFFF
+      // become U+FFFD.
+      {"a\tb\nc\rd", "a&#9;b&#10;c&#13;d"},
       {std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"},
       {"\x01\x1F", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"x\xEF\xBF\xBEy\xEF\xBF\xBF", "x\xEF\xBF\xBDy\xEF\xBF\xBD"},
