@@ -1,6 +1,8 @@
 #include "engine/DataChanges.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <cstring>
 
 #include "engine/ConsoleOutput.h"
@@ -88,6 +90,10 @@ Converted Convert(int code, const VEKUnicodeString& text) {
     case fmt::kDouble: {
       double v = 0.0;
       c.ok = text.ConvertToNum(&v, "%le") == 0;
+      // A finite number beyond the float range has no nearest float.
+      if (code == fmt::kFloat && std::isfinite(v) &&
+          std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+        c.ok = false;
       c.real = v;
       break;
     }

@@ -225,6 +225,8 @@ TEST(Faults, ChangeDataRefusesValuesThatDoNotConvert) {
       {"1", "abc", "INT"},    {"1", "12x", "INT"},       {"1", "", "INT"},
       {"2", "1.2.3", "DOUBLE"}, {"3", "99999999999", "SHORT"}, {"4", "0x", "ULONG"},
       {"5", "4294967296", "UNSIGNED"}, {"6", "1e", "FLOAT"},
+      // Beyond the float range (no nearest float) and the double range.
+      {"6", "1e300", "FLOAT"}, {"6", "-3.5e38", "FLOAT"}, {"2", "1e400", "DOUBLE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.value);
