@@ -59,22 +59,29 @@ void RefuseEmptyPath(WalkerState& state, const std::string& ident) {
                    std::string(UpToNul(ident)) + " is empty ");
 }
 
+// Appends the new path of a path change and reports it; an empty one is
+// refused instead.
+void WriteNewPath(WalkerState& state, const std::string& ident,
+                  const std::string& path, const char* heading,
+                  const char* trace, const char* text, int length) {
+  if (length == 0) {
+    RefuseEmptyPath(state, ident);
+    return;
+  }
+  ConsoleLine(heading, ident);
+  ConsoleLine("  Old path = ", path);
+  ConsoleLine("  New path = ", text);
+  state.interaction->Write(text, length);
+  if (TraceOn()) traprint(TraceHandle, kTraceLevel, trace, text, length);
+}
+
 void ChangePath(WalkerState& state, const std::string& ident,
                 const std::string& path) {
   if (_PFindPath != nullptr && _PNewPath != nullptr &&
       EqualsText(path, _PFindPath) &&
       (_PIdent == nullptr || EqualsText(ident, _PIdent))) {
-    if (_PNewPathLg == 0) {
-      RefuseEmptyPath(state, ident);
-      return;
-    }
-    ConsoleLine("## Change path at interaction ID=", ident);
-    ConsoleLine("  Old path = ", path);
-    ConsoleLine("  New path = ", _PNewPath);
-    state.interaction->Write(_PNewPath, _PNewPathLg);
-    if (TraceOn())
-      traprint(TraceHandle, kTraceLevel, "Change Path  :%s Path lg :%d\n",
-               _PNewPath, _PNewPathLg);
+    WriteNewPath(state, ident, path, "## Change path at interaction ID=",
+                 "Change Path  :%s Path lg :%d\n", _PNewPath, _PNewPathLg);
     return;
   }
   CopyPath(state, path);
@@ -91,19 +98,9 @@ void ChangeSubPath(WalkerState& state, const std::string& ident,
     CopyPath(state, path);
     return;
   }
-  const char* text = ChangedPath->getUnicodeString();
-  const int length = ChangedPath->length();
-  if (length == 0) {
-    RefuseEmptyPath(state, ident);
-    return;
-  }
-  ConsoleLine("## Change subpath at interaction ID=", ident);
-  ConsoleLine("  Old path = ", path);
-  ConsoleLine("  New path = ", text);
-  state.interaction->Write(text, length);
-  if (TraceOn())
-    traprint(TraceHandle, kTraceLevel, "Change sub Path  :%s Path lg :%d\n",
-             text, length);
+  WriteNewPath(state, ident, path, "## Change subpath at interaction ID=",
+               "Change sub Path  :%s Path lg :%d\n",
+               ChangedPath->getUnicodeString(), ChangedPath->length());
 }
 
 }  // namespace
