@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "adapter/RunParameters.h"
+#include "engine/InteractionOperations.h"
 #include "engine/ToolVariables.h"
 #include "platform/VEKTrace.h"
 
@@ -50,11 +51,6 @@ VEKRecordEngine::VEKRecordEngine() : DataBlocks(0) {
   char destination[16] = "STDOUT";
   TraceHandle = traopen("RecordDebug", 0, &TraceFlag, destination, 255,
                         "System traces for debug mode ");
-  BlocArchive = nullptr;
-  SourceStream = nullptr;
-  TargetStream = nullptr;
-  TransactionArchive = nullptr;
-  OutputArchive = nullptr;
   delete ChangedPath;
   ChangedPath = nullptr;
 }
@@ -64,39 +60,39 @@ int VEKRecordEngine::Run() {
   vek::ClearToolVariables();
 
   switch (RunParameters::ToolMode()) {
-    case 2:  // -ChangePath OLD NEW [IDENT]
+    case vek::kToolChangePath:  // -ChangePath OLD NEW [IDENT]
       CopyArgument(1, _PFindPath, _PFindPathLg);
       CopyArgument(2, _PNewPath, _PNewPathLg);
       if (RunParameters::Argument(1) != nullptr)
         CopyArgument(3, _PIdent, _PIdentLg);
       break;
-    case 3:  // -FindPath PATH
+    case vek::kToolFindPath:  // -FindPath PATH
       CopyArgument(1, _PFindPath, _PFindPathLg);
       break;
-    case 4:  // -FindCmd TEXT
+    case vek::kToolFindCmd:  // -FindCmd TEXT
       CopyArgument(1, _PSubPath, _PSubPathLg);
       break;
-    case 6:  // -ChangeSubPath OLD NEW
+    case vek::kToolChangeSubPath:  // -ChangeSubPath OLD NEW
       CopyArgument(1, _PFindPath, _PFindPathLg);
       CopyArgument(2, _PNewPath, _PNewPathLg);
       break;
-    case 7:  // -ChangeData IDENT POS VALUE
+    case vek::kToolChangeData:  // -ChangeData IDENT POS VALUE
       CopyArgument(1, _PIdent, _PIdentLg);
       if (const char* position = RunParameters::Argument(2))
         _PDataPos = ParsePosition(position);
       CopyArgument(3, _PNewData, _PNewDataLg);
       break;
-    case 8:  // -Delete IDENT
+    case vek::kToolDelete:  // -Delete IDENT
       CopyArgument(1, _PIdent, _PIdentLg);
       break;
-    case 9:  // -DeleteSubPath TEXT
+    case vek::kToolDeleteSubPath:  // -DeleteSubPath TEXT
       CopyArgument(1, _PSubPath, _PSubPathLg);
       break;
-    case 10:  // -ChangeEvent IDENT EVENT
+    case vek::kToolChangeEvent:  // -ChangeEvent IDENT EVENT
       CopyArgument(1, _PIdent, _PIdentLg);
       CopyArgument(2, _PNewEvent, _PNewEventLg);
       break;
-    case 11:  // -ChangeDataString OLD NEW
+    case vek::kToolChangeDataString:  // -ChangeDataString OLD NEW
       _POldString = RunParameters::Argument(1);
       _PNewString = RunParameters::Argument(2);
       break;
@@ -120,8 +116,10 @@ int VEKRecordEngine::Run() {
   if (TraceOn())
     traprint(TraceHandle, kTraceLevel, " open source fd = %d\n", fd);
 
+  // The reading tools have no target.
   const int mode = RunParameters::ToolMode();
-  if (mode != 3 && mode != 4 && mode != 5) {
+  if (mode != vek::kToolFindPath && mode != vek::kToolFindCmd &&
+      mode != vek::kToolCheck) {
     TargetStream = new VEKRecordStream(1);
     fd = TargetStream->Open(1);
     if (TraceOn())
@@ -143,8 +141,6 @@ VEKRecordEngine::~VEKRecordEngine() {
     delete TargetStream;
   }
   OutputArchive = nullptr;  // the walk owns it
-  SourceStream = nullptr;
-  TargetStream = nullptr;
 
   for (int i = 1; i <= DataBlocks.GetCount(); ++i) std::free(DataBlocks[i]);
   DataBlocks.RemoveAll(1);
