@@ -26,7 +26,8 @@ namespace {
 namespace fmt = vek::format;
 
 constexpr std::string_view kRecordVersion = "K7 1.0";
-constexpr std::string_view kEndIdent = "CEOB";
+// The ident of the end bloc that closes a transaction: the prefix alone.
+constexpr std::string_view kEndIdent = fmt::kEndOfTransactionPrefix;
 
 enum class Element {
   kRecord,
@@ -534,7 +535,7 @@ class Compiler {
   void StartEnd() {
     const auto* id = attrs_.Get("ID");
     if (id == nullptr) return Stop("<End> needs the ID of the end-of-transaction bloc");
-    if (id->substr(0, fmt::kEndOfTransactionPrefixSize) != kEndIdent)
+    if (!id->starts_with(fmt::kEndOfTransactionPrefix))
       return Stop("End ID=" + Quote(*id) + " does not begin with CEOB");
     writer_->BeginBloc();
     writer_->AddItem(fmt::kChar, *id);

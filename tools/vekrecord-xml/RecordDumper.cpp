@@ -22,7 +22,8 @@ namespace {
 
 namespace fmt = vek::format;
 
-constexpr std::string_view kEndIdent = "CEOB";
+// The ident of the end bloc that closes a transaction: the prefix alone.
+constexpr std::string_view kEndIdent = fmt::kEndOfTransactionPrefix;
 
 // One bloc of a transaction block, sorted by the form it can be shown in.
 struct Bloc {
@@ -43,9 +44,7 @@ Bloc Classify(const MemoryItem& item) {
     return b;
   }
   const std::string_view ident = b.items[0].payload;
-  if (b.items.size() == 1 &&
-      ident.substr(0, fmt::kEndOfTransactionPrefixSize) ==
-          fmt::kEndOfTransactionPrefix &&
+  if (b.items.size() == 1 && ident.starts_with(fmt::kEndOfTransactionPrefix) &&
       IsPlainText(ident)) {
     b.kind = Bloc::kEnd;
   } else if (b.items.size() >= 3 && b.items[1].code == fmt::kChar &&
