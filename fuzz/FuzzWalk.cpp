@@ -8,6 +8,7 @@
 
 #include "adapter/VEKRecordToolsAdapter.h"
 #include "fuzz/FuzzTargets.h"
+#include "platform/Coding.h"
 #include "platform/VEKFatal.h"
 
 namespace vekfuzz {
@@ -40,19 +41,12 @@ void AppendFileItem(std::string& file, const std::uint8_t* block,
                     std::size_t size) {
   const std::size_t start = file.size();
   file.push_back('\x01');
-  std::uint32_t v = static_cast<std::uint32_t>(size);
-  do {
-    std::uint8_t b = v & 0x7F;
-    v >>= 7;
-    if (v != 0) b |= 0x80;
-    file.push_back(static_cast<char>(b));
-  } while (v != 0);
+  vek::PutVarint32(&file, static_cast<std::uint32_t>(size));
   file.append(reinterpret_cast<const char*>(block), size);
   uLong crc = crc32(0L, Z_NULL, 0);
   crc = crc32(crc, reinterpret_cast<const Bytef*>(file.data() + start),
               static_cast<uInt>(file.size() - start));
-  for (int i = 0; i < 4; ++i)
-    file.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+  vek::PutFixed32(&file, static_cast<std::uint32_t>(crc));
 }
 
 // The editing or finding tool run after -Check, with arguments that fit the
