@@ -64,6 +64,7 @@ class Walk {
 
   BlocsEnd WalkBlocs();
   void OpenReader(VEKRecordArchive*& reader, const char* data, int size);
+  void ResetReader(VEKMarshal& reader, const char* data, int size);
   void ReadField(std::string& field, const char* length_trace,
                  const char* text_trace, const char* fatal_message,
                  bool fatal_with_length);
@@ -94,12 +95,18 @@ void Walk::OpenReader(VEKRecordArchive*& reader, const char* data, int size) {
   // One reader object serves every buffer of its kind; it is given the real
   // size of the buffer, and never reads past it.
   if (reader == nullptr) reader = new VEKRecordArchive(VEKMarshalMemoryReader);
-  reader->CleanArchiving();
-  reader->OpenMemoryBuffer(data, size);
-  reader->InitHeader();
   marshal_value_ = 0;
   e_.SourceStream->GetMarshalFile(marshal_code_, marshal_value_);
-  reader->SetMarshalFile(marshal_code_, marshal_value_);
+  ResetReader(*reader, data, size);
+}
+
+// Points reader at [data, data + size) with the source's marshal settings
+// last fetched by OpenReader.
+void Walk::ResetReader(VEKMarshal& reader, const char* data, int size) {
+  reader.CleanArchiving();
+  reader.OpenMemoryBuffer(data, size);
+  reader.InitHeader();
+  reader.SetMarshalFile(marshal_code_, marshal_value_);
 }
 
 int Walk::Run() {
@@ -204,10 +211,7 @@ Walk::BlocsEnd Walk::WalkBlocs() {
     WALK_TRACE("     ---------Bloc =%d--\n", bloc_number_);
     WALK_TRACE("LgBuffer = %d\n", n);
     OpenReader(e_.BlocArchive, buffer, static_cast<int>(size + kBlocTailSize));
-    bloc_bytes_.CleanArchiving();
-    bloc_bytes_.OpenMemoryBuffer(buffer, static_cast<int>(size));
-    bloc_bytes_.InitHeader();
-    bloc_bytes_.SetMarshalFile(marshal_code_, marshal_value_);
+    ResetReader(bloc_bytes_, buffer, static_cast<int>(size));
     interaction_open_result_ = interaction_.OpenArchiving();
     if (state_.output_mode == vek::kShowConsole)
       state_.output_mode = vek::kShowNothing;
