@@ -43,36 +43,36 @@ enum class Element {
   kBlock,
 };
 
-struct ElementName {
+// Each element with the attributes it may carry.
+struct ElementRow {
   Element element;
   std::string_view name;
+  std::initializer_list<std::string_view> attributes;
 };
-constexpr ElementName kElements[] = {
-    {Element::kRecord, "Record"},
-    {Element::kSource, "Source"},
-    {Element::kHeader, "Header"},
-    {Element::kInteractions, "Interactions"},
-    {Element::kTransaction, "Transaction"},
-    {Element::kInteraction, "Interaction"},
-    {Element::kDatas, "Datas"},
-    {Element::kData, "Data"},
-    {Element::kEnd, "End"},
-    {Element::kBloc, "Bloc"},
-    {Element::kBlock, "Block"},
+const ElementRow kElements[] = {
+    {Element::kRecord, "Record", {"Version"}},
+    {Element::kSource, "Source", {"File", "Vendor", "Tool", "Version", "Date", "LengthSize"}},
+    {Element::kHeader, "Header", {"Code", "LengthSize", "Hex"}},
+    {Element::kInteractions, "Interactions", {}},
+    {Element::kTransaction, "Transaction", {"LengthSize"}},
+    {Element::kInteraction,
+     "Interaction",
+     {"ID", "IDHex", "Path", "PathHex", "BLOC", "Event", "EventHex"}},
+    {Element::kDatas, "Datas", {}},
+    {Element::kData, "Data", {"Num", "Type", "Code", "Value", "Format"}},
+    {Element::kEnd, "End", {"ID"}},
+    {Element::kBloc, "Bloc", {"Code", "Hex"}},
+    {Element::kBlock, "Block", {"Code", "LengthSize", "Hex"}},
 };
 
-bool FindElement(std::string_view name, Element* e) {
-  for (const ElementName& row : kElements) {
-    if (row.name == name) {
-      *e = row.element;
-      return true;
-    }
-  }
-  return false;
+const ElementRow* FindElement(std::string_view name) {
+  for (const ElementRow& row : kElements)
+    if (row.name == name) return &row;
+  return nullptr;
 }
 
 std::string_view NameOf(Element e) {
-  for (const ElementName& row : kElements)
+  for (const ElementRow& row : kElements)
     if (row.element == e) return row.name;
   return "?";
 }
@@ -233,9 +233,9 @@ class Compiler {
 
   void Start(std::string_view name, const XML_Char** atts) {
     if (Failed()) return;
-    Element e;
-    if (!FindElement(name, &e))
-      return Stop("unknown element <" + std::string(name) + ">");
+    const ElementRow* row = FindElement(name);
+    if (row == nullptr) return Stop("unknown element <" + std::string(name) + ">");
+    const Element e = row->element;
     if (stack_.empty()) {
       if (e != Element::kRecord)
         return Stop("the document element is <Record>, not <" +
@@ -246,54 +246,22 @@ class Compiler {
     }
     stack_.push_back(e);
     std::string error;
+    if (!attrs_.Take(atts, row->attributes, name, &error)) return Stop(error);
     switch (e) {
-      case Element::kRecord:
-        if (!attrs_.Take(atts, {"Version"}, name, &error)) return Stop(error);
-        return StartRecord();
-      case Element::kSource:
-        if (!attrs_.Take(atts,
-                         {"File", "Vendor", "Tool", "Version", "Date",
-                          "LengthSize"},
-                         name, &error))
-          return Stop(error);
-        return StartSource();
-      case Element::kHeader:
-        if (!attrs_.Take(atts, {"Code", "LengthSize", "Hex"}, name, &error))
-          return Stop(error);
-        return StartHeader();
-      case Element::kInteractions:
-        if (!attrs_.Take(atts, {}, name, &error)) return Stop(error);
-        return StartInteractions();
-      case Element::kTransaction:
-        if (!attrs_.Take(atts, {"LengthSize"}, name, &error)) return Stop(error);
-        return StartTransaction();
-      case Element::kInteraction:
-        if (!attrs_.Take(atts,
-                         {"ID", "IDHex", "Path", "PathHex", "BLOC", "Event",
-                          "EventHex"},
-                         name, &error))
-          return Stop(error);
-        return StartInteraction();
+      case Element::kRecord: return StartRecord();
+      case Element::kSource: return StartSource();
+      case Element::kHeader: return StartHeader();
+      case Element::kInteractions: return StartInteractions();
+      case Element::kTransaction: return StartTransaction();
+      case Element::kInteraction: return StartInteraction();
       case Element::kDatas:
-        if (!attrs_.Take(atts, {}, name, &error)) return Stop(error);
         if (datas_seen_) return Stop("an Interaction has one <Datas>");
         datas_seen_ = true;
         return;
-      case Element::kData:
-        if (!attrs_.Take(atts, {"Num", "Type", "Code", "Value", "Format"}, name,
-                         &error))
-          return Stop(error);
-        return StartData();
-      case Element::kEnd:
-        if (!attrs_.Take(atts, {"ID"}, name, &error)) return Stop(error);
-        return StartEnd();
-      case Element::kBloc:
-        if (!attrs_.Take(atts, {"Code", "Hex"}, name, &error)) return Stop(error);
-        return StartBloc();
-      case Element::kBlock:
-        if (!attrs_.Take(atts, {"Code", "LengthSize", "Hex"}, name, &error))
-          return Stop(error);
-        return StartBlock();
+      case Element::kData: return StartData();
+      case Element::kEnd: return StartEnd();
+      case Element::kBloc: return StartBloc();
+      case Element::kBlock: return StartBlock();
     }
   }
 
