@@ -207,15 +207,21 @@ class Compiler {
     static_cast<Compiler*>(self)->Stop("entity declarations are not accepted");
   }
 
-  // Records an input error at the current place and stops the parser.
-  void Stop(const std::string& what) {
-    if (result_.status != CompileResult::kDone) return;
-    InputError(what);
+  // The place in the input that the parser has reached, as messages give it
+  // (the column counted from 1).
+  XML_Size Line() const { return XML_GetCurrentLineNumber(parser_); }
+  XML_Size Column() const { return XML_GetCurrentColumnNumber(parser_) + 1; }
+
+  // Records an input error at the current place, or at the given one, and
+  // stops the parser; the first error stands.
+  void Stop(const std::string& what) { StopAt(Line(), Column(), what); }
+  void StopAt(XML_Size line, XML_Size column, const std::string& what) {
+    if (Failed()) return;
+    InputErrorAt(line, column, what);
     XML_StopParser(parser_, XML_FALSE);
   }
   bool InputError(const std::string& what) {
-    return InputErrorAt(XML_GetCurrentLineNumber(parser_),
-                        XML_GetCurrentColumnNumber(parser_) + 1, what);
+    return InputErrorAt(Line(), Column(), what);
   }
   bool InputErrorAt(XML_Size line, XML_Size column, const std::string& what) {
     result_.status = CompileResult::kBadInput;
@@ -280,11 +286,8 @@ class Compiler {
         // that carries it.
         if (const std::string short_form =
                 LengthSizeTooShort(txn_length_size_, writer_->TransactionSize());
-            !short_form.empty()) {
-          InputErrorAt(txn_line_, txn_column_, short_form);
-          XML_StopParser(parser_, XML_FALSE);
-          return;
-        }
+            !short_form.empty())
+          return StopAt(txn_line_, txn_column_, short_form);
         if (!writer_->EndTransaction(txn_length_size_)) return WriteFailed();
         break;
       case Element::kInteractions:
@@ -482,8 +485,8 @@ class Compiler {
     CloseImplicitTransaction();
     if (Failed()) return;
     if (!TakeLengthSize(&txn_length_size_)) return;
-    txn_line_ = XML_GetCurrentLineNumber(parser_);
-    txn_column_ = XML_GetCurrentColumnNumber(parser_) + 1;
+    txn_line_ = Line();
+    txn_column_ = Column();
     writer_->BeginTransaction();
     have_first_ = false;
   }
