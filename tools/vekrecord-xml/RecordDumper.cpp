@@ -87,6 +87,17 @@ void AppendLengthSize(std::string* out, std::string_view sep,
   *out += '"';
 }
 
+// A file item as its bytes: `OPEN[ Code="N"][ LengthSize="N"] Hex="..."/>`
+// and the line end, where OPEN is the indent and the element's start.
+void AppendRawItem(std::string* out, std::string_view open, const FileItem& item) {
+  *out += open;
+  AppendCode(out, item.code);
+  AppendLengthSize(out, " ", item);
+  *out += " Hex=\"";
+  AppendHex(out, item.payload);
+  *out += "\"/>\n";
+}
+
 // ` Value="HEX" Format="BIN"`
 void AppendBin(std::string* out, std::string_view bytes) {
   *out += " Value=\"";
@@ -267,19 +278,12 @@ void AppendBlock(std::string* out, const FileItem& block,
     AppendTransaction(out, blocs, block);
     return;
   }
-  *out += "  <Block";
-  AppendCode(out, block.code);
-  AppendLengthSize(out, " ", block);
-  *out += " Hex=\"";
-  AppendHex(out, block.payload);
-  *out += "\"/>\n";
+  AppendRawItem(out, "  <Block", block);
 }
 
 void AppendHeader(std::string* out, const FileItem& block) {
-  const std::uint8_t code = block.code;
-  const std::string_view bytes = block.payload;
   HeaderFields f;
-  if (code == fmt::kBlockType && ParseStandardHeader(bytes, &f) &&
+  if (block.code == fmt::kBlockType && ParseStandardHeader(block.payload, &f) &&
       IsPlainText(f.vendor) && IsPlainText(f.tool) && IsPlainText(f.date)) {
     *out += "<Source\n  Vendor=\"";
     AppendAttributeText(out, f.vendor);
@@ -294,12 +298,7 @@ void AppendHeader(std::string* out, const FileItem& block) {
     *out += ">\n</Source>\n";
     return;
   }
-  *out += "<Header";
-  AppendCode(out, code);
-  AppendLengthSize(out, " ", block);
-  *out += " Hex=\"";
-  AppendHex(out, bytes);
-  *out += "\"/>\n";
+  AppendRawItem(out, "<Header", block);
 }
 
 void Emit(std::FILE* out, std::string* text) {
