@@ -6,44 +6,16 @@
 
 #include "adapter/RunOutcome.h"
 #include "adapter/RunParameters.h"
+#include "fuzz/FuzzScratch.h"
 #include "fuzz/FuzzTargets.h"
 #include "platform/VEKFatal.h"
 #include "record/VEKRecordStream.h"
 
 namespace vekfuzz {
-namespace {
-
-std::string g_folder;
-
-// A file that is not a record ends the process in Open; here it ends the
-// one input instead.
-struct FatalExit {
-  int status;
-};
-[[noreturn]] void ThrowOnFatal(int status) { throw FatalExit{status}; }
-
-const std::string& Folder() {
-  if (g_folder.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/vekfuzz.XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr) std::abort();
-    g_folder = templ;
-    std::atexit([] {
-      ::unlink((g_folder + "/source.rec").c_str());
-      ::unlink((g_folder + "/target.rec").c_str());
-      ::rmdir(g_folder.c_str());
-    });
-  }
-  return g_folder;
-}
-
-}  // namespace
-
-void SetScratchFolder(const char* folder) { g_folder = folder; }
 
 int RecordFile(const std::uint8_t* data, std::size_t size) {
-  const std::string source = Folder() + "/source.rec";
-  const std::string target = Folder() + "/target.rec";
+  const std::string source = ScratchFolder() + "/source.rec";
+  const std::string target = ScratchFolder() + "/target.rec";
   std::FILE* f = std::fopen(source.c_str(), "wb");
   if (f == nullptr) std::abort();
   if (size > 0) std::fwrite(data, 1, size, f);

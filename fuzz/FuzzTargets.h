@@ -18,7 +18,7 @@ int RecordFile(const std::uint8_t* data, std::size_t size);
 // read chosen by the item's code.
 int MemoryReader(const std::uint8_t* data, std::size_t size);
 
-// Where RecordFile keeps its files (a fresh folder; set once).
+// Where RecordFile and Walk keep their files (a fresh folder; set once).
 void SetScratchFolder(const char* folder);
 
 // The bytes as the blocks of a record file behind a well-formed header
@@ -27,7 +27,7 @@ void SetScratchFolder(const char* folder);
 // each through ExecuteTools.
 int Walk(const std::uint8_t* data, std::size_t size);
 
-// Where Walk keeps its files (a fresh folder; set once).
+// The same as SetScratchFolder.
 void SetWalkScratchFolder(const char* folder);
 
 }  // namespace vekfuzz

@@ -7,35 +7,13 @@
 #include <vector>
 
 #include "adapter/VEKRecordToolsAdapter.h"
+#include "fuzz/FuzzScratch.h"
 #include "fuzz/FuzzTargets.h"
 #include "platform/Coding.h"
 #include "platform/VEKFatal.h"
 
 namespace vekfuzz {
 namespace {
-
-std::string g_folder;
-
-struct FatalExit {
-  int status;
-};
-[[noreturn]] void ThrowOnFatal(int status) { throw FatalExit{status}; }
-
-const std::string& Folder() {
-  if (g_folder.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/vekfuzzwalk.XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr) std::abort();
-    g_folder = templ;
-    std::atexit([] {
-      ::unlink((g_folder + "/source.rec").c_str());
-      ::unlink((g_folder + "/target.rec").c_str());
-      ::rmdir(g_folder.c_str());
-    });
-  }
-  return g_folder;
-}
 
 void AppendFileItem(std::string& file, const std::uint8_t* block,
                     std::size_t size) {
@@ -96,12 +74,12 @@ void RunTool(std::vector<std::string> words, const std::string& source,
 
 }  // namespace
 
-void SetWalkScratchFolder(const char* folder) { g_folder = folder; }
+void SetWalkScratchFolder(const char* folder) { SetScratchFolder(folder); }
 
 int Walk(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::string source = Folder() + "/source.rec";
-  const std::string target = Folder() + "/target.rec";
+  const std::string source = ScratchFolder() + "/source.rec";
+  const std::string target = ScratchFolder() + "/target.rec";
 
   // The file header and a well-formed header block, then every chunk as a
   // block with its CRC.
