@@ -88,12 +88,8 @@ TEST(DamagedRecord, LongFormBlockLengthIsKept) {
   ScratchDir dir;
   const std::string block = EncodeTransaction({{"I1", "P", "E", {}}});
   ASSERT_LT(block.size(), 0x80u);
-  std::string item = "\x01";
-  item += static_cast<char>(0x80 | block.size());
-  item += '\0';  // the same length in two bytes
-  item += block;
   RecordBuilder long_form;
-  long_form.Header().Raw(item + Fixed32(Crc32(item)));
+  long_form.Header().Raw(FileItem(1, block, 2));  // one byte would do
   WriteFile(dir / "long.rec", long_form.Bytes());
 
   RunResult dump = DumpRecordFile(dir / "long.rec");
