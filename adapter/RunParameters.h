@@ -6,6 +6,24 @@
 
 #include "platform/VEKString.h"
 
+namespace vek {
+
+// The codes of the tools, as RunParameters::ToolMode() gives them.
+enum ToolCode {
+  kToolChangePath = 2,
+  kToolFindPath = 3,
+  kToolFindCmd = 4,
+  kToolCheck = 5,
+  kToolChangeSubPath = 6,
+  kToolChangeData = 7,
+  kToolDelete = 8,
+  kToolDeleteSubPath = 9,
+  kToolChangeEvent = 10,
+  kToolChangeDataString = 11,
+};
+
+}  // namespace vek
+
 class RunParameters {
  public:
   // Code of the selected tool (2..11); 0 until a command line is accepted.

@@ -11,23 +11,10 @@
 
 #include <string>
 
+#include "adapter/RunParameters.h"
 #include "platform/VEKMarshal.h"
 
 namespace vek {
-
-// Codes of the tools (RunParameters::ToolMode()).
-enum ToolCode {
-  kToolChangePath = 2,
-  kToolFindPath = 3,
-  kToolFindCmd = 4,
-  kToolCheck = 5,
-  kToolChangeSubPath = 6,
-  kToolChangeData = 7,
-  kToolDelete = 8,
-  kToolDeleteSubPath = 9,
-  kToolChangeEvent = 10,
-  kToolChangeDataString = 11,
-};
 
 // What is shown for the current interaction.
 enum OutputModeCode {

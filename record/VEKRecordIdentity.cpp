@@ -18,7 +18,6 @@ VEKRecordIdentity* g_identity = nullptr;
 // While set, output leaves out what changes from run to run: the file
 // name, the date and the capture console lines.
 constexpr char kTestInputVariable[] = "WKZ_RPV_IN";
-constexpr int kCheckToolMode = 5;
 // The date text is read up to this many characters.
 constexpr std::size_t kMaxDateChars = 19;
 
@@ -144,7 +143,7 @@ void VEKRecordIdentity::ReadHeader(VEKRecordStream* stream) {
   if (stream->ReadBlock(&data, &length) == 0 && data != nullptr && length > 0)
     copy.assign(data, static_cast<std::size_t>(length));
 
-  const bool xml = RunParameters::ToolMode() == kCheckToolMode;
+  const bool xml = RunParameters::ToolMode() == vek::kToolCheck;
   const bool test_input = VEKGetEnv(kTestInputVariable) != nullptr;
   HeaderCursor cursor(copy);
 
