@@ -4,6 +4,12 @@
 // The file is created beside its name and published only by Publish(), never
 // over an existing file; a writer destroyed before Publish() leaves nothing.
 // Memory holds one transaction at a time, whatever the size of the record.
+//
+// Calls follow Create(): blocks, and transactions of blocs of items, each
+// Begin closed by its End before the next block, then Publish(). Every call
+// copies the bytes it is given. Appends to a transaction or a bloc cannot
+// fail on their own: one that makes a transaction too large for a block is
+// reported by EndTransaction() or Publish().
 #ifndef VEK_TOOLS_VEKRECORD_XML_RECORDWRITER_H_
 #define VEK_TOOLS_VEKRECORD_XML_RECORDWRITER_H_
 
@@ -28,12 +34,14 @@ class RecordWriter {
   // Appends one block (the header block, or a transaction block given
   // whole) with its item code. length_size is the number of bytes its
   // length takes (1 to 5, not fewer than the shortest form); 0 means the
-  // shortest form.
+  // shortest form. False with the reason in error() when the write failed.
   bool AddBlock(std::uint8_t code, std::string_view bytes,
                 std::size_t length_size = 0);
 
   // The transaction under construction: blocs are appended in order; the
-  // transaction is written as one block by EndTransaction.
+  // transaction is written as one block by EndTransaction, with its length
+  // in length_size bytes as for AddBlock. False with the reason in error()
+  // when the transaction is too large or the write failed.
   void BeginTransaction();
   int BlocCount() const { return blocs_; }
   // Bytes of the transaction block so far.
