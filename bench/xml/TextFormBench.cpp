@@ -9,14 +9,15 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <sstream>
-#include <unistd.h>
 #include <string>
 
 #include "tools/vekrecord-xml/RecordCompiler.h"
