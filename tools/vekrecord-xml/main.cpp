@@ -1,7 +1,8 @@
 // vekrecord-xml: the text form of record files, both ways.
 //
 //   vekrecord-xml build IN.xml OUT.rec   compile (IN "-": standard input)
-//   vekrecord-xml dump IN.rec            print the exact text form
+//   vekrecord-xml dump IN.rec            print the exact text form (IN "-":
+//                                        standard input)
 //
 // Exit status: 0 done; 1 a file could not be read or written (nothing is
 // left under OUT); 2 a bad command line or a bad input text (nothing is
@@ -23,7 +24,7 @@ constexpr char kUsage[] =
     "usage: vekrecord-xml build IN.xml OUT.rec   compile a text form into a "
     "record (IN - reads standard input; OUT must not exist)\n"
     "       vekrecord-xml dump IN.rec            print the exact text form of "
-    "a record\n";
+    "a record (IN - reads standard input)\n";
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
