@@ -104,21 +104,27 @@ int VEKUnicodeString::ConvertToUTF8(char* buffer, std::size_t* n) const {
   return 0;
 }
 
+namespace {
+
+// The text of value in a printf format, cut to the buffer if ever longer.
+template <typename T>
+std::string FormatNumber(T value, const char* format) {
+  char buf[512];
+  int len = std::snprintf(buf, sizeof buf, format, value);
+  if (len <= 0) return {};
+  return std::string(buf, std::min<std::size_t>(static_cast<std::size_t>(len),
+                                                 sizeof buf - 1));
+}
+
+}  // namespace
+
 int VEKUnicodeString::BuildFromNum(int value, const char* format) {
-  char buf[64];
-  int len = std::snprintf(buf, sizeof buf, format ? format : "%d", value);
-  s_.assign(buf, len > 0 ? std::min<std::size_t>(static_cast<std::size_t>(len),
-                                                 sizeof buf - 1)
-                         : 0);
+  s_ = FormatNumber(value, format ? format : "%d");
   return 0;
 }
 
 int VEKUnicodeString::BuildFromNum(double value, const char* format) {
-  char buf[512];
-  int len = std::snprintf(buf, sizeof buf, format ? format : "%g", value);
-  s_.assign(buf, len > 0 ? std::min<std::size_t>(static_cast<std::size_t>(len),
-                                                 sizeof buf - 1)
-                         : 0);
+  s_ = FormatNumber(value, format ? format : "%g");
   return 0;
 }
 
