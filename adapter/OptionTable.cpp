@@ -18,7 +18,7 @@ constexpr ToolOption kToolOptions[] = {
     {"-ChangeDataString", kToolChangeDataString, 2, 0, true},
 };
 
-constexpr const char* kHelpWords[] = {"-help", "-h", "-?"};
+constexpr const char* kHelpWords[] = {"-help", "-h", "-?", "--help"};
 
 }  // namespace
 

@@ -90,15 +90,23 @@ VEKString VEKRecordToolsAdapter::getSourceFileName(const char* name) {
 VEKString VEKRecordToolsAdapter::getDestFileName(const char* name) {
   if (name == nullptr) name = "";
   std::vector<char> directory(VEK_MAX_PATH), file(VEK_MAX_PATH);
-  if (VEKSplitPath(name, directory.data(), file.data()) != 0 ||
-      (directory[0] != '\0' && !IsDirectory(directory.data()))) {
+  if (VEKSplitPath(name, directory.data(), file.data()) != 0) {
+    PrintError(15, nullptr);  // longer than any path
+    return VEKString();
+  }
+  if (directory[0] != '\0' && !IsDirectory(directory.data())) {
     PrintError(11, nullptr);
     return VEKString();
   }
-  VEKString target(name);
-  if (FileExists(target)) {
-    PrintError(10, nullptr);  // an existing record is never overwritten
+  // Anything of that name is refused, not only a record: a folder, a FIFO,
+  // a device or a link is never written through either.
+  if (VEKPathExists(name) == 0) {
+    PrintError(10, nullptr);
     return VEKString();
   }
-  return target;
+  if (VEKNameTooLong(name)) {
+    PrintError(15, nullptr);
+    return VEKString();
+  }
+  return VEKString(name);
 }

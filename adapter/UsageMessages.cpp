@@ -1,31 +1,55 @@
 #include "adapter/UsageMessages.h"
 
-#include <cstdio>
-
 #include "platform/VEKMsgCatalog.h"
 #include "platform/VEKString.h"
 #include "platform/VEKUnicodeString.h"
 
 namespace {
+
 constexpr char kCatalog[] = "VEKRecordTools";
+
+std::FILE* g_message_stream = nullptr;
 
 VEKUnicodeString Message(const char* key) {
   return VEKMsgCatalog::BuildMessage(kCatalog, key, nullptr, 0,
                                      VEKUnicodeString(static_cast<const char*>(nullptr)),
                                      nullptr);
 }
-}  // namespace
 
-void PrintUsage() {
+// Prints on to, after what standard output holds, so that the lines of both
+// streams keep their order on a terminal or in one file.
+void Print(std::FILE* to, const char* text) {
+  if (to != stdout) std::fflush(stdout);
+  std::fputs(text, to);
+  std::fflush(to);
+}
+
+void PrintUsageOn(std::FILE* to) {
   VEKMsgCatalog catalog;
   if (catalog.LoadMsgCatalog(kCatalog, nullptr, nullptr) != 0) {
-    VEKUnicodeString usage = Message("Usage");
-    std::printf("%s\n", usage.CastToCharPtr());
+    VEKString text(Message("Usage").CastToCharPtr());
+    text += "\n";
+    Print(to, text.CastToCharPtr());
   } else {
-    std::fputs("Missing VEKRecordTools.VEKNls file\n", stdout);
+    Print(vek::MessageStream(), "Missing VEKRecordTools.VEKNls file\n");
   }
-  std::fflush(stdout);
 }
+
+}  // namespace
+
+namespace vek {
+
+void SetMessageStream(std::FILE* stream) { g_message_stream = stream; }
+
+std::FILE* MessageStream() {
+  return g_message_stream != nullptr ? g_message_stream : stdout;
+}
+
+}  // namespace vek
+
+void PrintUsage() { PrintUsageOn(vek::MessageStream()); }
+
+void PrintHelp() { PrintUsageOn(stdout); }
 
 void PrintError(int number, const char* extra) {
   VEKUnicodeString digits;
@@ -35,12 +59,13 @@ void PrintError(int number, const char* extra) {
 
   VEKMsgCatalog catalog;
   if (catalog.LoadMsgCatalog(kCatalog, nullptr, nullptr) == 0) return;
-  VEKUnicodeString head = Message("Error.0");
-  VEKUnicodeString text = Message(key.CastToCharPtr());
-  if (extra == nullptr)
-    std::printf("\n%s%s\n", head.CastToCharPtr(), text.CastToCharPtr());
-  else
-    std::printf("\n%s%s %s\n", head.CastToCharPtr(), text.CastToCharPtr(),
-                extra);
-  std::fflush(stdout);
+  VEKString line("\n");
+  line += Message("Error.0").CastToCharPtr();
+  line += Message(key.CastToCharPtr()).CastToCharPtr();
+  if (extra != nullptr) {
+    line += " ";
+    line += extra;
+  }
+  line += "\n";
+  Print(vek::MessageStream(), line.CastToCharPtr());
 }

@@ -1,15 +1,35 @@
 // The usage text and the numbered error messages of the command front end,
-// printed on standard output from the message file VEKRecordTools.
+// from the message file VEKRecordTools.
+//
+// Errors, the usage text printed after them and the line that says the
+// message file is missing go to the message stream: standard output unless
+// a host chose another (the vekrecord program chooses standard error). The
+// usage text asked for by a help word always goes to standard output.
 #ifndef VEK_ADAPTER_USAGEMESSAGES_H_
 #define VEK_ADAPTER_USAGEMESSAGES_H_
 
-// Prints the message "Usage"; without the message file, the line
-// "Missing VEKRecordTools.VEKNls file".
+#include <cstdio>
+
+namespace vek {
+
+// The stream of the error messages; null gives standard output back.
+void SetMessageStream(std::FILE* stream);
+std::FILE* MessageStream();
+
+}  // namespace vek
+
+// Prints the message "Usage" on the message stream; without the message
+// file, the line "Missing VEKRecordTools.VEKNls file".
 void PrintUsage();
+
+// The same on standard output (a help word asked for it); the missing-file
+// line still goes to the message stream.
+void PrintHelp();
 
 // Prints an empty line, then the head "Error.0" and the message
 // "Error.<number>" together, then, when extra is not null, a blank and
-// extra. Without the message file nothing is printed.
+// extra, on the message stream. Without the message file nothing is
+// printed.
 void PrintError(int number, const char* extra);
 
 #endif  // VEK_ADAPTER_USAGEMESSAGES_H_

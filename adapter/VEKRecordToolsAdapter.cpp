@@ -1,13 +1,20 @@
 #include "adapter/VEKRecordToolsAdapter.h"
 
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
+#include <string>
 
+#include "adapter/CommandWords.h"
 #include "adapter/OptionTable.h"
 #include "adapter/RunOutcome.h"
 #include "adapter/RunParameters.h"
 #include "adapter/UsageMessages.h"
 #include "engine/VEKRecordEngine.h"
+#include "record/ErrorFrame.h"
 
 namespace {
 
@@ -16,8 +23,8 @@ namespace {
 int ArgCount = 0;
 char** ArgVector = nullptr;
 
-void Refuse(int error, bool with_usage) {
-  PrintError(error, nullptr);
+void Refuse(int error, bool with_usage, const char* extra = nullptr) {
+  PrintError(error, extra);
   if (with_usage) PrintUsage();
   vek::ReportRefused();
 }
@@ -52,6 +59,42 @@ const char* VEKRecordToolsAdapter::getArg(const char* name, int n) {
   return nullptr;
 }
 
+namespace {
+
+// The position of -ChangeData: a whole decimal number of at least 1, with
+// nothing around it. A larger one than any interaction holds is a position
+// no item has (the answer is no), so it saturates.
+bool ParseDataPosition(const char* word, int* position) {
+  if (word == nullptr || *word == '\0') return false;
+  long long value = 0;
+  for (const char* p = word; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    if (value < INT_MAX) value = value * 10 + (*p - '0');
+  }
+  if (value < 1) return false;
+  *position = value > INT_MAX ? INT_MAX : static_cast<int>(value);
+  return true;
+}
+
+// A name given after -s or -d that is itself an option or tool word is a
+// slip of the command line (the name is missing), never a file to read or
+// write.
+bool RefuseOptionAsName(const char* name) {
+  if (name == nullptr || !vek::IsKnownWord(name)) return false;
+  Refuse(16, false, name);
+  return true;
+}
+
+// Prints the frame of a run that ended on something other than one of its
+// own errors (memory exhausted, an error of the standard library).
+void PrintUnexpectedEnd(const char* what) {
+  vek::PrintStructFrame(" The run ended before its end ",
+                        std::string(" ") + what + "; nothing was written ");
+  vek::ReportFailure();
+}
+
+}  // namespace
+
 int VEKRecordToolsAdapter::ExecuteTools(int argc, char** argv) {
   // Console reports go through stdio; keep the C++ streams in step with it.
   std::ios::sync_with_stdio(true);
@@ -64,13 +107,14 @@ int VEKRecordToolsAdapter::ExecuteTools(int argc, char** argv) {
   RunParameters::TargetFileName() = static_cast<const char*>(nullptr);
 
   if (argc < 2) {
+    // Nothing asked: the usage text answers, but the call did nothing.
     PrintUsage();
     vek::ReportRefused();
     return 0;
   }
   for (const char* help : vek::HelpWords()) {
     if (getArg(help, 0) != nullptr) {
-      PrintUsage();
+      PrintHelp();
       return 0;
     }
   }
@@ -81,6 +125,7 @@ int VEKRecordToolsAdapter::ExecuteTools(int argc, char** argv) {
     Refuse(1, true);
     return 0;
   }
+  if (RefuseOptionAsName(source)) return 0;
   RunParameters::SourceFileName() = getSourceFileName(source);
   if (RunParameters::SourceFileName().GetLengthInChar() == 0) {
     vek::ReportRefused();  // the cause is already printed
@@ -94,12 +139,20 @@ int VEKRecordToolsAdapter::ExecuteTools(int argc, char** argv) {
       break;
     }
   }
+  const char* stray = vek::StrayWord(argc, argv);
   if (tool == nullptr) {
-    Refuse(7, true);
+    // A word that names nothing is most likely the tool, misspelt.
+    if (stray != nullptr)
+      Refuse(13, true, vek::WithSuggestion(stray).c_str());
+    else
+      Refuse(7, true);
     return 0;
   }
   if (argc < tool->MinArgCount() || argc > tool->MaxArgCount()) {
-    Refuse(99, true);
+    if (stray != nullptr)
+      Refuse(13, true, vek::WithSuggestion(stray).c_str());
+    else
+      Refuse(99, true);
     return 0;
   }
   for (int k = 1; k <= tool->required + tool->optional; ++k)
@@ -112,6 +165,12 @@ int VEKRecordToolsAdapter::ExecuteTools(int argc, char** argv) {
       return 0;
     }
   }
+  int position = 0;
+  if (tool->tool_mode == vek::kToolChangeData &&
+      !ParseDataPosition(RunParameters::Argument(2), &position)) {
+    Refuse(12, false, RunParameters::Argument(2));
+    return 0;
+  }
 
   if (tool->writes_target) {
     // "-target" is the long form of "-d"; "-d" wins when both are given.
@@ -123,6 +182,12 @@ int VEKRecordToolsAdapter::ExecuteTools(int argc, char** argv) {
     if (target == nullptr) target = getArg("-target", 1);
     if (target == nullptr || *target == '\0') {
       Refuse(9, false);
+      return 0;
+    }
+    if (RefuseOptionAsName(target)) return 0;
+    if (std::strcmp(target, "-") == 0) {
+      // Records are written to files only: "-" is not standard output here.
+      Refuse(14, false);
       return 0;
     }
     RunParameters::TargetFileName() = getDestFileName(target);
@@ -138,9 +203,20 @@ int VEKRecordToolsAdapter::ExecuteTools(int argc, char** argv) {
   }
 
   RunParameters::SetToolMode(tool->tool_mode);
+  // Whatever ends the run early unwinds to here: the engine releases what it
+  // holds, publishes no target, and the host gets control back.
   auto engine = std::make_unique<VEKRecordEngine>();
-  engine->Run();  // its result shows in what it printed and in the outcome
+  try {
+    engine->Run();  // its result shows in what it printed and in the outcome
+  } catch (const vek::RunAborted&) {
+    // Printed where it happened; the outcome says failed.
+  } catch (const std::bad_alloc&) {
+    PrintUnexpectedEnd("memory ran out");
+  } catch (const std::exception& e) {
+    PrintUnexpectedEnd(e.what());
+  }
   engine.reset();
+  std::fflush(stdout);
   return 0;
 }
 
@@ -150,8 +226,13 @@ int VEKRecordToolsAdapter::LastRunOutcome() {
     case vek::Outcome::kFailed: return VEKRecordRunFailed;
     case vek::Outcome::kRefused: return VEKRecordRunRefused;
     case vek::Outcome::kDefects: return VEKRecordRunDefects;
+    case vek::Outcome::kNoMatch: return VEKRecordRunNoMatch;
   }
   return VEKRecordRunFailed;
+}
+
+void VEKRecordToolsAdapter::SetMessageStream(std::FILE* stream) {
+  vek::SetMessageStream(stream);
 }
 
 extern "C" int LibraryMarker() { return 1; }

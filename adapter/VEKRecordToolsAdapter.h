@@ -17,15 +17,28 @@
 //   -ChangeDataString OLD NEW       a new record with OLD replaced in texts
 //
 // with "-s SOURCE" (or "-source SOURCE") and, for the tools that write a new
-// record, "-d TARGET" (or "-target TARGET"). "-help", "-h" or "-?" anywhere
-// prints the usage text. The source is never modified; an existing target is
-// never overwritten.
+// record, "-d TARGET" (or "-target TARGET"). "-help", "-h", "-?" or "--help"
+// anywhere prints the usage text. The source is never modified; an existing
+// target is never overwritten. -ChangeSubPath and -ChangeDataString replace
+// the first occurrence of OLD in each path or text.
 //
 // All state is process-wide: the adapter object holds nothing, and one call
 // at a time may run in a process. The adapter keeps pointers into the
 // argument vector; the caller keeps it alive during the call.
+//
+// The library never ends its host: a record that cannot be opened or is
+// malformed beyond repair ends the call with VEKRecordRunFailed, after the
+// error has been printed, and ExecuteTools returns.
+//
+// This header needs C++17 or later.
 #ifndef VEK_ADAPTER_VEKRECORDTOOLSADAPTER_H_
 #define VEK_ADAPTER_VEKRECORDTOOLSADAPTER_H_
+
+#if defined(__cplusplus) && __cplusplus < 201703L
+#error "VEKRecordToolsAdapter.h needs C++17 or later (for example -std=c++17)"
+#endif
+
+#include <cstdio>
 
 #include "platform/VEKExport.h"
 #include "platform/VEKString.h"
@@ -37,17 +50,21 @@ enum VEKRecordRunOutcome {
   // The tool ran to its end on a record without defects, or only the usage
   // text was asked for.
   VEKRecordRunOk = 0,
-  // The run failed and wrote nothing (for example a target that could not
-  // be written). The fatal errors (a record that cannot be opened, a record
-  // malformed beyond repair) end the process with status 1 instead of
-  // returning.
+  // The run failed and wrote nothing: a record that cannot be opened, a
+  // record malformed beyond repair, a new value that does not fit its item,
+  // a target that could not be written.
   VEKRecordRunFailed = 1,
   // The command line was refused: a numbered error, or the usage text
   // because there were no arguments. Nothing was read or written.
   VEKRecordRunRefused = 2,
   // The tool ran to its end but reported defects of the source on standard
-  // error (a damaged file, a structural defect).
+  // error (a damaged file, a structural defect, an unknown header version).
   VEKRecordRunDefects = 3,
+  // The answer is no: a find tool listed no interaction, or no interaction
+  // met an editing tool's condition (no ident, path, text or position
+  // found); the target is still written. The three statuses above take
+  // precedence. -Check never gives it.
+  VEKRecordRunNoMatch = 4,
 };
 
 class VEK_EXPORT VEKRecordToolsAdapter {
@@ -83,6 +100,12 @@ class VEK_EXPORT VEKRecordToolsAdapter {
   // The outcome of the last ExecuteTools call (a VEKRecordRunOutcome);
   // VEKRecordRunOk before the first call.
   static int LastRunOutcome();
+
+  // Where the numbered errors, the usage text printed after them and the
+  // line that says the message file is missing go: standard output unless
+  // set (null sets it back). The usage text asked for by a help word always
+  // goes to standard output. The stream is not closed by the library.
+  static void SetMessageStream(std::FILE* stream);
 };
 
 // Identifies the library; returns 1 and does nothing else.

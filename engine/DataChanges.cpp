@@ -1,9 +1,7 @@
 #include "engine/DataChanges.h"
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
-#include <cstring>
+#include <string_view>
 
 #include "engine/ConsoleOutput.h"
 #include "engine/InteractionOperations.h"
@@ -11,6 +9,7 @@
 #include "platform/RecordFormat.h"
 #include "platform/VEKUnicodeString.h"
 #include "record/ErrorFrame.h"
+#include "record/NumberText.h"
 
 namespace fmt = vek::format;
 
@@ -61,44 +60,53 @@ struct Converted {
   double real = 0.0;         // FLOAT, DOUBLE
 };
 
-Converted Convert(int code, const VEKUnicodeString& text) {
+// The value of text in the item's type, by the one number rule of the
+// record tools: a value that does not convert as a whole, or does not fit
+// the type, is refused (storing another number than the one reported would
+// corrupt the record).
+Converted Convert(int code, std::string_view text) {
   Converted c;
   switch (code) {
     case fmt::kShort:
+      c.ok = vek::ParseInteger(text, INT16_MIN, INT16_MAX, &c.integer);
+      break;
+    case fmt::kUShort:
+      c.ok = vek::ParseInteger(text, 0, UINT16_MAX, &c.integer);
+      break;
     case fmt::kInt:
-    case fmt::kUShort: {
-      int v = 0;
-      c.ok = text.ConvertToNum(&v, "%d") == 0;
-      c.integer = v;
+    case fmt::kLong:
+      c.ok = vek::ParseInteger(text, INT32_MIN, INT32_MAX, &c.integer);
       break;
-    }
-    case fmt::kLong: {
-      long v = 0;
-      c.ok = text.ConvertToNum(&v, "%d") == 0;
-      c.integer = v;
-      break;
-    }
     case fmt::kUnsigned:
-    case fmt::kULong: {
-      // All 32 bits: the unsigned range, and negative numbers wrapped.
-      unsigned long v = 0;
-      c.ok = text.ConvertToNum(&v, "%u") == 0;
-      c.integer = static_cast<std::int64_t>(v);
+    case fmt::kULong:
+      c.ok = vek::ParseInteger(text, 0, UINT32_MAX, &c.integer);
       break;
-    }
-    case fmt::kFloat:
-    case fmt::kDouble: {
-      double v = 0.0;
-      c.ok = text.ConvertToNum(&v, "%le") == 0;
-      // A finite number beyond the float range has no nearest float.
-      if (code == fmt::kFloat && std::isfinite(v) &&
-          std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
-        c.ok = false;
+    case fmt::kFloat: {
+      float v = 0;
+      c.ok = vek::ParseFloat(text, &v);
       c.real = v;
       break;
     }
+    case fmt::kDouble:
+      c.ok = vek::ParseDouble(text, &c.real);
+      break;
   }
   return c;
+}
+
+// What a value of the type must be, for the refusal.
+const char* TypeRange(int code) {
+  switch (code) {
+    case fmt::kShort: return "a whole number from -32768 to 32767";
+    case fmt::kUShort: return "a whole number from 0 to 65535";
+    case fmt::kInt:
+    case fmt::kLong: return "a whole number from -2147483648 to 2147483647";
+    case fmt::kUnsigned:
+    case fmt::kULong: return "a whole number from 0 to 4294967295";
+    case fmt::kFloat: return "a finite decimal number within the float range";
+    case fmt::kDouble: return "a finite decimal number within the double range";
+  }
+  return "a number";
 }
 
 void Refuse(const std::string& ident, int item_number, int code,
@@ -107,7 +115,7 @@ void Refuse(const std::string& ident, int item_number, int code,
       " Invalid new data value ",
       " Interaction ID=" + std::string(vek::UpToNul(ident)) +
           " Position=" + vek::Decimal(item_number) + " Type=" + TypeName(code) +
-          " : the value \"" + text + "\" is not a number of this type ");
+          " : the value \"" + text + "\" is not " + TypeRange(code) + " ");
 }
 
 }  // namespace
@@ -132,7 +140,7 @@ int ChangeDataItem(const std::string& ident, int item_number, int type_code,
   }
 
   // A value that does not convert as a whole changes nothing.
-  const Converted c = Convert(type_code, VEKUnicodeString(text));
+  const Converted c = Convert(type_code, text);
   if (!c.ok) {
     Refuse(ident, item_number, type_code, text);
     return vek::kChangeRefused;
@@ -141,7 +149,7 @@ int ChangeDataItem(const std::string& ident, int item_number, int type_code,
   PrintReportHead(ident, item_number, ChangeDataLabel(type_code));
   switch (type_code) {
     case fmt::kShort: {
-      const auto v = static_cast<short>(static_cast<std::uint16_t>(c.integer));
+      const auto v = static_cast<short>(c.integer);
       vek::ConsoleLine("   New data value=", text);
       archive << &v;
       break;
@@ -177,7 +185,7 @@ int ChangeDataItem(const std::string& ident, int item_number, int type_code,
       break;
     }
     case fmt::kUShort: {
-      const auto v = static_cast<unsigned short>(static_cast<std::uint16_t>(c.integer));
+      const auto v = static_cast<unsigned short>(c.integer);
       vek::ConsoleLine("   New data value=", text);
       archive << &v;
       break;

@@ -325,6 +325,7 @@ ItemLoopEnd RunDataItems(VEKMarshal& bloc, VEKMarshal& bloc_bytes,
 
     if (changed == kChangeRefused) return ItemLoopEnd::kRefused;
     if (changed == kChanged) {
+      state.matched = true;
       ConsoleLine("   Old data value=", ConsoleValue(code, item, true));
       continue;
     }

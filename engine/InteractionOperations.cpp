@@ -33,6 +33,7 @@ void ListInteraction(WalkerState& state, const std::string& ident,
   if (_PSubPath != nullptr && !ContainsText(path, _PSubPath)) return;
   if (state.listed_count == 0) state.first_listed_ident = UpToNul(ident);
   ++state.listed_count;
+  state.matched = true;
   if (state.output_mode == kShowXml) {
     std::string lines = "  <Interaction\n    ID=\"";
     lines += XmlAttributeText(UpToNul(ident));
@@ -68,6 +69,7 @@ void WriteNewPath(WalkerState& state, const std::string& ident,
     RefuseEmptyPath(state, ident);
     return;
   }
+  state.matched = true;
   ConsoleLine(heading, ident);
   ConsoleLine("  Old path = ", path);
   ConsoleLine("  New path = ", text);
@@ -120,6 +122,7 @@ void DecideIdent(WalkerState& state, const std::string& ident) {
     ConsoleLine("## Interaction deleted ID=", ident);
     state.output_mode = kShowConsole;
     state.deleted = true;
+    state.matched = true;
     return;
   }
   state.interaction->Write(ident.data(), static_cast<int>(ident.size()));
@@ -136,6 +139,7 @@ void DecidePath(WalkerState& state, const std::string& ident,
       break;
     case kToolFindPath:
       if (EqualsText(path, _PFindPath)) {
+        state.matched = true;
         ConsoleLine("## Path found for interaction : ");
         ConsoleLine("   ID=", ident);
         state.output_mode = kShowConsole;
@@ -162,6 +166,7 @@ void DecidePath(WalkerState& state, const std::string& ident,
         ConsoleLine("   Path=", path);
         state.output_mode = kShowConsole;
         state.deleted = true;
+        state.matched = true;
       }
       break;
     default:  // -ChangeData, -ChangeEvent, -ChangeDataString
@@ -185,6 +190,7 @@ void DecideEvent(WalkerState& state, const std::string& ident,
                        std::string(UpToNul(ident)) + " is empty ");
       return;
     }
+    state.matched = true;
     ConsoleLine("## Change event at interaction ID=", ident);
     ConsoleLine("   Old event = ", event);
     ConsoleLine("   New event = ", _PNewEvent);

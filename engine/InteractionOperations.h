@@ -35,6 +35,9 @@ struct WalkerState {
   // Set when a change was refused (its error printed): the run fails and
   // publishes no target.
   bool refused = false;
+  // Set when an interaction met the tool's condition (listed, found,
+  // changed or deleted); a run that ends without one found nothing.
+  bool matched = false;
 };
 
 // Prints the walk's framed error for a change that cannot be made and marks

@@ -16,7 +16,6 @@
 #include "engine/VEKRecordEngine.h"
 #include "engine/XmlText.h"
 #include "platform/RecordFormat.h"
-#include "platform/VEKFatal.h"
 #include "platform/VEKTrace.h"
 #include "record/ErrorFrame.h"
 
@@ -42,7 +41,7 @@ constexpr std::size_t kBlocTailSize =
   std::fputs(message.c_str(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
-  VEKFatalExit(1);
+  vek::AbortRun();
 }
 
 class Walk {
@@ -153,6 +152,9 @@ int Walk::Run() {
     }
     CloseTransaction();
   }
+  // A find that listed nothing, an edit whose condition nothing met: the
+  // answer is no. -Check lists every interaction, even of an empty record.
+  if (!state_.matched && state_.tool_mode != vek::kToolCheck) vek::ReportNoMatch();
   return 0;
 }
 
@@ -310,7 +312,7 @@ int VEKRecordEngine::WalkTransactions() {
   if (SourceStream == nullptr) {
     vek::PrintStructFrame(" Invalid source record file ",
                           " Do you have open the source file ? ");
-    VEKFatalExit(1);
+    vek::AbortRun();
   }
   Walk walk(*this);
   return walk.Run();

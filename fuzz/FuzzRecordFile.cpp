@@ -8,7 +8,6 @@
 #include "adapter/RunParameters.h"
 #include "fuzz/FuzzScratch.h"
 #include "fuzz/FuzzTargets.h"
-#include "platform/VEKFatal.h"
 #include "record/VEKRecordStream.h"
 
 namespace vekfuzz {
@@ -22,7 +21,6 @@ int RecordFile(const std::uint8_t* data, std::size_t size) {
   std::fclose(f);
   ::unlink(target.c_str());
 
-  VEKSetFatalHandler(ThrowOnFatal);
   vek::ResetOutcome();
   RunParameters::SetToolMode(size > 0 && (data[0] & 1) ? 5 : 2);
   RunParameters::SourceFileName() = source.c_str();
@@ -40,9 +38,9 @@ int RecordFile(const std::uint8_t* data, std::size_t size) {
     }
     replay.Close();
     capture.Close();
-  } catch (const FatalExit&) {
+  } catch (const vek::RunAborted&) {
+    // A file that cannot be opened ends the run, not the process.
   }
-  VEKSetFatalHandler(nullptr);
   ::unlink(target.c_str());
   return 0;
 }

@@ -11,8 +11,6 @@ namespace {
 std::string g_folder;
 }  // namespace
 
-void ThrowOnFatal(int status) { throw FatalExit{status}; }
-
 void SetScratchFolder(const char* folder) { g_folder = folder; }
 
 const std::string& ScratchFolder() {

@@ -10,7 +10,6 @@
 #include "fuzz/FuzzScratch.h"
 #include "fuzz/FuzzTargets.h"
 #include "platform/Coding.h"
-#include "platform/VEKFatal.h"
 
 namespace vekfuzz {
 namespace {
@@ -62,13 +61,8 @@ void RunTool(std::vector<std::string> words, const std::string& source,
   const int argc = static_cast<int>(words.size());
 
   ::unlink(target.c_str());
-  VEKSetFatalHandler(ThrowOnFatal);
-  try {
-    VEKRecordToolsAdapter adapter(argc, argv.data());
-    adapter.ExecuteTools(argc, argv.data());
-  } catch (const FatalExit&) {
-  }
-  VEKSetFatalHandler(nullptr);
+  VEKRecordToolsAdapter adapter(argc, argv.data());
+  adapter.ExecuteTools(argc, argv.data());
   ::unlink(target.c_str());
 }
 

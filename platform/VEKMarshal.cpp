@@ -13,7 +13,6 @@
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
-#include "platform/VEKFatal.h"
 
 namespace fmt = vek::format;
 
@@ -48,8 +47,6 @@ bool WriteAll(int fd, const char* p, std::size_t n, std::string* error) {
   }
   return true;
 }
-
-void UnlinkTemp(void* arg) { ::unlink(static_cast<const char*>(arg)); }
 
 }  // namespace
 
@@ -141,13 +138,15 @@ class VEKMarshal::FileWriter {
  public:
   ~FileWriter() { Discard(); }
 
-  bool Open(const char* path, std::string* error) {
+  bool Open(const char* path, std::string* error, int* failure) {
     path_ = path;
     struct stat st;
     if (::lstat(path, &st) == 0) {
+      *failure = kOpenExists;
       *error = "a file of that name exists";
       return false;
     }
+    *failure = kOpenSystem;
     std::string dir = ".";
     std::string base = path_;
     if (std::size_t slash = path_.rfind('/'); slash != std::string::npos) {
@@ -175,7 +174,6 @@ class VEKMarshal::FileWriter {
         return false;
       }
       temp_path_ = name.data();
-      fatal_id_ = VEKAtFatal(UnlinkTemp, temp_path_.data());
       mode_t mask = ::umask(0);
       ::umask(mask);
       ::fchmod(fd_, 0666 & ~mask);
@@ -245,7 +243,6 @@ class VEKMarshal::FileWriter {
     fd_ = -1;
     if (!temp_path_.empty()) {
       ::unlink(temp_path_.c_str());
-      VEKCancelAtFatal(fatal_id_);
       temp_path_.clear();
     }
     buffer_.clear();
@@ -275,7 +272,6 @@ class VEKMarshal::FileWriter {
   std::string path_;
   std::string temp_path_;
   int fd_ = -1;
-  int fatal_id_ = 0;
   bool failed_ = false;
   bool published_ = false;
   std::string buffer_;
@@ -300,6 +296,7 @@ int VEKMarshal::OpenArchiving() {
 
 int VEKMarshal::OpenArchiveBuffer(const char* path, const char* how) {
   if (path == nullptr || how == nullptr) {
+    open_failure_ = kOpenSystem;
     last_error_ = "no file name";
     return 0;
   }
@@ -307,6 +304,7 @@ int VEKMarshal::OpenArchiveBuffer(const char* path, const char* how) {
   if (mode_ == VEKMarshalFileReader && h == "rb") {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+      open_failure_ = errno == ENOENT ? kOpenMissing : kOpenSystem;
       last_error_ = ErrnoText(errno);
       return 0;
     }
@@ -315,6 +313,7 @@ int VEKMarshal::OpenArchiveBuffer(const char* path, const char* how) {
       ::close(fd);
       fd = moved;
       if (fd < 0) {
+        open_failure_ = kOpenSystem;
         last_error_ = ErrnoText(errno);
         return 0;
       }
@@ -322,30 +321,41 @@ int VEKMarshal::OpenArchiveBuffer(const char* path, const char* how) {
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd);
-      last_error_ = "it is a directory";
+      open_failure_ = kOpenSystem;
+      last_error_ = ErrnoText(EISDIR);
       return 0;
     }
     reader_ = std::make_unique<FileReader>(fd);
     if (reader_->Fill(fmt::kFileHeaderSize) < fmt::kFileHeaderSize ||
         std::memcmp(reader_->Data(), fmt::kFileMagic, fmt::kFileHeaderSize) !=
             0) {
+      const int read_error = reader_->ReadError();
       reader_.reset();
-      last_error_ = "not a record file";
+      if (read_error != 0) {
+        open_failure_ = kOpenSystem;
+        last_error_ = ErrnoText(read_error);
+      } else {
+        open_failure_ = kOpenNotRecord;
+        last_error_ = "not a record file";
+      }
       return 0;
     }
     reader_->Consume(fmt::kFileHeaderSize);
     damage_ = VEKArchiveDamage();
     blocks_read_ = 0;
     status_ = 0;
+    open_failure_ = kOpenNone;
     return fd;
   }
   if (mode_ == VEKMarshalFileWriter && h == "wb") {
     auto writer = std::make_unique<FileWriter>();
-    if (!writer->Open(path, &last_error_)) return 0;
+    if (!writer->Open(path, &last_error_, &open_failure_)) return 0;
+    open_failure_ = kOpenNone;
     writer_ = std::move(writer);
     status_ = 0;
     return 1;
   }
+  open_failure_ = kOpenSystem;
   last_error_ = "the archive's mode does not allow this opening";
   return -10;
 }

@@ -171,6 +171,16 @@ class VEKMarshal {
   // The last failure in words (open, write, publish).
   const std::string& LastError() const { return last_error_; }
 
+  // Why the last OpenArchiveBuffer returned 0.
+  enum OpenFailure {
+    kOpenNone = 0,
+    kOpenMissing,    // reader: no such file
+    kOpenNotRecord,  // reader: the file does not start with the file header
+    kOpenExists,     // writer: something of that name exists
+    kOpenSystem,     // any other reason; LastError() gives the system's
+  };
+  OpenFailure LastOpenFailure() const { return static_cast<OpenFailure>(open_failure_); }
+
   // Readers: bytes taken by the length of the item last measured (1 to 5;
   // more than the shortest form when the writer padded it).
   int LastLengthSize() const { return last_length_size_; }
@@ -200,6 +210,7 @@ class VEKMarshal {
   int mode_;
   int status_ = 0;
   std::string last_error_;
+  int open_failure_ = kOpenNone;
 
   // Memory reader.
   const char* mem_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/VEKMsgCatalog.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -13,6 +14,9 @@
 
 #ifndef VEK_PROGRAM_TO_DATADIR
 #define VEK_PROGRAM_TO_DATADIR "../share/VEKRecordTools"
+#endif
+#ifndef VEK_LIBRARY_TO_DATADIR
+#define VEK_LIBRARY_TO_DATADIR "../share/VEKRecordTools"
 #endif
 
 namespace {
@@ -98,6 +102,21 @@ std::string ProgramDirectory() {
   return exe.substr(0, slash == 0 ? 1 : slash);
 }
 
+// The folder of the file that holds this code: the shared library once
+// installed (the program itself when the library is linked in).
+std::string LibraryDirectory() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&LibraryDirectory), &info) == 0 ||
+      info.dli_fname == nullptr)
+    return std::string();
+  char resolved[VEK_MAX_PATH];
+  if (realpath(info.dli_fname, resolved) == nullptr) return std::string();
+  std::string file(resolved);
+  std::size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return file.substr(0, slash == 0 ? 1 : slash);
+}
+
 std::vector<std::string> SearchDirectories() {
   std::vector<std::string> dirs;
   if (const char* setting = VEKGetEnv(kPathVariable)) {
@@ -113,6 +132,11 @@ std::vector<std::string> SearchDirectories() {
 #ifdef VEK_DATADIR
   dirs.emplace_back(VEK_DATADIR);
 #endif
+  // An installation moved to another prefix, as package builds do: the data
+  // folder as seen from the library's own folder.
+  std::string library_dir = LibraryDirectory();
+  if (!library_dir.empty())
+    dirs.push_back(library_dir + "/" + VEK_LIBRARY_TO_DATADIR);
   std::string program_dir = ProgramDirectory();
   if (!program_dir.empty()) {
     dirs.push_back(program_dir);

@@ -6,12 +6,14 @@
 //   1. each directory of the environment variable VEK_MSG_PATH
 //      (separated by ':'; empty entries are skipped),
 //   2. the installed data folder of the library,
-//   3. the directory of the running program (the build tree keeps the
+//   3. the data folder of the installation that holds the library itself
+//      (as seen from the library's folder, normally
+//      "../share/VEKRecordTools"), so that a host program finds the texts of
+//      an installation moved to another prefix without any setting,
+//   4. the directory of the running program (the build tree keeps the
 //      message file beside its programs),
-//   4. the data folder of the installation that holds the running program
-//      (the data folder as seen from the program folder, normally
-//      "../share/VEKRecordTools"), so that an installation moved to another
-//      prefix still finds its texts.
+//   5. the data folder of the installation that holds the running program
+//      (the data folder as seen from the program folder).
 #ifndef VEK_PLATFORM_VEKMSGCATALOG_H_
 #define VEK_PLATFORM_VEKMSGCATALOG_H_
 

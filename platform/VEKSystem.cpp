@@ -1,6 +1,10 @@
 #include "platform/VEKSystem.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +22,24 @@ int VEKGetFileInfo(const char* path, VEKFileInfo* info) {
   mode |= static_cast<std::uint16_t>(st.st_mode & 07777);
   if (info != nullptr) info->mode = mode;
   return 0;
+}
+
+int VEKPathExists(const char* path) {
+  struct stat st;
+  return path != nullptr && lstat(path, &st) == 0 ? 0 : -1;
+}
+
+int VEKNameTooLong(const char* path) {
+  if (path == nullptr) return 0;
+  const std::string p(path);
+  if (p.size() >= PATH_MAX) return 1;
+  const std::size_t slash = p.rfind('/');
+  const std::string dir =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+  const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  long max = pathconf(dir.c_str(), _PC_NAME_MAX);
+  if (max < 0) max = NAME_MAX;
+  return static_cast<long>(name.size()) > max ? 1 : 0;
 }
 
 int VEKSplitPath(const char* path, char* directory, char* file) {

@@ -20,6 +20,15 @@ constexpr std::uint16_t VEK_MODE_DIRECTORY = 0x4000;
 // Status of path (symbolic links followed). 0 when the path exists.
 int VEKGetFileInfo(const char* path, VEKFileInfo* info);
 
+// 0 when something of that name exists, whatever it is (a folder, a FIFO,
+// a device, a symbolic link, even one that leads nowhere); -1 otherwise.
+int VEKPathExists(const char* path);
+
+// 1 when path cannot name a file on its file system: its last component is
+// longer than the folder's file system allows, or the whole is longer than
+// any path; 0 otherwise.
+int VEKNameTooLong(const char* path);
+
 // Splits path at its last '/': the directory part (empty when there is no
 // '/'; "/" for a name in the root) and the file part, each NUL-terminated,
 // into buffers of VEK_MAX_PATH bytes. Returns 0; -1 (both parts empty) when

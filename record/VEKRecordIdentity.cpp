@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "adapter/RunOutcome.h"
 #include "adapter/RunParameters.h"
 #include "engine/XmlText.h"
 #include "platform/VEKSystem.h"
 #include "platform/VEKTime.h"
 #include "platform/VEKUnicodeString.h"
+#include "record/ErrorFrame.h"
 #include "record/VEKRecordStream.h"
 
 namespace {
@@ -74,6 +76,25 @@ std::size_t DateLength(const HeaderCursor& cursor) {
     d = d * 16 + static_cast<std::size_t>(v);
   }
   return d;
+}
+
+// A header whose version is neither 1 nor 2 is read as a version 2 one, as
+// always, but the run says that it does not know that version.
+void ReportUnknownVersion(const char* file, int c) {
+  std::string shown;
+  if (c < 0) {
+    shown = "none (the header ends before it)";
+  } else if (c >= 0x20 && c < 0x7F) {
+    shown = "\"" + std::string(1, static_cast<char>(c)) + "\"";
+  } else {
+    static const char kDigits[] = "0123456789ABCDEF";
+    shown = std::string("byte 0x") + kDigits[c >> 4] + kDigits[c & 0x0F];
+  }
+  vek::PrintMarshalFrame(
+      std::string(" Record header of an unknown version: ") + file + ": version " +
+          shown,
+      " These tools know header versions 1 and 2; the record is read as a version 2 one ");
+  vek::ReportDefect();
 }
 
 void PrintAttribute(const char* name, std::string_view value, const char* end) {
@@ -168,6 +189,8 @@ void VEKRecordIdentity::ReadHeader(VEKRecordStream* stream) {
 
   const int c = cursor.Peek();
   const int version = c >= '0' && c <= '9' ? c - '0' : 0;
+  if (!copy.empty() && c != '1' && c != '2')
+    ReportUnknownVersion(stream->FileName != nullptr ? stream->FileName : "", c);
   cursor.Skip(static_cast<std::size_t>(Version.length()));
   if (xml) std::printf(test_input ? "  Version=\"%d\">\n" : "  Version=\"%d\"\n", version);
 

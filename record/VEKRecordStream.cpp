@@ -7,7 +7,6 @@
 #include "adapter/RunOutcome.h"
 #include "adapter/RunParameters.h"
 #include "platform/RecordFormat.h"
-#include "platform/VEKFatal.h"
 #include "record/ErrorFrame.h"
 #include "record/VEKRecordIdentity.h"
 
@@ -19,13 +18,30 @@ namespace {
 
 const char* NameOrEmpty(const char* name) { return name != nullptr ? name : ""; }
 
+// The frame of a record that cannot be opened, and the end of the run.
+// The Source line says why: the name that does not exist, a file that is
+// not a record, or the system's reason.
 [[noreturn]] void OpenFailed(const char* explanation, const char* name,
-                             const char* hint) {
-  std::string n = NameOrEmpty(name);
-  vek::PrintMarshalFrame(std::string(explanation) + n,
-                         " Verify if the file " + n + hint);
-  vek::ReportFailure();
-  VEKFatalExit(1);
+                             const char* hint, const VEKMarshal& archive) {
+  const std::string n = NameOrEmpty(name);
+  std::string source;
+  switch (archive.LastOpenFailure()) {
+    case VEKMarshal::kOpenNotRecord:
+      source = " The file " + n +
+               " is not a record file: it does not begin with the record file header ";
+      break;
+    case VEKMarshal::kOpenSystem:
+      source = " The file " + n + " cannot be opened: " + archive.LastError() + " ";
+      break;
+    default:
+      source = " Verify if the file " + n + hint;
+      break;
+  }
+  const std::string what = archive.LastOpenFailure() == VEKMarshal::kOpenNotRecord
+                               ? std::string(" Replay file is not a record file: ") + n
+                               : std::string(explanation) + n;
+  vek::PrintMarshalFrame(what, source);
+  vek::AbortRun();
 }
 
 // True for the blocks that end a record: any block of exactly 8 bytes, and
@@ -69,7 +85,7 @@ int VEKRecordStream::Open(int mode) {
     const int r = CaptureArchive->OpenArchiveBuffer(FileName, "wb");
     if (r == 0) {
       OpenFailed(" Capture file Opened failed: ", FileName,
-                 " exist and/or the file permission");
+                 " exist and/or the file permission", *CaptureArchive);
     }
     if (r == -10) {
       Opened = 0;
@@ -86,7 +102,8 @@ int VEKRecordStream::Open(int mode) {
     DeleteArchives();
     ReplayArchive = new VEKRecordArchive(VEKMarshalFileReader);
     const int r = ReplayArchive->OpenArchiveBuffer(FileName, "rb");
-    if (r == 0) OpenFailed(" Replay file Opened failed: ", FileName, " exist ");
+    if (r == 0)
+      OpenFailed(" Replay file Opened failed: ", FileName, " exist ", *ReplayArchive);
     Opened = r == -10 ? 0 : 1;
     damage_reported_ = false;
     VEKRecordIdentity::Instance()->ReadHeader(this);

@@ -14,10 +14,11 @@ namespace {
 
 enum class Expect {
   kRan,           // the engine ran (status 0); a target was written when named
-  kHelp,          // the usage text alone, status 0
-  kUsageRefused,  // the usage text alone, status 2
-  kError,         // error number alone, status 2
-  kErrorUsage,    // error number and the usage text, status 2
+  kRanNoMatch,    // the engine ran and nothing met the tool's condition (4)
+  kHelp,          // the usage text alone on standard output, status 0
+  kUsageRefused,  // the usage text alone on standard error, status 2
+  kError,         // error number alone on standard error, status 2
+  kErrorUsage,    // error number and the usage text on standard error, status 2
 };
 
 struct Case {
@@ -55,12 +56,17 @@ const Case kCases[] = {
     {"changepath_7", {"-ChangePath", "a", "-s", kRec, "-d", "out.rec"},
      Expect::kErrorUsage, 99},
     {"changepath_8", {"-ChangePath", "a", "bb", "-s", kRec, "-d", "out.rec"},
-     Expect::kRan, 0, nullptr, "out.rec",
+     Expect::kRanNoMatch, 0, nullptr, "out.rec",
      "Analyse _PFindPath= a _PFindPathLg= 1\n"
      "Analyse _PNewPath= bb _PNewPathLg= 2\n"},
     {"changepath_9", {"-s", kRec, "-d", "out.rec", "-ChangePath", "a", "b",
                       "I1"},
-     Expect::kRan, 0, nullptr, "out.rec"},
+     Expect::kRanNoMatch, 0, nullptr, "out.rec"},
+    // The optional ident misplaced before -s: "-s" becomes the ident, which
+    // no interaction has.
+    {"misplaced_optional_ident", {"-ChangePath", "Main/Dialog/OK", "Main/New", "-s",
+                                  kRec, "-d", "out.rec"},
+     Expect::kRanNoMatch, 0, nullptr, "out.rec"},
     {"changepath_10", {"-ChangePath", "a", "b", "I1", "-s", kRec, "-d",
                        "out.rec", "x"},
      Expect::kErrorUsage, 99},
@@ -92,7 +98,7 @@ const Case kCases[] = {
 
     // The earlier row wins, wherever its option stands; its count applies.
     {"findpath_row_before_delete", {"-Delete", "-FindPath", "-s", kRec},
-     Expect::kRan, 0, nullptr, nullptr,
+     Expect::kRanNoMatch, 0, nullptr, nullptr,
      "Analyse _PFindPath= -s _PFindPathLg= 2\n"},
     {"check_row_before_delete", {"-Delete", "I1", "-Check", "-s", kRec},
      Expect::kErrorUsage, 99},
@@ -130,10 +136,10 @@ const Case kCases[] = {
      Expect::kRan, 0, nullptr, "out.rec"},
     {"d_wins_over_target", {"-ChangePath", "a", "b", "-s", kRec, "-d",
                             "out.rec", "-target"},
-     Expect::kRan, 0, nullptr, "out.rec"},
+     Expect::kRanNoMatch, 0, nullptr, "out.rec"},
     {"d_last_falls_back_to_target", {"-ChangePath", "a", "b", "-s", kRec,
                                      "-target", "out.rec", "-d"},
-     Expect::kRan, 0, nullptr, "out.rec"},
+     Expect::kRanNoMatch, 0, nullptr, "out.rec"},
     {"target_is_source", {"-Delete", "I1", "-s", kRec, "-d", kRec},
      Expect::kError, 10},
     {"target_exists", {"-Delete", "I1", "-s", kRec, "-d", "existing.rec"},
@@ -146,7 +152,55 @@ const Case kCases[] = {
      Expect::kError, 11},
     {"target_longer_than_any_path", {"-Delete", "I1", "-s", kRec, "-d",
                                      std::string(5000, 'a')},
-     Expect::kError, 11},
+     Expect::kError, 15},
+    {"target_name_too_long_for_its_folder", {"-Delete", "I1", "-s", kRec, "-d",
+                                             std::string(300, 'a')},
+     Expect::kError, 15},
+    {"target_is_a_folder", {"-Delete", "I1", "-s", kRec, "-d", "."},
+     Expect::kError, 10},
+    {"target_is_standard_output", {"-Delete", "I1", "-s", kRec, "-d", "-"},
+     Expect::kError, 14},
+    // A name that is an option word is a slip of the line, never a file.
+    {"option_word_as_target", {"-ChangeEvent", "I1", "-d", "-s", kRec, "-d",
+                               "x.rec"},
+     Expect::kError, 16, "-s"},
+    {"tool_word_as_source", {"-s", "-Check"}, Expect::kError, 16, "-Check"},
+
+    // Words that name nothing are named, with the nearest known word.
+    {"misspelt_tool", {"-Chek", "-s", kRec}, Expect::kErrorUsage, 13,
+     "-Chek; did you mean -Check?"},
+    {"tool_in_lower_case", {"-s", kRec, "-findpath", "x"}, Expect::kErrorUsage,
+     13, "-findpath; did you mean -FindPath?"},
+    {"unknown_option_beside_a_tool", {"-Check", "-s", kRec, "-verbose"},
+     Expect::kErrorUsage, 13, "-verbose"},
+    {"dash_word_as_a_tool_argument", {"-ChangeData", "I1", "1", "-5", "-s", kRec,
+                                      "-d", "out.rec"},
+     Expect::kRan, 0, nullptr, "out.rec"},
+    {"double_dash_help", {"-Check", "--help"}, Expect::kHelp},
+
+    // The position of -ChangeData: a whole number of at least 1, alone.
+    {"position_0", {"-ChangeData", "I1", "0", "7", "-s", kRec, "-d", "out.rec"},
+     Expect::kError, 12, "0"},
+    {"position_negative", {"-ChangeData", "I1", "-1", "7", "-s", kRec, "-d",
+                           "out.rec"},
+     Expect::kError, 12, "-1"},
+    {"position_with_a_letter", {"-ChangeData", "I1", "1x", "7", "-s", kRec, "-d",
+                                "out.rec"},
+     Expect::kError, 12, "1x"},
+    {"position_in_words", {"-ChangeData", "I1", "zero", "7", "-s", kRec, "-d",
+                           "out.rec"},
+     Expect::kError, 12, "zero"},
+    {"position_with_sign", {"-ChangeData", "I1", "+1", "7", "-s", kRec, "-d",
+                            "out.rec"},
+     Expect::kError, 12, "+1"},
+    {"position_with_blank", {"-ChangeData", "I1", " 1", "7", "-s", kRec, "-d",
+                             "out.rec"},
+     Expect::kError, 12, " 1"},
+    {"position_empty", {"-ChangeData", "I1", "", "7", "-s", kRec, "-d", "out.rec"},
+     Expect::kError, 12, ""},
+    {"position_beyond_the_items", {"-ChangeData", "I1", "99999999999", "7", "-s",
+                                   kRec, "-d", "out.rec"},
+     Expect::kRanNoMatch, 0, nullptr, "out.rec"},
 };
 
 // Names the row in test listings instead of dumping its bytes.
@@ -166,7 +220,8 @@ TEST_P(CommandLineTest, RunsOrRefuses) {
 
   switch (c.expect) {
     case Expect::kRan:
-      EXPECT_EQ(r.status, 0);
+    case Expect::kRanNoMatch:
+      EXPECT_EQ(r.status, c.expect == Expect::kRan ? 0 : 4);
       EXPECT_NE(r.out.find(" open source fd = "), std::string::npos);
       EXPECT_EQ(r.out.find("Error"), std::string::npos);
       if (c.target != nullptr) {
@@ -182,25 +237,27 @@ TEST_P(CommandLineTest, RunsOrRefuses) {
     case Expect::kHelp:
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.out, UsageText());
+      EXPECT_EQ(r.err, "");
       break;
     case Expect::kUsageRefused:
       EXPECT_EQ(r.status, 2);
-      EXPECT_EQ(r.out, UsageText());
+      EXPECT_EQ(r.err, UsageText());
       break;
     case Expect::kError:
       EXPECT_EQ(r.status, 2);
-      EXPECT_EQ(r.out, ErrorText(c.error, c.extra));
+      EXPECT_EQ(r.err, ErrorText(c.error, c.extra));
       break;
     case Expect::kErrorUsage:
       EXPECT_EQ(r.status, 2);
-      EXPECT_EQ(r.out, ErrorText(c.error, c.extra) + UsageText());
+      EXPECT_EQ(r.err, ErrorText(c.error, c.extra) + UsageText());
       break;
   }
-  if (c.expect != Expect::kRan) {
-    // A refused line reads and writes nothing.
+  if (c.expect != Expect::kRan && c.expect != Expect::kRanNoMatch) {
+    // A refused line reads and writes nothing, and prints nothing on
+    // standard output: a pipe after it sees no stray text.
     EXPECT_EQ(ListDir(dir.path()),
               (std::vector<std::string>{"existing.rec", kRec}));
-    EXPECT_EQ(r.err, "");
+    if (c.expect != Expect::kHelp) EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(ReadFile(dir / "existing.rec"), existing_before);
 }
@@ -219,9 +276,9 @@ TEST(UsageText, NamesEverythingAUserNeeds) {
         "-ChangeSubPath OLD NEW", "-ChangeData IDENT POS VALUE",
         "-ChangeEvent IDENT EVENT", "-Delete IDENT", "-DeleteSubPath TEXT",
         "-ChangeDataString OLD NEW", "-s SOURCE", "-source", "-d TARGET",
-        "-target", "-help", "-h", "-?", "capture.rec", "NAME.rec",
-        "../InputData/", "WKZ_RPV_IN", "VEK_TRACE", "Exit status", "  0 ",
-        "  1 ", "  2 ", "  3 "}) {
+        "-target", "-help", "-h", "-?", "--help", "--version", "capture.rec",
+        "NAME.rec", "../InputData/", "WKZ_RPV_IN", "VEK_TRACE", "Exit status",
+        "  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "first OLD"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "adapter/VEKRecordToolsAdapter.h"
 #include "engine/ToolVariables.h"
 #include "tests/adapter/VekrecordRun.h"
+#include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
 
 namespace vektest {
@@ -110,9 +112,7 @@ TEST_F(InProcessTest, ChangeDataPositionAndEmptyArguments) {
   struct Row {
     const char* position;
     int expected;
-  } rows[] = {{"12", 12}, {"12x", 12}, {"x12", 0},     {"  -3", -3},
-              {"+4", 4},  {"", 0},     {"99999999999", INT_MAX},
-              {"-99999999999", INT_MIN}};
+  } rows[] = {{"12", 12}, {"007", 7}, {"99999999999", INT_MAX}};
   int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.position);
@@ -126,6 +126,13 @@ TEST_F(InProcessTest, ChangeDataPositionAndEmptyArguments) {
     EXPECT_EQ(std::string(_PNewData), "");
     EXPECT_EQ(_PNewDataLg, 0);
   }
+  // A position that is not a whole number of at least 1 is refused before
+  // anything runs.
+  CommandLine bad({"-ChangeData", "I1", "12x", "7", "-s", record_, "-d",
+                   Target("bad.rec")});
+  EXPECT_EQ(Execute(bad), ErrorText(12, "12x"));
+  EXPECT_EQ(VEKRecordToolsAdapter::LastRunOutcome(), VEKRecordRunRefused);
+  EXPECT_FALSE(PathExists(Target("bad.rec")));
 }
 
 TEST_F(InProcessTest, RunParametersOfAnAcceptedLine) {
@@ -143,7 +150,8 @@ TEST_F(InProcessTest, RunParametersOfAnAcceptedLine) {
   EXPECT_EQ(RunParameters::Argument(5), nullptr);
   EXPECT_EQ(std::string(RunParameters::SourceName()), record_);
   EXPECT_EQ(std::string(RunParameters::TargetName()), Target("t.rec"));
-  EXPECT_EQ(VEKRecordToolsAdapter::LastRunOutcome(), VEKRecordRunOk);
+  // No path is "old": the answer is no.
+  EXPECT_EQ(VEKRecordToolsAdapter::LastRunOutcome(), VEKRecordRunNoMatch);
 
   // A refused line resets arguments and names but keeps ToolMode.
   CommandLine refused({"-Check", "-s", record_, "-d", "x"});
@@ -185,16 +193,73 @@ TEST_F(InProcessTest, GetArgAndTheFileQueries) {
                             .CastToCharPtr()),
             Target("new.rec"));
   EXPECT_EQ(adapter.getDestFileName("plain-name").length(), 10);
-  EXPECT_EQ(adapter.getDestFileName(dir_.path().c_str()).length(),
-            static_cast<int>(dir_.path().size()));  // a folder passes here
+  // Anything of that name is refused: a folder as a record file.
+  EXPECT_EQ(adapter.getDestFileName(dir_.path().c_str()).length(), 0);
   EXPECT_EQ(adapter.getDestFileName(record_.c_str()).length(), 0);
   std::string printed = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(printed, ErrorText(10));
+  EXPECT_EQ(printed, ErrorText(10) + ErrorText(10));
 
   VEKRecordToolsAdapter copy(adapter);
   EXPECT_EQ(&(copy = adapter), &copy);
   EXPECT_EQ(&(copy = std::move(adapter)), &copy);
   EXPECT_EQ(LibraryMarker(), 1);
+}
+
+// A host program that calls the library on records that cannot be read
+// keeps control: each call ends with its outcome, and the next call runs
+// whole.
+TEST_F(InProcessTest, BadRecordsEndTheCallNotTheHost) {
+  WriteFile(dir_ / "empty.rec", "");
+  WriteFile(dir_ / "text.xml", "<Record/>\n");
+  // A bloc whose ident is empty: malformed beyond repair.
+  RecordBuilder broken;
+  broken.Header().Transaction({{"", "Main/Dialog/OK", "Activate", {}}});
+  broken.WriteTo(dir_ / "broken.rec");
+
+  for (const char* bad : {"empty.rec", "text.xml", "broken.rec"}) {
+    SCOPED_TRACE(bad);
+    const std::string path = dir_ / bad;
+    ::testing::internal::CaptureStderr();
+    CommandLine check({"-Check", "-s", path});
+    Execute(check);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(VEKRecordToolsAdapter::LastRunOutcome(), VEKRecordRunFailed);
+
+    // An edit of it publishes nothing.
+    ::testing::internal::CaptureStderr();
+    CommandLine edit({"-Delete", "I1", "-s", path, "-d", Target("out.rec")});
+    Execute(edit);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(VEKRecordToolsAdapter::LastRunOutcome(), VEKRecordRunFailed);
+    EXPECT_FALSE(PathExists(Target("out.rec")));
+
+    CommandLine good({"-Check", "-s", record_});
+    const std::string dump = Execute(good);
+    EXPECT_EQ(VEKRecordToolsAdapter::LastRunOutcome(), VEKRecordRunOk);
+    EXPECT_NE(dump.find("ID=\"I2\""), std::string::npos) << dump;
+    EXPECT_EQ(dump.substr(dump.size() - 26), "</Interactions>\n</Record>\n") << dump;
+  }
+}
+
+// A host may send the library's error messages elsewhere; help still goes
+// to standard output.
+TEST_F(InProcessTest, MessageStreamCarriesTheErrors) {
+  std::FILE* messages = std::tmpfile();
+  ASSERT_NE(messages, nullptr);
+  VEKRecordToolsAdapter::SetMessageStream(messages);
+  CommandLine refused({"-Check", "-s", record_, "extra"});
+  const std::string out = Execute(refused);
+  CommandLine help({"-help"});
+  const std::string help_out = Execute(help);
+  VEKRecordToolsAdapter::SetMessageStream(nullptr);
+
+  std::rewind(messages);
+  std::string printed;
+  for (int c; (c = std::fgetc(messages)) != EOF;) printed.push_back(static_cast<char>(c));
+  std::fclose(messages);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(printed, ErrorText(99) + UsageText());
+  EXPECT_EQ(help_out, UsageText());
 }
 
 }  // namespace

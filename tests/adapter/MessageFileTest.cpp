@@ -58,7 +58,8 @@ TEST(ShippedMessageFile, HoldsEveryMessageInUse) {
   EXPECT_EQ(catalog.BadLines(), std::vector<int>{});
   for (const char* key : {"Usage", "Error.0", "Error.1", "Error.2", "Error.6",
                           "Error.7", "Error.8", "Error.9", "Error.10",
-                          "Error.11", "Error.99"}) {
+                          "Error.11", "Error.12", "Error.13", "Error.14",
+                          "Error.15", "Error.16", "Error.99"}) {
     const std::string* text = catalog.Find(key);
     ASSERT_NE(text, nullptr) << key;
     EXPECT_FALSE(text->empty()) << key;

@@ -18,6 +18,19 @@ TEST(ExitStatus, TellsHowTheRunEnded) {
   ScratchDir dir;
   WriteSmallRecord(dir / "good.rec");
   WriteFile(dir / "text.rec", "this is not a record file\n");
+  WriteFile(dir / "empty.rec", "");
+  {
+    RecordBuilder v3;
+    HeaderFields fields;
+    fields.version = "3";
+    v3.Header(fields).Transaction({{"I1", "Main/A", "Ev", {IntItem(1)}}});
+    v3.WriteTo(dir / "v3.rec");
+    RecordBuilder v1;
+    HeaderFields one;
+    one.version = "1";
+    v1.Header(one).Transaction({{"I1", "Main/A", "Ev", {IntItem(1)}}});
+    v1.WriteTo(dir / "v1.rec");
+  }
   {
     RecordBuilder damaged;
     damaged.Header().Transaction({{"I1", "Main/A", "Ev", {IntItem(1)}}});
@@ -32,22 +45,82 @@ TEST(ExitStatus, TellsHowTheRunEnded) {
     int status;
   } rows[] = {
       {"clean_check", {"-Check", "-s", "good.rec"}, 0},
-      {"clean_copy", {"-s", "good.rec", "-d", "copy.rec", "-Delete", "none"},
-       0},
+      {"clean_copy", {"-s", "good.rec", "-d", "copy.rec", "-Delete", "I2"}, 0},
+      {"copy_that_matched_nothing",
+       {"-s", "good.rec", "-d", "copy2.rec", "-Delete", "none"}, 4},
+      {"find_that_listed_nothing", {"-FindCmd", "Nowhere", "-s", "good.rec"}, 4},
       {"help", {"-h"}, 0},
+      {"double_dash_help", {"--help"}, 0},
+      {"version", {"--version"}, 0},
       {"usage_without_arguments", {}, 2},
       {"numbered_error", {"-s", "good.rec"}, 2},
       {"resolution_error", {"-Check", "-s", "missing"}, 2},
       {"target_error", {"-s", "good.rec", "-d", "good.rec", "-Delete", "x"}, 2},
       {"not_a_record", {"-Check", "-s", "text.rec"}, 1},
+      {"empty_file", {"-Check", "-s", "empty.rec"}, 1},
       {"damaged_record", {"-Check", "-s", "cut.rec"}, 3},
+      {"damage_wins_over_no_match", {"-FindCmd", "Nowhere", "-s", "cut.rec"}, 3},
+      {"unknown_header_version", {"-Check", "-s", "v3.rec"}, 3},
+      {"version_1_header", {"-Check", "-s", "v1.rec"}, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     RunResult r = RunVekrecord(row.args, dir.path());
     EXPECT_EQ(r.status, row.status) << r.out << r.err;
   }
+  // The answer no still writes the target.
   EXPECT_TRUE(PathExists(dir / "copy.rec"));
+  EXPECT_TRUE(PathExists(dir / "copy2.rec"));
+}
+
+// What a script sees of a source that is not what it should be: a file that
+// is not a record is named as such, an unknown header version is said on
+// standard error, and the tools still run.
+TEST(ExitStatus, SourcesThatAreNotWhatTheySeem) {
+  ScratchDir dir;
+  WriteFile(dir / "empty.rec", "");
+  WriteFile(dir / "page.xml", "<?xml version=\"1.0\"?><Record/>\n");
+  std::string other = RecordBuilder().Header().Bytes();
+  other[6] = '\x02';  // another format byte
+  WriteFile(dir / "v2format.rec", other);
+  for (const char* name : {"empty.rec", "page.xml", "v2format.rec"}) {
+    SCOPED_TRACE(name);
+    RunResult r = RunVekrecord({"-Check", "-s", name}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(std::string(" Replay file is not a record file: ") + name),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Verify if the file"), std::string::npos) << r.err;
+  }
+
+  RecordBuilder v3;
+  HeaderFields fields;
+  fields.version = "3";
+  v3.Header(fields).Transaction({{"I1", "Main/A", "Ev", {IntItem(1)}}});
+  v3.WriteTo(dir / "v3.rec");
+  RunResult check = RunVekrecord({"-Check", "-s", "v3.rec"}, dir.path());
+  EXPECT_EQ(check.status, 3);
+  EXPECT_NE(check.err.find(" Record header of an unknown version: v3.rec: version \"3\""),
+            std::string::npos)
+      << check.err;
+  EXPECT_NE(check.out.find("ID=\"I1\""), std::string::npos);
+  // An edit still runs and writes its record, with a header of version 2.
+  RunResult copy = RunVekrecord({"-s", "v3.rec", "-d", "copy.rec", "-ChangeEvent", "I1", "X"},
+                                dir.path());
+  EXPECT_EQ(copy.status, 3);
+  EXPECT_TRUE(PathExists(dir / "copy.rec"));
+  RunResult again = RunVekrecord({"-Check", "-s", "copy.rec"}, dir.path());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("Version=\"2\""), std::string::npos);
+}
+
+TEST(ExitStatus, VersionNamesTheProgram) {
+  RunResult r = RunVekrecord({"--version"}, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("vekrecord ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.back(), '\n');
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(ExitStatus, UnwritableStandardOutputFails) {
@@ -120,7 +193,7 @@ TEST(Traces, RunPrintsItsVariablesOnRecordDebug) {
   RunResult plain = RunVekrecord(
       {"-s", "good.rec", "-d", "out2.rec", "-ChangePath", "a", "b"},
       dir.path());
-  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.status, 4);  // no path is "a"
   EXPECT_EQ(plain.out.find("Analyse"), std::string::npos);
   EXPECT_EQ(plain.out.find(" open "), std::string::npos);
 }
@@ -141,17 +214,20 @@ TEST(MessageFile, MissingFile) {
     args.insert(args.begin(), dir / "vekrecord");
     return RunProgram(args, dir.path(), {"VEK_MSG_PATH=" + (dir / "empty")});
   };
+  // The missing-file line goes to standard error, always.
   RunResult usage = run({});
-  EXPECT_EQ(usage.out, "Missing VEKRecordTools.VEKNls file\n");
+  EXPECT_EQ(usage.err, "Missing VEKRecordTools.VEKNls file\n");
   EXPECT_EQ(usage.status, 2);
   RunResult help = run({"-help"});
-  EXPECT_EQ(help.out, "Missing VEKRecordTools.VEKNls file\n");
+  EXPECT_EQ(help.err, "Missing VEKRecordTools.VEKNls file\n");
+  EXPECT_EQ(help.out, "");
   EXPECT_EQ(help.status, 0);
   RunResult error = run({"-Check", "-s", "missing"});
+  EXPECT_EQ(error.err, "");
   EXPECT_EQ(error.out, "");
   EXPECT_EQ(error.status, 2);
   RunResult error_usage = run({"-s", "good.rec"});
-  EXPECT_EQ(error_usage.out, "Missing VEKRecordTools.VEKNls file\n");
+  EXPECT_EQ(error_usage.err, "Missing VEKRecordTools.VEKNls file\n");
   EXPECT_EQ(error_usage.status, 2);
   RunResult ran = run({"-Check", "-s", "good.rec"});
   EXPECT_EQ(ran.status, 0);
@@ -170,13 +246,13 @@ TEST(MessageFile, SearchPathComesFirst) {
             ">>\n"
             "Error.0 = \"E: \"\n"
             "Error.7 = no tool\n");
-  RunResult usage = RunProgram({VekrecordPath()}, dir.path(),
+  RunResult usage = RunProgram({VekrecordPath(), "-h"}, dir.path(),
                                {"VEK_MSG_PATH=/no/such:" + (dir / "texts")});
   EXPECT_EQ(usage.out, "use me\n  twice\n");
   RunResult error = RunProgram({VekrecordPath(), "-s", "x", "-s"}, dir.path(),
                                {"VEK_MSG_PATH=" + (dir / "texts")});
   // Error 6 has no text here: the head, the empty text and the name.
-  EXPECT_EQ(error.out, "\nE:  x\n");
+  EXPECT_EQ(error.err, "\nE:  x\n");
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ TEST_P(SourceNameTest, Resolves) {
               std::string::npos);
   } else {
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, ErrorText(c.error, c.extra));
+    EXPECT_EQ(r.err, ErrorText(c.error, c.extra));
+    EXPECT_EQ(r.out, "");
   }
 }
 

@@ -184,7 +184,7 @@ TEST(Faults, EndOfTransactionRules) {
   rec.WriteTo(dir / "r.rec");
 
   RunResult keep = Vekrecord({"-s", dir / "r.rec", "-d", dir / "keep.rec", "-ChangeEvent", "-", "-"});
-  EXPECT_EQ(keep.status, 0) << keep.err;
+  EXPECT_EQ(keep.status, 4) << keep.err;  // no ident "-": the answer is no
   EXPECT_EQ(DumpInteractions(dir / "keep.rec"), DumpInteractions(dir / "r.rec"));
 
   RunResult del = Vekrecord({"-s", dir / "r.rec", "-d", dir / "del.rec", "-Delete", "I1"});
@@ -214,35 +214,81 @@ TEST(Faults, CopyKeepsOddItemsWhole) {
   EXPECT_EQ(DumpInteractions(dir / "t.rec"), DumpInteractions(dir / "expected.rec"));
 }
 
-// A new value that is not a whole number of the item's type changes
-// nothing: the run fails and no target appears.
-TEST(Faults, ChangeDataRefusesValuesThatDoNotConvert) {
-  const struct {
-    const char* position;
-    const char* value;
-    const char* type;
-  } cases[] = {
-      {"1", "abc", "INT"},    {"1", "12x", "INT"},       {"1", "", "INT"},
-      {"2", "1.2.3", "DOUBLE"}, {"3", "99999999999", "SHORT"}, {"4", "0x", "ULONG"},
-      {"5", "4294967296", "UNSIGNED"}, {"6", "1e", "FLOAT"},
-      // Beyond the float range (no nearest float) and the double range.
-      {"6", "1e300", "FLOAT"}, {"6", "-3.5e38", "FLOAT"}, {"2", "1e400", "DOUBLE"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.type) + " " + c.value);
+// One rule for what converts, in both programs: each text below is refused
+// by -ChangeData (the framed error, status 1, no target) and by the text
+// form's build (status 2, no record), or accepted by both, which then store
+// the same bytes.
+struct ValueCase {
+  const char* type;  // the Type of the item
+  const char* text;
+  bool converts;
+};
+const ValueCase kValueCases[] = {
+    {"SHORT", "32767", true},       {"SHORT", "-32768", true},
+    {"SHORT", "+12", true},         {"SHORT", "32768", false},
+    {"SHORT", "-32769", false},     {"SHORT", "99999", false},
+    {"SHORT", "99999999999", false}, {"USHORT", "65535", true},
+    {"USHORT", "65536", false},     {"USHORT", "-1", false},
+    {"INT", "-2147483648", true},   {"INT", "2147483648", false},
+    {"INT", "abc", false},          {"INT", "12x", false},
+    {"INT", "", false},             {"INT", " 1", false},
+    {"INT", "1 ", false},           {"INT", "0x10", false},
+    {"INT", "1e3", false},          {"LONG", "2147483647", true},
+    {"LONG", "-2147483649", false}, {"UNSIGNED", "4294967295", true},
+    {"UNSIGNED", "4294967296", false}, {"UNSIGNED", "-1", false},
+    {"ULONG", "0", true},           {"ULONG", "-1", false},
+    {"ULONG", "0x", false},         {"FLOAT", "0.1", true},
+    {"FLOAT", "-1.5e3", true},      {"FLOAT", "3.4e38", true},
+    {"FLOAT", "1e39", false},       {"FLOAT", "-3.5e38", false},
+    {"FLOAT", "1e300", false},      {"FLOAT", "inf", false},
+    {"FLOAT", "nan", false},        {"FLOAT", "1e", false},
+    {"FLOAT", "0x1p3", false},      {"DOUBLE", "1e308", true},
+    {"DOUBLE", ".5", true},         {"DOUBLE", "1e400", false},
+    {"DOUBLE", "-inf", false},      {"DOUBLE", "1.2.3", false},
+    {"DOUBLE", " 2", false},
+};
+
+// A record of one interaction "I1" with one item of the type, in the text
+// form and compiled.
+std::string OneItemXml(const std::string& type, const std::string& value) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Record Version=\"K7 1.0\">\n"
+         "<Source Vendor=\"QUILVERANTHOMIXEL\" Tool=\"RECORD\" Version=\"2\" "
+         "Date=\"05/03/2021 14:07:09\"></Source>\n<Interactions>\n"
+         "  <Interaction ID=\"I1\" Path=\"P\" Event=\"E\"><Datas>\n"
+         "    <Data Num=\"1\" Type=\"" + type + "\" Value=\"" + value + "\"/>\n"
+         "  </Datas></Interaction>\n</Interactions>\n</Record>\n";
+}
+
+TEST(Faults, BothProgramsConvertTheSameTexts) {
+  for (const ValueCase& c : kValueCases) {
+    SCOPED_TRACE(std::string(c.type) + " \"" + c.text + "\"");
     ScratchDir dir;
-    WriteRecord(dir / "r.rec",
-                {{{"I1", "P", "E",
-                   {IntItem(1), DoubleItem(2), ShortItem(3), ULongItem(4), UnsignedItem(5),
-                    FloatItem(6)}}}});
-    RunResult r = Vekrecord(
-        {"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeData", "I1", c.position, c.value});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(Contains(r.out, "## Change data")) << r.out;
-    EXPECT_TRUE(Contains(r.err, std::string("ID=I1 Position=") + c.position + " Type=" +
-                                    c.type + " : the value \"" + c.value + "\""))
-        << r.err;
-    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"r.rec"});
+    // Any value of the type will do for the source; "0" is one of each.
+    WriteFile(dir / "zero.xml", OneItemXml(c.type, "0"));
+    BuildFromXml(dir / "zero.xml", dir / "r.rec");
+
+    RunResult edit = Vekrecord({"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeData",
+                                "I1", "1", c.text});
+    WriteFile(dir / "value.xml", OneItemXml(c.type, c.text));
+    RunResult build = RunProgram(
+        {BuildPath("tools/vekrecord-xml/vekrecord-xml"), "build", dir / "value.xml",
+         dir / "b.rec"});
+    if (c.converts) {
+      EXPECT_EQ(edit.status, 0) << edit.err;
+      EXPECT_EQ(build.status, 0) << build.err;
+      EXPECT_TRUE(Contains(edit.out, std::string("   New data value=")));
+      EXPECT_EQ(DumpInteractions(dir / "t.rec"), DumpInteractions(dir / "b.rec"));
+    } else {
+      EXPECT_EQ(edit.status, 1);
+      EXPECT_FALSE(Contains(edit.out, "## Change data")) << edit.out;
+      EXPECT_TRUE(Contains(edit.err, " Invalid new data value ")) << edit.err;
+      EXPECT_TRUE(Contains(edit.err, std::string("ID=I1 Position=1 Type=") + c.type +
+                                         " : the value \"" + c.text + "\" is not "))
+          << edit.err;
+      EXPECT_EQ(build.status, 2) << build.err;
+      EXPECT_EQ(ListDir(dir.path()),
+                (std::vector<std::string>{"r.rec", "value.xml", "zero.xml"}));
+    }
   }
 }
 
@@ -256,11 +302,10 @@ TEST(Faults, ChangeDataStoresValuesThatConvert) {
     Item stored;
     const char* report;
   } cases[] = {
-      {"1", "-1", UShortItem(65535), "   Position=1\n   New data value=-1\n"},
+      {"1", "65535", UShortItem(65535), "   Position=1\n   New data value=65535\n"},
       {"2", "4294967295", UnsignedItem(4294967295u),
        "   Position=2 Type=UNSIGNED\n   New data value=4294967295\n"},
-      {"2", "-1", UnsignedItem(4294967295u), "   Position=2 Type=UNSIGNED\n   New data value=-1\n"},
-      {"3", " 65535", ShortItem(-1), "   Position=3 Type=SHORT\n   New data value= 65535\n"},
+      {"3", "-32768", ShortItem(-32768), "   Position=3 Type=SHORT\n   New data value=-32768\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.position) + " " + c.value);

@@ -38,7 +38,9 @@ TEST(RoundTrip, EditThatChangesNothingCopiesEveryInteractionExactly) {
     vektest::WriteFile(work / "source.rec", f.bytes);
     vektest::RunResult r = Vekrecord(
         {"-s", work / "source.rec", "-d", work / "target.rec", "-ChangeEvent", "NOBODY", "X"});
-    EXPECT_EQ(r.status, f.check_status) << r.err;
+    // No interaction is NOBODY: the answer is no, unless the source has
+    // defects, which take precedence.
+    EXPECT_EQ(r.status, f.check_status == 0 ? 4 : f.check_status) << r.err;
     // Only the lines of items of unknown codes, which every tool shows.
     EXPECT_EQ(r.out.find("##"), std::string::npos) << r.out;
     if (!f.copied_whole) continue;

@@ -40,6 +40,9 @@ struct ToolCase {
   std::string out;                // standard output after the source's empty line
   // The target's transactions; none for the tools without a target.
   std::optional<std::vector<Transaction>> target;
+  // 4 when no interaction met the tool's condition (the target is still
+  // written).
+  int status = 0;
 };
 
 void RunCases(const std::vector<ToolCase>& cases) {
@@ -53,7 +56,7 @@ void RunCases(const std::vector<ToolCase>& cases) {
     if (c.target) args.insert(args.end(), {"-d", dir / "target.rec"});
     args.insert(args.end(), c.args.begin(), c.args.end());
     vektest::RunResult r = Vekrecord(args);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "\n" + c.out);
     if (!c.target) {
@@ -74,7 +77,8 @@ TEST(Tools, FindPathAndFindCmdListOnStandardOutputOnly) {
        "## Path found for interaction : \n   ID=I1\n   Event=Activate2\n"
        "   Data Num=1 Type=UCHAR Value=AB\n   Data Num=2 Type=DOUBLE Value=0.5\n",
        std::nullopt},
-      {"-FindPath: nothing found", {"-FindPath", "Dlg"}, "", std::nullopt},
+      {"-FindPath: nothing found", {"-FindPath", "Dlg"}, "", std::nullopt, 4},
+      {"-FindCmd: nothing found", {"-FindCmd", "Nowhere"}, "", std::nullopt, 4},
       {"-FindCmd: paths that contain the text; the next one stays quiet",
        {"-FindCmd", "Name"},
        "   Path=Dlg/Name\n   ID=I1\n   Event=Activate\n"
@@ -115,21 +119,26 @@ TEST(Tools, PathAndEventChanges) {
        "  New path = Dlg/Done\n",
        {{{kI1a, kI2, With(kI3, "Dlg/Done", "", {})}, {kI1b, kI4}}}},
       {"-ChangePath: the path under another ident stays",
-       {"-ChangePath", "Dlg/Name", "X", "I2"}, "", kSession},
+       {"-ChangePath", "Dlg/Name", "X", "I2"}, "", kSession, 4},
+      {"-ChangePath to the same path still counts as a change",
+       {"-ChangePath", "Dlg/OK", "Dlg/OK"},
+       "## Change path at interaction ID=I3\n  Old path = Dlg/OK\n"
+       "  New path = Dlg/OK\n",
+       kSession},
       {"-ChangeSubPath: the first occurrence of the text",
        {"-ChangeSubPath", "Main", "New"},
        "## Change subpath at interaction ID=I4\n  Old path = Main/Dlg/Main\n"
        "  New path = New/Dlg/Main\n",
        {{{kI1a, kI2, kI3}, {kI1b, With(kI4, "New/Dlg/Main", "", {})}}}},
       {"-ChangeSubPath: paths without the text stay, silently",
-       {"-ChangeSubPath", "Nowhere", "X"}, "", kSession},
+       {"-ChangeSubPath", "Nowhere", "X"}, "", kSession, 4},
       {"-ChangeEvent",
        {"-ChangeEvent", "I3", "Clicked"},
        "## Change event at interaction ID=I3\n   Old event = Push\n"
        "   New event = Clicked\n",
        {{{kI1a, kI2, With(kI3, "", "Clicked", {})}, {kI1b, kI4}}}},
       {"-ChangeEvent: an ident nobody has",
-       {"-ChangeEvent", "I9", "X"}, "", kSession},
+       {"-ChangeEvent", "I9", "X"}, "", kSession, 4},
   });
 }
 
@@ -157,14 +166,13 @@ TEST(Tools, DataChanges) {
        "   New data value=0.1\n   Old data value=1.5\n",
        {{{kI1a, kI2, kI3},
          {kI1b, With(kI4, "", "", {FloatItem(0.1f), CharItem("abcab")})}}}},
-      {"-ChangeData: SHORT keeps the low 16 bits and shows the text",
-       {"-ChangeData", "I2", "1", "70000"},
+      {"-ChangeData: SHORT takes the ends of its range, shows the text",
+       {"-ChangeData", "I2", "1", "-32768"},
        "## Change data at interaction ID=I2\n   Position=1 Type=SHORT\n"
-       "   New data value=70000\n   Old data value=-2\n",
-       {{{kI1a, With(kI2, "", "", {ShortItem(4464)}), kI3}, {kI1b, kI4}}}},
-      {"-ChangeData: position 0", {"-ChangeData", "I1", "0", "5"}, "", kSession},
-      {"-ChangeData: negative position", {"-ChangeData", "I1", "-1", "5"}, "", kSession},
-      {"-ChangeData: past the last item", {"-ChangeData", "I1", "3", "5"}, "", kSession},
+       "   New data value=-32768\n   Old data value=-2\n",
+       {{{kI1a, With(kI2, "", "", {ShortItem(-32768)}), kI3}, {kI1b, kI4}}}},
+      {"-ChangeData: past the last item", {"-ChangeData", "I1", "3", "5"}, "", kSession, 4},
+      {"-ChangeData: an ident nobody has", {"-ChangeData", "I9", "1", "5"}, "", kSession, 4},
       {"-ChangeDataString: CHAR items, the first occurrence, a NUL behind",
        {"-ChangeDataString", "ab", "XY"},
        "## Change data at interaction ID=I4\n   Position=2 Type=CHAR\n"
@@ -177,6 +185,8 @@ TEST(Tools, DataChanges) {
        "   New data value=ZB\n   Old data value=A\n",
        {{{kI1a, kI2, kI3},
          {With(kI1b, "", "", {UCharItem(std::string("ZB\0", 3)), DoubleItem(0.5)}), kI4}}}},
+      {"-ChangeDataString: a text no item holds",
+       {"-ChangeDataString", "Nowhere", "Z"}, "", kSession, 4},
   });
 }
 
@@ -196,6 +206,9 @@ TEST(Tools, Deletions) {
        "## Interaction deleted ID=I1\n   Path=Dlg/Name\n   Event=Activate2\n"
        "   Data Num=1 Type=UCHAR Value=AB\n   Data Num=2 Type=DOUBLE Value=0.5\n",
        {{{kI3}, {kI4}}}},
+      {"-Delete: an ident nobody has", {"-Delete", "I9"}, "", kSession, 4},
+      {"-DeleteSubPath: a text no path holds", {"-DeleteSubPath", "Nowhere"}, "",
+       kSession, 4},
   });
 }
 

@@ -2,7 +2,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
-  cmake_parse_arguments(R "" "EXPECT;OUTPUT" "COMMAND" ${ARGN})
+  cmake_parse_arguments(R "" "EXPECT;OUTPUT;ERROR" "COMMAND" ${ARGN})
   if(NOT DEFINED R_EXPECT)
     set(R_EXPECT 0)
   endif()
@@ -14,6 +14,9 @@ function(run)
   endif()
   if(R_OUTPUT)
     set(${R_OUTPUT} "${out}" PARENT_SCOPE)
+  endif()
+  if(R_ERROR)
+    set(${R_ERROR} "${err}" PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -37,6 +40,9 @@ foreach(f
     ${BINDIR}/vekrecord
     ${DATADIR}/VEKRecordTools/VEKRecordTools.VEKNls
     ${MANDIR}/man1/vekrecord.1
+    ${MANDIR}/man1/vekrecord-xml.1
+    ${DATADIR}/VEKRecordTools/text-form.rng
+    ${DATADIR}/doc/VEKRecordTools/text-form.md
     ${LIBDIR}/pkgconfig/VEKRecordTools.pc
     ${LIBDIR}/cmake/VEKRecordTools/VEKRecordToolsConfig.cmake)
   if(NOT EXISTS ${prefix}/${f})
@@ -58,9 +64,16 @@ run(COMMAND ${CMAKE_COMMAND} -E env WKZ_RPV_IN=1
 expect_in("${out}" "<?xml")
 expect_in("${out}" "<Record")
 
-# The installed program finds its message file from its own place.
+# The host program, built outside the installation, finds the message file
+# from the library's place: its errors are printed without any setting.
 run(COMMAND ${CMAKE_COMMAND} -E env --unset=VEK_MSG_PATH
-  ${prefix}/${BINDIR}/vekrecord EXPECT 2 OUTPUT usage)
+  ${WORK_DIR}/host/host -Check -s ${WORK_DIR}/missing EXPECT 2 OUTPUT host_error)
+expect_in("${host_error}" "Error: no such record")
+
+# The installed program finds its message file from its own place; its
+# usage after a refusal goes to standard error.
+run(COMMAND ${CMAKE_COMMAND} -E env --unset=VEK_MSG_PATH
+  ${prefix}/${BINDIR}/vekrecord EXPECT 2 ERROR usage)
 expect_in("${usage}" "Usage: vekrecord")
 run(COMMAND ${CMAKE_COMMAND} -E env WKZ_RPV_IN=1
   ${prefix}/${BINDIR}/vekrecord -Check -s ${record} OUTPUT installed_out)
@@ -76,6 +89,11 @@ if(PKG_CONFIG)
     RESULT_VARIABLE rc OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "pkg-config does not know VEKRecordTools")
+  endif()
+  execute_process(COMMAND ${PKG_CONFIG} --variable=cxx_std VEKRecordTools
+    OUTPUT_VARIABLE cxx_std OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT cxx_std STREQUAL "c++17")
+    message(FATAL_ERROR "the pkg-config file does not say the C++ standard: '${cxx_std}'")
   endif()
   separate_arguments(flags UNIX_COMMAND "${flags}")
   separate_arguments(extra UNIX_COMMAND "${CXX_FLAGS} ${LINKER_FLAGS}")

@@ -58,11 +58,19 @@ int main(int argc, char** argv) {
   RunParameters::TargetFileName() = target;
 
   auto* replay = new VEKRecordStream(2);
-  replay->Open(2);
   VEKRecordStream* capture = nullptr;
-  if (target != nullptr) {
-    capture = new VEKRecordStream(1);
-    capture->Open(1);
+  try {
+    replay->Open(2);
+    if (target != nullptr) {
+      capture = new VEKRecordStream(1);
+      capture->Open(1);
+    }
+  } catch (const vek::RunAborted&) {
+    // The frame is printed; the streams release what they hold.
+    delete capture;
+    delete replay;
+    std::fflush(stdout);
+    return static_cast<int>(vek::CurrentOutcome());
   }
 
   char* data = nullptr;

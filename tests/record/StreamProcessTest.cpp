@@ -3,6 +3,9 @@
 // name when it succeeds, fails or dies.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +29,29 @@ std::string ReplayFrame(const std::string& name) {
          "=======================================\n";
 }
 
+// A file that exists but is not a record is named as such.
+std::string NotARecordFrame(const std::string& name) {
+  return "==VEKRecord Error======================\n"
+         "/VEKRecordMarshal/ \n"
+         "Explanation : \n"
+         " Replay file is not a record file: " + name + "\n"
+         "Source : \n"
+         " The file " + name +
+         " is not a record file: it does not begin with the record file header \n"
+         "=======================================\n";
+}
+
+// Any other reason is the system's own.
+std::string UnreadableFrame(const std::string& name, const std::string& reason) {
+  return "==VEKRecord Error======================\n"
+         "/VEKRecordMarshal/ \n"
+         "Explanation : \n"
+         " Replay file Opened failed: " + name + "\n"
+         "Source : \n"
+         " The file " + name + " cannot be opened: " + reason + " \n"
+         "=======================================\n";
+}
+
 std::string CaptureFrame(const std::string& name) {
   return "==VEKRecord Error======================\n"
          "/VEKRecordMarshal/ \n"
@@ -33,6 +59,17 @@ std::string CaptureFrame(const std::string& name) {
          " Capture file Opened failed: " + name + "\n"
          "Source : \n"
          " Verify if the file " + name + " exist and/or the file permission\n"
+         "=======================================\n";
+}
+
+// A target that cannot be created for a reason the system gives.
+std::string CaptureSystemFrame(const std::string& name, const std::string& reason) {
+  return "==VEKRecord Error======================\n"
+         "/VEKRecordMarshal/ \n"
+         "Explanation : \n"
+         " Capture file Opened failed: " + name + "\n"
+         "Source : \n"
+         " The file " + name + " cannot be opened: " + reason + " \n"
          "=======================================\n";
 }
 
@@ -66,8 +103,12 @@ TEST_F(StreamProcess, SourceThatCannotBeOpenedGivesTheReplayFrame) {
   std::string other_order = RecordBuilder().Header().Bytes();
   other_order[7] = 'B';
   vektest::WriteFile(dir_ / "order.rec", other_order);
+  vektest::WriteFile(dir_ / "locked.rec", RecordBuilder().Header().Bytes());
+  ::chmod((dir_ / "locked.rec").c_str(), 0);
+  const bool root_reads_anything = ::access((dir_ / "locked.rec").c_str(), R_OK) == 0;
   for (const char* name : {"missing.rec", "empty.rec", "text.rec", "seven.rec",
-                           "order.rec", ""}) {
+                           "order.rec", "", "locked.rec"}) {
+    if (std::string(name) == "locked.rec" && root_reads_anything) continue;
     for (bool check : {false, true}) {
       SCOPED_TRACE(std::string(name) + (check ? " -Check" : ""));
       const std::string path = dir_ / name;  // "" gives the folder itself
@@ -76,7 +117,15 @@ TEST_F(StreamProcess, SourceThatCannotBeOpenedGivesTheReplayFrame) {
       argv.push_back(path);
       vektest::RunResult r = RunProgram(argv, "", quiet_);
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, ReplayFrame(path));
+      const std::string n = name;
+      if (n == "missing.rec")
+        EXPECT_EQ(r.err, ReplayFrame(path));
+      else if (n.empty())
+        EXPECT_EQ(r.err, UnreadableFrame(path, "Is a directory"));
+      else if (n == "locked.rec")
+        EXPECT_EQ(r.err, UnreadableFrame(path, "Permission denied"));
+      else
+        EXPECT_EQ(r.err, NotARecordFrame(path));
       EXPECT_EQ(r.out, "");
     }
   }
@@ -86,11 +135,18 @@ TEST_F(StreamProcess, TargetThatCannotBeCreatedGivesTheCaptureFrame) {
   SampleRecord().WriteTo(dir_ / "in.rec");
   const std::string in_a_missing_folder = dir_ / "no/such/folder/out.rec";
   const std::string a_folder = dir_.path() + "/";
-  for (const std::string& target : {in_a_missing_folder, a_folder}) {
+  const struct {
+    std::string target;
+    const char* reason;
+  } cases[] = {{in_a_missing_folder, "No such file or directory"},
+               {a_folder, nullptr}};  // it exists: the usual frame
+  for (const auto& c : cases) {
+    const std::string& target = c.target;
     SCOPED_TRACE(target);
     vektest::RunResult r = RunProgram({Driver(), dir_ / "in.rec", target}, "", quiet_);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, CaptureFrame(target));
+    EXPECT_EQ(r.err, c.reason != nullptr ? CaptureSystemFrame(target, c.reason)
+                                         : CaptureFrame(target));
     EXPECT_EQ(r.out, "\n");  // the source's open came first
     EXPECT_EQ(vektest::ListDir(dir_.path()), std::vector<std::string>{"in.rec"});
   }

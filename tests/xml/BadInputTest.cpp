@@ -204,10 +204,34 @@ TEST(BadCommands, ExistingOutputIsLeftAlone) {
   WriteFile(dir / "in.xml", "<Record/>\n");
   WriteFile(dir / "out.rec", "precious");
   RunResult r = BuildRecordFile(dir / "in.xml", dir / "out.rec");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vekrecord-xml: " + (dir / "out.rec") + ": a file of that name exists\n");
+  // Refused, with the same status as vekrecord gives an existing target.
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "vekrecord-xml: " + (dir / "out.rec") +
+                       ": it exists and is never overwritten\n");
   EXPECT_EQ(ReadFile(dir / "out.rec"), "precious");
   EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"in.xml", "out.rec"}));
+  // A folder of that name too.
+  RunResult folder = BuildRecordFile(dir / "in.xml", dir.path());
+  EXPECT_EQ(folder.status, 2);
+  // And "-" is not standard output here.
+  RunResult dash = RunProgram({TextFormProgram(), "build", "in.xml", "-"}, dir.path());
+  EXPECT_EQ(dash.status, 2);
+  EXPECT_NE(dash.err.find("cannot go to standard output"), std::string::npos) << dash.err;
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"in.xml", "out.rec"}));
+}
+
+// A source that exists but is not a record is named as such (status 1), as
+// vekrecord names it.
+TEST(BadCommands, DumpOfSomethingThatIsNotARecord) {
+  ScratchDir dir;
+  WriteFile(dir / "empty.rec", "");
+  WriteFile(dir / "page.xml", "<Record/>\n");
+  for (const char* name : {"empty.rec", "page.xml"}) {
+    RunResult r = DumpRecordFile(dir / name);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vekrecord-xml: " + (dir / name) + ": not a record file\n");
+  }
 }
 
 TEST(BadCommands, CommandLine) {
@@ -223,6 +247,7 @@ TEST(BadCommands, CommandLine) {
       {{"compile", "a", "b"}, 2},
       {{"dump", "a", "b"}, 2},
       {{"--help"}, 0},
+      {{"-h"}, 0},
   };
   for (const Row& row : rows) {
     std::vector<std::string> argv{TextFormProgram()};
@@ -234,8 +259,12 @@ TEST(BadCommands, CommandLine) {
   }
   RunResult missing = BuildRecordFile(dir / "missing.xml", dir / "out.rec");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "vekrecord-xml: " + (dir / "missing.xml") + ": cannot be read\n");
+  EXPECT_EQ(missing.err, "vekrecord-xml: " + (dir / "missing.xml") +
+                             ": cannot be read: No such file or directory\n");
   EXPECT_TRUE(ListDir(dir.path()).empty());
+  RunResult version = RunProgram({TextFormProgram(), "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("vekrecord-xml ", 0), 0u) << version.out;
 }
 
 }  // namespace

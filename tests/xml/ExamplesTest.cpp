@@ -20,7 +20,9 @@ TEST(Examples, EachTextIsTheDumpOfItsRecord) {
     const std::string text = dir + "/" + name;
     RunResult lint = Xmllint(text, /*schema=*/true);
     EXPECT_EQ(lint.status, 0) << lint.err;
-    const std::string rec = BuildPath("examples/" + name.substr(0, name.size() - 4) + ".rec");
+    std::string rec = BuildPath("examples/" + name.substr(0, name.size() - 4) + ".rec");
+    // Some examples are record folders, NAME.rec/capture.rec.
+    if (PathExists(rec + "/capture.rec")) rec += "/capture.rec";
     ASSERT_TRUE(PathExists(rec)) << rec;
     RunResult dump = DumpRecordFile(rec);
     ASSERT_EQ(dump.status, 0) << dump.err;

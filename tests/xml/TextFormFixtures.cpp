@@ -129,7 +129,7 @@ std::vector<Fixture> RoundTripFixtures() {
                               DoubleItem(std::numeric_limits<double>::denorm_min()),
                               DoubleItem(0.1 + 0.2),
                               RawItem(7, DoubleBits(0x7FF8000000000001ull))}}})}),
-               {"Type=\"FLOAT\" Value=\"-0\"", "Type=\"FLOAT\" Value=\"inf\"",
+               {"Type=\"FLOAT\" Value=\"-0\"", "Type=\"FLOAT\" Value=\"0000807F\" Format=\"BIN\"",
                 "Value=\"0000C07F\" Format=\"BIN\"", "Value=\"0.30000000000000004\""}});
 
   f.push_back({"Transactions",

@@ -10,7 +10,7 @@
 
 #include "tools/vekrecord-xml/AttributeText.h"
 #include "tools/vekrecord-xml/HexText.h"
-#include "tools/vekrecord-xml/NumberText.h"
+#include "record/NumberText.h"
 
 namespace vek::textform {
 namespace {
@@ -52,10 +52,13 @@ TEST(NumberText, IntegerTable) {
   };
   const Row rows[] = {
       {"0", true, 0},        {"-32768", true, -32768}, {"32767", true, 32767},
-      {"32768", false, 0},   {"-32769", false, 0},     {"+1", false, 0},
+      {"32768", false, 0},   {"-32769", false, 0},     {"+1", true, 1},
+      {"007", true, 7},      {"-0", true, 0},          {"+", false, 0},
       {" 1", false, 0},      {"1 ", false, 0},         {"", false, 0},
       {"-", false, 0},       {"1e3", false, 0},        {"0x10", false, 0},
+      {"1x", false, 0},      {"--1", false, 0},        {"1.0", false, 0},
       {"99999999999999999999", false, 0},
+      {"-9223372036854775809", false, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -65,19 +68,30 @@ TEST(NumberText, IntegerTable) {
       EXPECT_EQ(v, row.value);
     }
   }
+  // The unsigned ranges take no minus sign, not even for zero.
+  std::int64_t v = 7;
+  EXPECT_FALSE(ParseInteger("-1", 0, UINT32_MAX, &v));
+  EXPECT_FALSE(ParseInteger("-0", 0, UINT32_MAX, &v));
+  EXPECT_TRUE(ParseInteger("4294967295", 0, UINT32_MAX, &v));
+  EXPECT_EQ(v, 4294967295);
+  EXPECT_FALSE(ParseInteger("4294967296", 0, UINT32_MAX, &v));
+  EXPECT_TRUE(ParseInteger("-9223372036854775808", INT64_MIN, INT64_MAX, &v));
+  EXPECT_EQ(v, INT64_MIN);
 }
 
 TEST(NumberText, RealTexts) {
   float f = 0;
   EXPECT_TRUE(ParseFloat("0.1", &f));
   EXPECT_EQ(f, 0.1f);
-  EXPECT_TRUE(ParseFloat("-inf", &f));
-  EXPECT_TRUE(std::isinf(f) && f < 0);
-  EXPECT_TRUE(ParseFloat("nan", &f));
-  EXPECT_TRUE(std::isnan(f));
   EXPECT_TRUE(ParseFloat("1.401298e-45", &f));  // the smallest subnormal
   EXPECT_EQ(f, std::numeric_limits<float>::denorm_min());
-  for (const char* bad : {"", "1e39", "+1", "1,5", " 1", "1.2.3", "0x1p3", "e5"}) {
+  for (const char* good : {"+1", "1.", ".5", "-.5e+3", "1E5", "0e-999", "-0"}) {
+    SCOPED_TRACE(good);
+    EXPECT_TRUE(ParseFloat(good, &f));
+  }
+  for (const char* bad : {"", "1e39", "-1e39", "1e-50", "inf", "-inf", "nan",
+                          "infinity", "1,5", " 1", "1 ", "1.2.3", "0x1p3", "e5",
+                          ".", "+", "1e", "1e+", "++1", "1.5f"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ParseFloat(bad, &f));
   }
@@ -95,14 +109,14 @@ TEST(NumberText, RealTexts) {
   EXPECT_EQ(FormatDouble(0.1 + 0.2), "0.30000000000000004");
 }
 
-// Every finite or infinite value reads back to the same bits.
+// Every finite value reads back to the same bits.
 TEST(NumberText, FormatReadsBackExactly) {
   std::mt19937_64 random(20210305);
   for (int i = 0; i < 200000; ++i) {
     const auto bits32 = static_cast<std::uint32_t>(random());
     float f;
     std::memcpy(&f, &bits32, sizeof f);
-    if (!std::isnan(f)) {
+    if (std::isfinite(f)) {
       float back;
       ASSERT_TRUE(ParseFloat(FormatFloat(f), &back)) << FormatFloat(f);
       ASSERT_EQ(std::memcmp(&back, &f, sizeof f), 0) << FormatFloat(f);
@@ -110,7 +124,7 @@ TEST(NumberText, FormatReadsBackExactly) {
     const std::uint64_t bits64 = random();
     double d;
     std::memcpy(&d, &bits64, sizeof d);
-    if (!std::isnan(d)) {
+    if (std::isfinite(d)) {
       double back;
       ASSERT_TRUE(ParseDouble(FormatDouble(d), &back)) << FormatDouble(d);
       ASSERT_EQ(std::memcmp(&back, &d, sizeof d), 0) << FormatDouble(d);

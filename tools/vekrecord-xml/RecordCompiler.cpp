@@ -16,7 +16,7 @@
 #include "tools/vekrecord-xml/DataTypes.h"
 #include "tools/vekrecord-xml/HeaderForm.h"
 #include "tools/vekrecord-xml/HexText.h"
-#include "tools/vekrecord-xml/NumberText.h"
+#include "record/NumberText.h"
 #include "tools/vekrecord-xml/RecordWriter.h"
 
 namespace vek::textform {
@@ -725,7 +725,8 @@ CompileResult CompileRecord(std::istream& in, const std::string& input_name,
                             const char* out_path) {
   RecordWriter writer;
   if (!writer.Create(out_path)) {
-    return {CompileResult::kCannotWrite,
+    return {writer.TargetExists() ? CompileResult::kTargetExists
+                                  : CompileResult::kCannotWrite,
             std::string(out_path) + ": " + writer.error()};
   }
   Compiler compiler(input_name, out_path, &writer);

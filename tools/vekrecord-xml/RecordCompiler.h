@@ -19,6 +19,7 @@ struct CompileResult {
     kDone = 0,
     kCannotWrite = 1,  // the output could not be created, written or read in
     kBadInput = 2,     // the input is not a valid text form
+    kTargetExists = 2,  // something of the output's name exists: refused
   };
   Status status = kDone;
   // kBadInput: "NAME:LINE:COLUMN: what"; kCannotWrite: "FILE: why".

@@ -14,7 +14,7 @@
 #include "tools/vekrecord-xml/HeaderForm.h"
 #include "tools/vekrecord-xml/HexText.h"
 #include "tools/vekrecord-xml/MemoryForm.h"
-#include "tools/vekrecord-xml/NumberText.h"
+#include "record/NumberText.h"
 
 namespace vek::textform {
 
@@ -128,7 +128,7 @@ void AppendNumber(std::string* out, std::uint8_t code, std::string_view p) {
       const std::uint32_t bits = vek::DecodeFixed32(b);
       float v;
       std::memcpy(&v, &bits, sizeof v);
-      if (std::isnan(v)) return AppendBin(out, p);
+      if (!std::isfinite(v)) return AppendBin(out, p);
       text = FormatFloat(v);
       break;
     }
@@ -136,7 +136,7 @@ void AppendNumber(std::string* out, std::uint8_t code, std::string_view p) {
       const std::uint64_t bits = vek::DecodeFixed64(b);
       double v;
       std::memcpy(&v, &bits, sizeof v);
-      if (std::isnan(v)) return AppendBin(out, p);
+      if (!std::isfinite(v)) return AppendBin(out, p);
       text = FormatDouble(v);
       break;
     }

@@ -16,7 +16,8 @@ RecordWriter::~RecordWriter() {
 bool RecordWriter::Create(const char* path) {
   file_.OpenArchiving();
   if (file_.OpenArchiveBuffer(path, "wb") <= 0) {
-    error_ = file_.LastError();
+    target_exists_ = file_.LastOpenFailure() == VEKMarshal::kOpenExists;
+    error_ = target_exists_ ? "it exists and is never overwritten" : file_.LastError();
     return false;
   }
   created_ = true;

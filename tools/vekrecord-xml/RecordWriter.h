@@ -61,6 +61,8 @@ class RecordWriter {
   void Abandon();
 
   const std::string& error() const { return error_; }
+  // After a failed Create: something of that name exists.
+  bool TargetExists() const { return target_exists_; }
 
  private:
   bool Fail(const VEKMarshal& archive);
@@ -71,6 +73,7 @@ class RecordWriter {
   bool created_ = false;
   int blocs_ = 0;
   bool memory_failed_ = false;
+  bool target_exists_ = false;
   std::string error_;
 };
 

@@ -4,10 +4,11 @@
 //   vekrecord-xml dump IN.rec            print the exact text form (IN "-":
 //                                        standard input)
 //
-// Exit status: 0 done; 1 a file could not be read or written (nothing is
-// left under OUT); 2 a bad command line or a bad input text (nothing is
-// left under OUT); 3 dump of a damaged record (the text shows what came
-// before the damage).
+// Exit status: 0 done; 1 a file could not be read or written, or is not a
+// record (nothing is left under OUT); 2 a bad command line, a bad input
+// text, or an OUT that exists (nothing is written); 3 dump of a damaged
+// record (the text shows what came before the damage).
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,7 +25,8 @@ constexpr char kUsage[] =
     "usage: vekrecord-xml build IN.xml OUT.rec   compile a text form into a "
     "record (IN - reads standard input; OUT must not exist)\n"
     "       vekrecord-xml dump IN.rec            print the exact text form of "
-    "a record (IN - reads standard input)\n";
+    "a record (IN - reads standard input)\n"
+    "       vekrecord-xml --help | --version\n";
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
@@ -38,10 +40,14 @@ int Finish(const vek::textform::CompileResult& r) {
 
 int Build(const char* in_path, const char* out_path) {
   using vek::textform::CompileRecord;
+  // Records are written to files only.
+  if (std::strcmp(out_path, "-") == 0)
+    return Fail(2, "-: the record cannot go to standard output: give the name of a new file");
   if (std::strcmp(in_path, "-") == 0)
     return Finish(CompileRecord(std::cin, "<stdin>", out_path));
   std::ifstream in(in_path, std::ios::binary);
-  if (!in) return Fail(1, std::string(in_path) + ": cannot be read");
+  if (!in)
+    return Fail(1, std::string(in_path) + ": cannot be read: " + std::strerror(errno));
   return Finish(CompileRecord(in, in_path, out_path));
 }
 
@@ -64,6 +70,10 @@ int main(int argc, char** argv) {
                     std::strcmp(argv[1], "--help") == 0 ||
                     std::strcmp(argv[1], "help") == 0)) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("vekrecord-xml %s\n", VEK_VERSION);
     return 0;
   }
   if (argc == 4 && std::strcmp(argv[1], "build") == 0)

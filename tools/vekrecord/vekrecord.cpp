@@ -5,6 +5,9 @@
 //     written, or standard output could not be written)
 //   2 the command line was refused
 //   3 the tool ran to its end but reported defects of the source
+//   4 the answer is no: a find listed nothing, an edit matched nothing
+// Errors and the usage text printed after them go to standard error, so
+// that standard output carries only what the tool itself prints.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +16,14 @@
 #include "VEKRecordToolsAdapter.h"
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("vekrecord %s\n", VEK_VERSION);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+  }
+
+  VEKRecordToolsAdapter::SetMessageStream(stderr);
   VEKRecordToolsAdapter adapter(argc, argv);
   adapter.ExecuteTools(argc, argv);
   int status = VEKRecordToolsAdapter::LastRunOutcome();
