@@ -1,6 +1,6 @@
 #include "adapter/OptionTable.h"
 
-#include "adapter/RunParameters.h"
+#include "run/RunParameters.h"
 
 namespace vek {
 namespace {

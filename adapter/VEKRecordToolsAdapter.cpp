@@ -10,8 +10,8 @@
 
 #include "adapter/CommandWords.h"
 #include "adapter/OptionTable.h"
-#include "adapter/RunOutcome.h"
-#include "adapter/RunParameters.h"
+#include "run/RunOutcome.h"
+#include "run/RunParameters.h"
 #include "adapter/UsageMessages.h"
 #include "engine/VEKRecordEngine.h"
 #include "record/ErrorFrame.h"

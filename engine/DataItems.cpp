@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "adapter/RunOutcome.h"
+#include "run/RunOutcome.h"
 #include "engine/ConsoleOutput.h"
 #include "engine/DataChanges.h"
 #include "engine/ToolVariables.h"
-#include "engine/XmlText.h"
+#include "xml/XmlText.h"
 #include "platform/RecordFormat.h"
 #include "platform/VEKTrace.h"
 #include "platform/VEKUnicodeString.h"

@@ -6,7 +6,7 @@
 
 #include "engine/ConsoleOutput.h"
 #include "engine/ToolVariables.h"
-#include "engine/XmlText.h"
+#include "xml/XmlText.h"
 #include "platform/VEKString.h"
 #include "record/ErrorFrame.h"
 #include "platform/VEKTrace.h"

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "adapter/RunParameters.h"
+#include "run/RunParameters.h"
 #include "platform/VEKMarshal.h"
 
 namespace vek {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "adapter/RunParameters.h"
+#include "run/RunParameters.h"
 #include "engine/InteractionOperations.h"
 #include "engine/ToolVariables.h"
 #include "platform/VEKTrace.h"

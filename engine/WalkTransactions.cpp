@@ -7,14 +7,14 @@
 #include <cstring>
 #include <string>
 
-#include "adapter/RunOutcome.h"
-#include "adapter/RunParameters.h"
+#include "run/RunOutcome.h"
+#include "run/RunParameters.h"
 #include "engine/ConsoleOutput.h"
 #include "engine/DataItems.h"
 #include "engine/InteractionOperations.h"
 #include "engine/ToolVariables.h"
 #include "engine/VEKRecordEngine.h"
-#include "engine/XmlText.h"
+#include "xml/XmlText.h"
 #include "platform/RecordFormat.h"
 #include "platform/VEKTrace.h"
 #include "record/ErrorFrame.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "adapter/RunOutcome.h"
-#include "adapter/RunParameters.h"
-#include "engine/XmlText.h"
+#include "run/RunOutcome.h"
+#include "run/RunParameters.h"
+#include "xml/XmlText.h"
 #include "platform/VEKSystem.h"
 #include "platform/VEKTime.h"
 #include "platform/VEKUnicodeString.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "adapter/RunOutcome.h"
-#include "adapter/RunParameters.h"
+#include "run/RunOutcome.h"
+#include "run/RunParameters.h"
 #include "platform/RecordFormat.h"
 #include "record/ErrorFrame.h"
 #include "record/VEKRecordIdentity.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "adapter/RunParameters.h"
+#include "run/RunParameters.h"
 #include "adapter/VEKRecordToolsAdapter.h"
 #include "engine/ToolVariables.h"
 #include "tests/adapter/VekrecordRun.h"

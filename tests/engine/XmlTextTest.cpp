@@ -1,5 +1,5 @@
 // The escaping of dump texts and the attribute form of record texts.
-#include "engine/XmlText.h"
+#include "xml/XmlText.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "adapter/RunOutcome.h"
-#include "adapter/RunParameters.h"
+#include "run/RunOutcome.h"
+#include "run/RunParameters.h"
 #include "platform/VEKTime.h"
 #include "record/VEKRecordIdentity.h"
 #include "record/VEKRecordStream.h"

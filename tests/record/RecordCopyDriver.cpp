@@ -20,8 +20,8 @@
 #include <cstring>
 #include <string>
 
-#include "adapter/RunOutcome.h"
-#include "adapter/RunParameters.h"
+#include "run/RunOutcome.h"
+#include "run/RunParameters.h"
 #include "record/VEKRecordStream.h"
 
 int main(int argc, char** argv) {

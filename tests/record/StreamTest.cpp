@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "adapter/RunOutcome.h"
-#include "adapter/RunParameters.h"
+#include "run/RunOutcome.h"
+#include "run/RunParameters.h"
 #include "platform/VEKTime.h"
 #include "record/VEKRecordStream.h"
 #include "tests/support/RecordFixture.h"

@@ -10,7 +10,7 @@
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
 #include "tests/xml/TextFormRun.h"
-#include "tools/vekrecord-xml/RecordCompiler.h"
+#include "textform/RecordCompiler.h"
 
 namespace vektest {
 namespace {

@@ -13,7 +13,7 @@
 #include "tests/support/TestUtil.h"
 #include "tests/xml/TextFormFixtures.h"
 #include "tests/xml/TextFormRun.h"
-#include "tools/vekrecord-xml/RecordDumper.h"
+#include "textform/RecordDumper.h"
 
 namespace vektest {
 namespace {

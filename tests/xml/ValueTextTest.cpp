@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "tools/vekrecord-xml/AttributeText.h"
-#include "tools/vekrecord-xml/HexText.h"
+#include "xml/XmlText.h"
+#include "xml/HexText.h"
 #include "record/NumberText.h"
 
 namespace vek::textform {

@@ -15,8 +15,8 @@
 #include <iostream>
 #include <string>
 
-#include "tools/vekrecord-xml/RecordCompiler.h"
-#include "tools/vekrecord-xml/RecordDumper.h"
+#include "textform/RecordCompiler.h"
+#include "textform/RecordDumper.h"
 
 namespace {
 

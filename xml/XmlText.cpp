@@ -1,4 +1,4 @@
-#include "engine/XmlText.h"
+#include "xml/XmlText.h"
 
 namespace {
 
@@ -26,9 +26,7 @@ bool IsForbiddenSequence(const unsigned char* p, std::size_t n) {
   return n == 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF);
 }
 
-// ASCII that an attribute value carries as it is. Tab, line feed and
-// carriage return are allowed but would reach a reader as blanks (attribute
-// values are normalised), so they go out as character references.
+// ASCII that an attribute value carries as it is.
 bool IsPlain(unsigned char c) {
   if (c >= 0x80 || c < 0x20) return false;
   return c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
@@ -43,30 +41,28 @@ void EscapeXmlText(VEKUnicodeString& text) {
 
 namespace vek {
 
-std::string XmlAttributeText(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8);
+void AppendAttributeText(std::string* out, std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* limit = p + bytes.size();
   while (p < limit) {
     // A run of characters that stand as they are goes out in one piece.
     const auto* run = p;
     while (p < limit && IsPlain(*p)) ++p;
-    if (p > run) out.append(reinterpret_cast<const char*>(run), p - run);
+    if (p > run) out->append(reinterpret_cast<const char*>(run), p - run);
     if (p == limit) break;
 
     const unsigned char c = *p;
     if (c < 0x80) {
       switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        case '\t': out += "&#9;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        default: out += kReplacement; break;  // a forbidden control
+        case '&': *out += "&amp;"; break;
+        case '<': *out += "&lt;"; break;
+        case '>': *out += "&gt;"; break;
+        case '"': *out += "&quot;"; break;
+        case '\'': *out += "&apos;"; break;
+        case '\t': *out += "&#9;"; break;
+        case '\n': *out += "&#10;"; break;
+        case '\r': *out += "&#13;"; break;
+        default: *out += kReplacement; break;  // a forbidden control
       }
       ++p;
       continue;
@@ -74,18 +70,46 @@ std::string XmlAttributeText(std::string_view bytes) {
     const std::size_t n = Utf8SequenceLength(p, limit);
     if (n == 0) {
       // Not part of a valid sequence: the byte is its Latin-1 character.
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
       ++p;
     } else if (IsForbiddenSequence(p, n)) {
-      out += kReplacement;
+      *out += kReplacement;
       p += n;
     } else {
-      out.append(reinterpret_cast<const char*>(p), n);
+      out->append(reinterpret_cast<const char*>(p), n);
       p += n;
     }
   }
+}
+
+std::string XmlAttributeText(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  AppendAttributeText(&out, bytes);
   return out;
+}
+
+bool IsPlainText(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* limit = p + bytes.size();
+  while (p < limit) {
+    if (*p < 0x80) {
+      if (IsForbiddenControl(*p)) return false;
+      ++p;
+      continue;
+    }
+    const std::size_t n = Utf8SequenceLength(p, limit);
+    if (n == 0 || IsForbiddenSequence(p, n)) return false;
+    p += n;
+  }
+  return true;
+}
+
+bool IsPrintableText(std::string_view bytes) {
+  for (unsigned char c : bytes)
+    if (c < 0x20) return false;
+  return IsPlainText(bytes);
 }
 
 bool HasXmlForbiddenChar(std::string_view bytes) {
@@ -102,6 +126,27 @@ bool HasXmlForbiddenChar(std::string_view bytes) {
     p += n > 0 ? n : 1;
   }
   return false;
+}
+
+std::string DisplayText(std::string_view bytes) {
+  if (std::size_t nul = bytes.find('\0'); nul != std::string_view::npos)
+    bytes = bytes.substr(0, nul);
+  std::string utf8;
+  AppendAsUtf8(&utf8, bytes);
+  std::string out;
+  out.reserve(utf8.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* limit = p + utf8.size();
+  while (p < limit) {
+    std::size_t n = Utf8SequenceLength(p, limit);
+    if (n == 0) n = 1;  // cannot happen: AppendAsUtf8 gives valid UTF-8
+    if ((n == 1 && IsForbiddenControl(*p)) || IsForbiddenSequence(p, n))
+      out += kReplacement;
+    else
+      out.append(reinterpret_cast<const char*>(p), n);
+    p += n;
+  }
+  return out;
 }
 
 }  // namespace vek

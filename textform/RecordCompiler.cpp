@@ -1,4 +1,4 @@
-#include "tools/vekrecord-xml/RecordCompiler.h"
+#include "textform/RecordCompiler.h"
 
 #include <expat.h>
 
@@ -12,12 +12,12 @@
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
-#include "tools/vekrecord-xml/AttributeText.h"
-#include "tools/vekrecord-xml/DataTypes.h"
-#include "tools/vekrecord-xml/HeaderForm.h"
-#include "tools/vekrecord-xml/HexText.h"
+#include "xml/XmlText.h"
+#include "textform/DataTypes.h"
+#include "textform/HeaderForm.h"
+#include "xml/HexText.h"
 #include "record/NumberText.h"
-#include "tools/vekrecord-xml/RecordWriter.h"
+#include "textform/RecordWriter.h"
 
 namespace vek::textform {
 

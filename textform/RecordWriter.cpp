@@ -1,4 +1,4 @@
-#include "tools/vekrecord-xml/RecordWriter.h"
+#include "textform/RecordWriter.h"
 
 #include "platform/RecordFormat.h"
 

@@ -1,4 +1,4 @@
-#include "tools/vekrecord-xml/MemoryForm.h"
+#include "textform/MemoryForm.h"
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/vekrecord-xml/RecordCompiler.h"
+#include "textform/RecordCompiler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = "/tmp/vek-fuzz-build-" + std::to_string(::getpid()) + ".rec";

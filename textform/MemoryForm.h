@@ -5,8 +5,8 @@
 // as raw bytes. So the scan fails not only on a missing header and on a
 // truncated or corrupt item, but also on a length that is not in the
 // shortest varint form, which the writers never produce.
-#ifndef VEK_TOOLS_VEKRECORD_XML_MEMORYFORM_H_
-#define VEK_TOOLS_VEKRECORD_XML_MEMORYFORM_H_
+#ifndef VEK_TEXTFORM_MEMORYFORM_H_
+#define VEK_TEXTFORM_MEMORYFORM_H_
 
 #include <cstdint>
 #include <string_view>
@@ -26,4 +26,4 @@ bool ScanMemoryForm(std::string_view buf, std::vector<MemoryItem>* items);
 
 }  // namespace vek::textform
 
-#endif  // VEK_TOOLS_VEKRECORD_XML_MEMORYFORM_H_
+#endif  // VEK_TEXTFORM_MEMORYFORM_H_

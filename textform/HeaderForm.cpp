@@ -1,4 +1,4 @@
-#include "tools/vekrecord-xml/HeaderForm.h"
+#include "textform/HeaderForm.h"
 
 #include <cstdio>
 

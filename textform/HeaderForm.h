@@ -5,8 +5,8 @@
 //
 // A header whose version is '1' has no date-length and no date. Any other
 // first block is not a standard header: the text form carries its bytes.
-#ifndef VEK_TOOLS_VEKRECORD_XML_HEADERFORM_H_
-#define VEK_TOOLS_VEKRECORD_XML_HEADERFORM_H_
+#ifndef VEK_TEXTFORM_HEADERFORM_H_
+#define VEK_TEXTFORM_HEADERFORM_H_
 
 #include <string>
 #include <string_view>
@@ -39,4 +39,4 @@ bool ParseStandardHeader(std::string_view block, HeaderFields* fields);
 
 }  // namespace vek::textform
 
-#endif  // VEK_TOOLS_VEKRECORD_XML_HEADERFORM_H_
+#endif  // VEK_TEXTFORM_HEADERFORM_H_

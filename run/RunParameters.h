@@ -1,8 +1,8 @@
 // RunParameters: the accepted command line of the current run, process-wide.
 // The adapter fills it; the stream, the header, the engine and the walk read
 // it. Arguments are pointers into the caller's argument vector, not copies.
-#ifndef VEK_ADAPTER_RUNPARAMETERS_H_
-#define VEK_ADAPTER_RUNPARAMETERS_H_
+#ifndef VEK_RUN_RUNPARAMETERS_H_
+#define VEK_RUN_RUNPARAMETERS_H_
 
 #include "platform/VEKString.h"
 
@@ -42,4 +42,4 @@ class RunParameters {
   static VEKString& TargetFileName();
 };
 
-#endif  // VEK_ADAPTER_RUNPARAMETERS_H_
+#endif  // VEK_RUN_RUNPARAMETERS_H_

@@ -1,4 +1,4 @@
-#include "tools/vekrecord-xml/DataTypes.h"
+#include "textform/DataTypes.h"
 
 #include "platform/RecordFormat.h"
 

@@ -6,8 +6,8 @@
 // hexadecimal values, explicit Transaction elements, raw Bloc, Block and
 // Header elements, and LengthSize for a block length written in a longer
 // form than the shortest. RecordCompiler turns the text back into the same bytes.
-#ifndef VEK_TOOLS_VEKRECORD_XML_RECORDDUMPER_H_
-#define VEK_TOOLS_VEKRECORD_XML_RECORDDUMPER_H_
+#ifndef VEK_TEXTFORM_RECORDDUMPER_H_
+#define VEK_TEXTFORM_RECORDDUMPER_H_
 
 #include <cstdio>
 #include <string>
@@ -31,4 +31,4 @@ DumpResult DumpRecord(const char* path, std::FILE* out);
 
 }  // namespace vek::textform
 
-#endif  // VEK_TOOLS_VEKRECORD_XML_RECORDDUMPER_H_
+#endif  // VEK_TEXTFORM_RECORDDUMPER_H_

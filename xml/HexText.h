@@ -1,11 +1,11 @@
 // Bytes as hexadecimal digits, the form of every raw value in the text form.
-#ifndef VEK_TOOLS_VEKRECORD_XML_HEXTEXT_H_
-#define VEK_TOOLS_VEKRECORD_XML_HEXTEXT_H_
+#ifndef VEK_XML_HEXTEXT_H_
+#define VEK_XML_HEXTEXT_H_
 
 #include <string>
 #include <string_view>
 
-namespace vek::textform {
+namespace vek {
 
 // Appends two upper-case hexadecimal digits for every byte.
 void AppendHex(std::string* out, std::string_view bytes);
@@ -15,6 +15,6 @@ void AppendHex(std::string* out, std::string_view bytes);
 // On failure returns false and says why in *error; *out is then unspecified.
 bool DecodeHex(std::string_view text, std::string* out, std::string* error);
 
-}  // namespace vek::textform
+}  // namespace vek
 
-#endif  // VEK_TOOLS_VEKRECORD_XML_HEXTEXT_H_
+#endif  // VEK_XML_HEXTEXT_H_

@@ -22,8 +22,8 @@
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
-#include "tools/vekrecord-xml/RecordCompiler.h"
-#include "tools/vekrecord-xml/RecordDumper.h"
+#include "textform/RecordCompiler.h"
+#include "textform/RecordDumper.h"
 
 namespace {
 

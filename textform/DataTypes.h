@@ -1,7 +1,7 @@
 // The names and widths of the data item type codes, as the text form and
 // the record dump spell them.
-#ifndef VEK_TOOLS_VEKRECORD_XML_DATATYPES_H_
-#define VEK_TOOLS_VEKRECORD_XML_DATATYPES_H_
+#ifndef VEK_TEXTFORM_DATATYPES_H_
+#define VEK_TEXTFORM_DATATYPES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -21,4 +21,4 @@ std::size_t TypeWidth(std::uint8_t code);
 
 }  // namespace vek::textform
 
-#endif  // VEK_TOOLS_VEKRECORD_XML_DATATYPES_H_
+#endif  // VEK_TEXTFORM_DATATYPES_H_

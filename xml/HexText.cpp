@@ -1,6 +1,6 @@
-#include "tools/vekrecord-xml/HexText.h"
+#include "xml/HexText.h"
 
-namespace vek::textform {
+namespace vek {
 
 namespace {
 
@@ -59,4 +59,4 @@ bool DecodeHex(std::string_view text, std::string* out, std::string* error) {
   return true;
 }
 
-}  // namespace vek::textform
+}  // namespace vek

@@ -10,8 +10,8 @@
 // copies the bytes it is given. Appends to a transaction or a bloc cannot
 // fail on their own: one that makes a transaction too large for a block is
 // reported by EndTransaction() or Publish().
-#ifndef VEK_TOOLS_VEKRECORD_XML_RECORDWRITER_H_
-#define VEK_TOOLS_VEKRECORD_XML_RECORDWRITER_H_
+#ifndef VEK_TEXTFORM_RECORDWRITER_H_
+#define VEK_TEXTFORM_RECORDWRITER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -79,4 +79,4 @@ class RecordWriter {
 
 }  // namespace vek::textform
 
-#endif  // VEK_TOOLS_VEKRECORD_XML_RECORDWRITER_H_
+#endif  // VEK_TEXTFORM_RECORDWRITER_H_

@@ -2,8 +2,8 @@
 // of the source or a failure reports it here; the adapter resets it at the
 // start of every ExecuteTools call and the host program reads it afterwards
 // to choose its exit status.
-#ifndef VEK_ADAPTER_RUNOUTCOME_H_
-#define VEK_ADAPTER_RUNOUTCOME_H_
+#ifndef VEK_RUN_RUNOUTCOME_H_
+#define VEK_RUN_RUNOUTCOME_H_
 
 #include <exception>
 
@@ -42,4 +42,4 @@ class RunAborted : public std::exception {
 
 }  // namespace vek
 
-#endif  // VEK_ADAPTER_RUNOUTCOME_H_
+#endif  // VEK_RUN_RUNOUTCOME_H_

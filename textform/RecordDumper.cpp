@@ -1,4 +1,4 @@
-#include "tools/vekrecord-xml/RecordDumper.h"
+#include "textform/RecordDumper.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,11 +9,11 @@
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
 #include "platform/VEKMarshal.h"
-#include "tools/vekrecord-xml/AttributeText.h"
-#include "tools/vekrecord-xml/DataTypes.h"
-#include "tools/vekrecord-xml/HeaderForm.h"
-#include "tools/vekrecord-xml/HexText.h"
-#include "tools/vekrecord-xml/MemoryForm.h"
+#include "xml/XmlText.h"
+#include "textform/DataTypes.h"
+#include "textform/HeaderForm.h"
+#include "xml/HexText.h"
+#include "textform/MemoryForm.h"
 #include "record/NumberText.h"
 
 namespace vek::textform {

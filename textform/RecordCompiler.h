@@ -6,8 +6,8 @@
 // declarations are refused. Every element, attribute and value must be one
 // the text form knows; the first that is not stops the compilation with
 // its place in the input, and no output file is left behind.
-#ifndef VEK_TOOLS_VEKRECORD_XML_RECORDCOMPILER_H_
-#define VEK_TOOLS_VEKRECORD_XML_RECORDCOMPILER_H_
+#ifndef VEK_TEXTFORM_RECORDCOMPILER_H_
+#define VEK_TEXTFORM_RECORDCOMPILER_H_
 
 #include <istream>
 #include <string>
@@ -34,4 +34,4 @@ CompileResult CompileRecord(std::istream& in, const std::string& input_name,
 
 }  // namespace vek::textform
 
-#endif  // VEK_TOOLS_VEKRECORD_XML_RECORDCOMPILER_H_
+#endif  // VEK_TEXTFORM_RECORDCOMPILER_H_

@@ -1,4 +1,4 @@
-#include "adapter/RunParameters.h"
+#include "run/RunParameters.h"
 
 namespace {
 int g_tool_mode = 0;

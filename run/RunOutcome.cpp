@@ -1,4 +1,4 @@
-#include "adapter/RunOutcome.h"
+#include "run/RunOutcome.h"
 
 namespace vek {
 namespace {
