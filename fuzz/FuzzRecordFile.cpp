@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "adapter/RunOutcome.h"
-#include "adapter/RunParameters.h"
+#include "run/RunOutcome.h"
+#include "run/RunParameters.h"
 #include "fuzz/FuzzScratch.h"
 #include "fuzz/FuzzTargets.h"
 #include "record/VEKRecordStream.h"

@@ -20,8 +20,8 @@
 #include <sstream>
 #include <string>
 
-#include "tools/vekrecord-xml/RecordCompiler.h"
-#include "tools/vekrecord-xml/RecordDumper.h"
+#include "textform/RecordCompiler.h"
+#include "textform/RecordDumper.h"
 
 namespace {
 
