@@ -1,6 +1,7 @@
 #include "adapter/UsageMessages.h"
 
 #include "platform/VEKMsgCatalog.h"
+#include "platform/VEKOutput.h"
 #include "platform/VEKString.h"
 #include "platform/VEKUnicodeString.h"
 
@@ -19,7 +20,7 @@ VEKUnicodeString Message(const char* key) {
 // Prints on to, after what standard output holds, so that the lines of both
 // streams keep their order on a terminal or in one file.
 void Print(std::FILE* to, const char* text) {
-  if (to != stdout) std::fflush(stdout);
+  vek::StandardOutput().Flush();
   std::fputs(text, to);
   std::fflush(to);
 }

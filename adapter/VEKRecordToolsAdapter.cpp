@@ -10,11 +10,15 @@
 
 #include "adapter/CommandWords.h"
 #include "adapter/OptionTable.h"
+#include "adapter/UsageMessages.h"
+#include "engine/ToolVariables.h"
+#include "engine/VEKRecordEngine.h"
+#include "platform/VEKOutput.h"
+#include "platform/VEKSystem.h"
+#include "record/ErrorFrame.h"
+#include "run/Run.h"
 #include "run/RunOutcome.h"
 #include "run/RunParameters.h"
-#include "adapter/UsageMessages.h"
-#include "engine/VEKRecordEngine.h"
-#include "record/ErrorFrame.h"
 
 namespace {
 
@@ -23,10 +27,16 @@ namespace {
 int ArgCount = 0;
 char** ArgVector = nullptr;
 
+// The outcome of the last call, for LastRunOutcome.
+vek::RunOutcome& LastOutcome() {
+  static vek::RunOutcome outcome;
+  return outcome;
+}
+
 void Refuse(int error, bool with_usage, const char* extra = nullptr) {
   PrintError(error, extra);
   if (with_usage) PrintUsage();
-  vek::ReportRefused();
+  LastOutcome().ReportRefused();
 }
 
 }  // namespace
@@ -87,10 +97,42 @@ bool RefuseOptionAsName(const char* name) {
 
 // Prints the frame of a run that ended on something other than one of its
 // own errors (memory exhausted, an error of the standard library).
-void PrintUnexpectedEnd(const char* what) {
-  vek::PrintStructFrame(" The run ended before its end ",
+void PrintUnexpectedEnd(vek::Run& run, const char* what) {
+  vek::PrintStructFrame(*run.err, " The run ended before its end ",
                         std::string(" ") + what + "; nothing was written ");
-  vek::ReportFailure();
+  run.outcome.ReportFailure();
+}
+
+// Runs the accepted command line: one engine over one run, on standard
+// output and standard error. Whatever ends the run early unwinds to here:
+// the engine releases what it holds, publishes no target, and the host gets
+// control back.
+void RunEngine() {
+  vek::Run run;
+  run.tool_mode = RunParameters::ToolMode();
+  run.source_name = RunParameters::SourceName();
+  run.target_name = RunParameters::TargetName();
+  run.out = &vek::StandardOutput();
+  run.err = &vek::StandardError();
+  run.test_input = VEKGetEnv("WKZ_RPV_IN") != nullptr;
+  const vek::ToolVariables tool =
+      vek::MakeToolVariables(run.tool_mode, RunParameters::Argument(1),
+                             RunParameters::Argument(2), RunParameters::Argument(3));
+  {
+    VEKRecordEngine engine(run);
+    try {
+      engine.Run(tool);
+    } catch (const vek::RunAborted&) {
+      // Printed where it happened; the outcome says failed.
+    } catch (const std::bad_alloc&) {
+      PrintUnexpectedEnd(run, "memory ran out");
+    } catch (const std::exception& e) {
+      PrintUnexpectedEnd(run, e.what());
+    }
+    if (run.outcome.Failed()) engine.AbandonTarget();
+  }
+  run.out->Flush();
+  LastOutcome() = run.outcome;
 }
 
 }  // namespace
@@ -98,7 +140,7 @@ void PrintUnexpectedEnd(const char* what) {
 int VEKRecordToolsAdapter::ExecuteTools(int argc, char** argv) {
   // Console reports go through stdio; keep the C++ streams in step with it.
   std::ios::sync_with_stdio(true);
-  vek::ResetOutcome();
+  LastOutcome() = vek::RunOutcome();
 
   ArgCount = argc;
   ArgVector = argv;
@@ -109,7 +151,7 @@ int VEKRecordToolsAdapter::ExecuteTools(int argc, char** argv) {
   if (argc < 2) {
     // Nothing asked: the usage text answers, but the call did nothing.
     PrintUsage();
-    vek::ReportRefused();
+    LastOutcome().ReportRefused();
     return 0;
   }
   for (const char* help : vek::HelpWords()) {
@@ -128,7 +170,7 @@ int VEKRecordToolsAdapter::ExecuteTools(int argc, char** argv) {
   if (RefuseOptionAsName(source)) return 0;
   RunParameters::SourceFileName() = getSourceFileName(source);
   if (RunParameters::SourceFileName().GetLengthInChar() == 0) {
-    vek::ReportRefused();  // the cause is already printed
+    LastOutcome().ReportRefused();  // the cause is already printed
     return 0;
   }
 
@@ -192,7 +234,7 @@ int VEKRecordToolsAdapter::ExecuteTools(int argc, char** argv) {
     }
     RunParameters::TargetFileName() = getDestFileName(target);
     if (RunParameters::TargetFileName().GetLengthInChar() == 0) {
-      vek::ReportRefused();
+      LastOutcome().ReportRefused();
       return 0;
     }
     if (RunParameters::TargetFileName().Compare(
@@ -203,25 +245,12 @@ int VEKRecordToolsAdapter::ExecuteTools(int argc, char** argv) {
   }
 
   RunParameters::SetToolMode(tool->tool_mode);
-  // Whatever ends the run early unwinds to here: the engine releases what it
-  // holds, publishes no target, and the host gets control back.
-  auto engine = std::make_unique<VEKRecordEngine>();
-  try {
-    engine->Run();  // its result shows in what it printed and in the outcome
-  } catch (const vek::RunAborted&) {
-    // Printed where it happened; the outcome says failed.
-  } catch (const std::bad_alloc&) {
-    PrintUnexpectedEnd("memory ran out");
-  } catch (const std::exception& e) {
-    PrintUnexpectedEnd(e.what());
-  }
-  engine.reset();
-  std::fflush(stdout);
+  RunEngine();
   return 0;
 }
 
 int VEKRecordToolsAdapter::LastRunOutcome() {
-  switch (vek::CurrentOutcome()) {
+  switch (LastOutcome().Get()) {
     case vek::Outcome::kOk: return VEKRecordRunOk;
     case vek::Outcome::kFailed: return VEKRecordRunFailed;
     case vek::Outcome::kRefused: return VEKRecordRunRefused;

@@ -1,38 +1,25 @@
 #include "engine/ConsoleOutput.h"
 
-#include <cstdio>
+#include "platform/VEKString.h"
 
 namespace vek {
 
-std::string_view UpToNul(std::string_view text) {
-  const std::size_t nul = text.find('\0');
-  return nul == std::string_view::npos ? text : text.substr(0, nul);
+void ConsoleLine(OutputBuffer& out, std::string_view head, std::string_view text) {
+  std::string& t = out.text();
+  t.append(head);
+  t.append(UpToNul(text));
+  t.push_back('\n');
+  out.Commit();
 }
 
-void ConsoleLine(std::string_view head, std::string_view text) {
-  text = UpToNul(text);
-  std::fwrite(head.data(), 1, head.size(), stdout);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-void PrintRaw(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-}
-
-std::string Decimal(long long value) {
-  char buf[32];
-  int n = std::snprintf(buf, sizeof buf, "%lld", value);
-  return std::string(buf, static_cast<std::size_t>(n));
-}
-
-std::string GeneralFloat(double value) {
-  // The output stream's default floating-point form: general notation with
-  // six significant digits.
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%g", value);
-  return std::string(buf, static_cast<std::size_t>(n));
+void ConsoleLine(OutputBuffer& out, std::string_view head, std::string_view first,
+                 std::string_view second) {
+  std::string& t = out.text();
+  t.append(head);
+  t.append(first);
+  t.append(UpToNul(second));
+  t.push_back('\n');
+  out.Commit();
 }
 
 }  // namespace vek

@@ -1,46 +1,39 @@
-// The process-wide copies of the tool's arguments that the walk reads, and
-// the trace switch. Run sets them from RunParameters; they are cleared at the
-// start of every run, so a run never acts on an earlier run's arguments.
+// The tool's arguments as the walk reads them. Once process-wide variables
+// of that name, they are a value of each run: built from the accepted
+// command line at the start of the run, read by the rules of the tools, and
+// gone with the run, so that a run never acts on an earlier run's arguments
+// and runs may go on in several threads.
 #ifndef VEK_ENGINE_TOOLVARIABLES_H_
 #define VEK_ENGINE_TOOLVARIABLES_H_
 
-#include "platform/VEKRawCollPV.h"
-#include "platform/VEKString.h"
-#include "platform/VEKUnicodeString.h"
-
-// Trace lines are printed with traprint(TraceHandle, 5, ...) only when
-// *TraceFlag is not 0.
-extern int* TraceFlag;
-extern int TraceHandle;
-// True when the trace channel is on.
-bool TraceOn();
-
-// Heap NUL-terminated copies (length + 1 bytes) and their byte lengths;
-// null and 0 when the tool does not set them.
-extern char* _PFindPath;
-extern int _PFindPathLg;
-extern char* _PNewPath;
-extern int _PNewPathLg;
-extern char* _PSubPath;
-extern int _PSubPathLg;
-extern char* _PIdent;
-extern int _PIdentLg;
-extern int _PDataPos;
-extern char* _PNewData;
-extern int _PNewDataLg;
-extern char* _PNewEvent;
-extern int _PNewEventLg;
-// -ChangeDataString's old and new texts.
-extern VEKUnicodeString _POldString;
-extern VEKUnicodeString _PNewString;
-// Cells allocated by the data changes; freed by the engine's destructor.
-extern VEKRawCollPV ChangedDataBlocks;
-// The path after a sub-path change; owned by the walk for one interaction.
-extern VEKString* ChangedPath;
+#include <optional>
+#include <string>
 
 namespace vek {
-// Frees and clears every tool variable (the start of every run).
-void ClearToolVariables();
+
+struct ToolVariables {
+  int tool = 0;  // the tool's code (kToolChangePath ...)
+
+  // Texts of the arguments; absent when the tool does not set them. A text
+  // is compared and printed as a zero-terminated string (arguments of a
+  // command line hold no NUL).
+  std::optional<std::string> _PFindPath;  // -FindPath, -ChangePath, -ChangeSubPath
+  std::optional<std::string> _PNewPath;   // -ChangePath, -ChangeSubPath
+  std::optional<std::string> _PSubPath;   // -FindCmd, -DeleteSubPath
+  std::optional<std::string> _PIdent;     // -ChangePath (optional), -Delete,
+                                          // -ChangeEvent, -ChangeData
+  int _PDataPos = 0;                      // -ChangeData
+  std::optional<std::string> _PNewData;   // -ChangeData
+  std::optional<std::string> _PNewEvent;  // -ChangeEvent
+  std::string _POldString;                // -ChangeDataString
+  std::string _PNewString;
+};
+
+// The variables of a tool from its arguments (1 to 3; null when absent), as
+// the command line gives them: which argument goes where.
+ToolVariables MakeToolVariables(int tool, const char* argument1, const char* argument2,
+                                const char* argument3);
+
 }  // namespace vek
 
 #endif  // VEK_ENGINE_TOOLVARIABLES_H_

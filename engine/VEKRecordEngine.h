@@ -1,37 +1,44 @@
 // VEKRecordEngine: one run of one tool over one source record.
 //
 // ExecuteTools creates it after the command line has been accepted, calls
-// Run once and destroys it. The engine owns its streams and archives for the
-// length of the run; blocks allocated during the walk are collected in
-// DataBlocks (and ChangedDataBlocks) and freed by the destructor.
+// Run once and destroys it. The engine owns its streams for the length of
+// the run; everything the walk needs it holds in reusable buffers, so that
+// memory stays flat whatever the size of the record.
 #ifndef VEK_ENGINE_VEKRECORDENGINE_H_
 #define VEK_ENGINE_VEKRECORDENGINE_H_
 
-#include "platform/VEKRawCollPV.h"
-#include "record/VEKRecordArchive.h"
+#include <memory>
+
+#include "engine/ToolVariables.h"
 #include "record/VEKRecordStream.h"
+#include "run/Run.h"
 
 class VEKRecordEngine {
  public:
-  VEKRecordEngine();  // opens the "RecordDebug" trace channel
+  // Opens the "RecordDebug" trace channel. The run gives the tool, the
+  // names and the outputs, and receives the outcome.
+  explicit VEKRecordEngine(vek::Run& run);
   ~VEKRecordEngine();
 
   VEKRecordEngine(const VEKRecordEngine&) = delete;
   VEKRecordEngine& operator=(const VEKRecordEngine&) = delete;
 
-  // Sets the tool variables from RunParameters, opens the streams, walks the
-  // record. Returns the walk's result.
-  int Run();
+  // Takes the tool's variables, opens the streams, walks the record.
+  // Returns the walk's result. A record that cannot be opened or read ends
+  // the run with vek::RunAborted.
+  int Run(const vek::ToolVariables& tool);
 
   // The walk over the source's transactions (engine/WalkTransactions.cpp).
   int WalkTransactions();
 
-  VEKRecordArchive* BlocArchive = nullptr;         // reader over one bloc
-  VEKRecordStream* SourceStream = nullptr;         // replay, owned
-  VEKRecordStream* TargetStream = nullptr;         // capture, owned
-  VEKRecordArchive* TransactionArchive = nullptr;  // reader over one block
-  VEKRecordArchive* OutputArchive = nullptr;       // writer of one block
-  VEKRawCollPV DataBlocks;  // heap blocks of the run, freed by ~VEKRecordEngine
+  // Drops the target being written: nothing is published.
+  void AbandonTarget();
+
+  vek::Run& run;
+  vek::ToolVariables Tool;
+  std::unique_ptr<VEKRecordStream> SourceStream;  // replay
+  std::unique_ptr<VEKRecordStream> TargetStream;  // capture; null for the
+                                                  // reading tools
 };
 
 #endif  // VEK_ENGINE_VEKRECORDENGINE_H_

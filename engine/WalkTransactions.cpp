@@ -1,23 +1,31 @@
-// The walk over a record's transactions: every transaction block of the
-// source is taken apart into its blocs, each bloc into the interaction's
-// ident, path, event and data items; the tool decides on each interaction,
-// and every interaction it keeps is re-encoded into a new transaction that
-// goes to the target as one block.
+// The walk over a source record: transaction blocks, their blocs, and in
+// each bloc one interaction (ident, path, event, data items). The selected
+// tool decides what happens to every interaction (engine/InteractionRules);
+// the walk prints the decisions' reports and the dump in the order in which
+// it reads, and builds the block each transaction becomes in the target.
+//
+// What no tool changes goes on as it was read: a bloc in the writers' form
+// keeps its bytes, and a transaction whose blocs all kept theirs is copied
+// with the CRC it came with. Nothing is decoded into copies or re-encoded
+// for that; a tool without a target builds no block at all.
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "run/RunOutcome.h"
-#include "run/RunParameters.h"
 #include "engine/ConsoleOutput.h"
-#include "engine/DataItems.h"
-#include "engine/InteractionOperations.h"
-#include "engine/ToolVariables.h"
+#include "engine/InteractionRules.h"
+#include "engine/TransactionReader.h"
+#include "engine/TransactionWriter.h"
 #include "engine/VEKRecordEngine.h"
-#include "xml/XmlText.h"
+#include "platform/Coding.h"
 #include "platform/RecordFormat.h"
+#include "platform/VEKString.h"
 #include "platform/VEKTrace.h"
+#include "record/DataTypes.h"
 #include "record/ErrorFrame.h"
+#include "record/RecordXml.h"
+#include "run/RunParameters.h"
 
 namespace fmt = vek::format;
 
@@ -25,294 +33,534 @@ namespace {
 
 constexpr int kTraceLevel = 5;
 
-#define WALK_TRACE(...)                                             \
-  do {                                                              \
-    if (TraceOn()) traprint(TraceHandle, kTraceLevel, __VA_ARGS__); \
-  } while (0)
+// What is shown for the current interaction.
+enum OutputMode {
+  kShowNothing = 0,
+  kShowConsole = 1,  // a find or delete tool selected the interaction
+  kShowXml = 2,      // the -Check dump, for the whole run
+};
 
-// Behind the n bytes of a bloc the walk places the end-marker item, a
-// filler of '0' and a NUL: 36 08 "FINQWZ  " "000...0" 00.
-constexpr std::size_t kFillerSize = 40;
-constexpr std::size_t kBlocTailSize =
-    sizeof fmt::kEndMarkerItem + kFillerSize + 1;  // 51
+// How the blocs of a transaction ended.
+enum class BlocsEnd { kDone, kRefused };
 
-[[noreturn]] void FatalFieldError(const std::string& message) {
-  std::fflush(stdout);
-  std::fputs(message.c_str(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-  vek::AbortRun();
-}
+// How the data items of an interaction ended.
+enum class ItemsEnd {
+  kEndMarker,  // the end-marker item behind the bloc's bytes
+  kPastBloc,   // an item ran past the bloc's end: framed error, defect
+  kRefused,    // a data change was refused: error printed
+};
 
 class Walk {
  public:
-  explicit Walk(VEKRecordEngine& engine) : e_(engine) {}
-  // The walk owns the output archive; a fatal error whose handler unwinds
-  // the walk releases it here.
-  ~Walk() {
-    delete e_.OutputArchive;
-    e_.OutputArchive = nullptr;
-  }
-  Walk(const Walk&) = delete;
-  Walk& operator=(const Walk&) = delete;
+  explicit Walk(VEKRecordEngine& engine)
+      : e_(engine), run_(engine.run), v_(engine.Tool), out_(*engine.run.out) {}
   int Run();
 
  private:
-  // How the blocs of a transaction ended.
-  enum class BlocsEnd { kDone, kRefused };
+  template <typename... Args>
+  void Trace(const char* format, Args... args) {
+    if (run_.trace) traprint(run_.trace_handle, kTraceLevel, format, args...);
+  }
+  void Print(std::string_view text) {
+    out_.text().append(text);
+    out_.Commit();
+  }
 
-  BlocsEnd WalkBlocs();
-  void OpenReader(VEKRecordArchive*& reader, const char* data, int size);
-  void ResetReader(VEKMarshal& reader, const char* data, int size);
-  void ReadField(std::string& field, const char* length_trace,
-                 const char* text_trace, const char* fatal_message,
-                 bool fatal_with_length);
-  void CloseEndOfTransaction();
-  void FlushInteraction();
+  BlocsEnd WalkBlocs(vek::TransactionReader& transaction);
+  bool ReadField(vek::BlocReader& bloc, std::string_view* field, const char* length_trace,
+                 const char* text_trace, const char* fatal_message, bool with_length);
+  [[noreturn]] void FatalFieldError(const std::string& message);
+  ItemsEnd RunDataItems(vek::BlocReader& bloc, std::string_view ident);
+  ItemsEnd EndPastBloc(std::string_view ident);
+  void Refuse(const std::string& explanation, const std::string& source);
+  void CloseEndOfTransaction(std::string_view ident);
   void CloseTransaction();
-  void EndInteraction();
 
   VEKRecordEngine& e_;
-  vek::WalkerState state_;
-  char marshal_code_ = 0;
-  int marshal_value_ = 0;
+  vek::Run& run_;
+  const vek::ToolVariables& v_;
+  vek::OutputBuffer& out_;
+
+  int output_mode_ = kShowNothing;
+  bool deleted_ = false;
+  bool refused_ = false;
+  bool matched_ = false;  // an interaction met the tool's condition
+  int kept_count_ = 0;    // interactions of the transaction whose path was copied
+  int listed_count_ = 0;  // interactions of the transaction listed
+  std::string first_listed_ident_;  // the BLOC attribute
   int transaction_number_ = 0;
   int bloc_number_ = 0;
-  std::string bloc_;  // the bloc buffer: the bloc's bytes, then the tail
-  std::string ident_, path_, event_;
-  std::string item_;  // scratch for the data items' payloads
-  // A reader over the bloc's own bytes, without the tail, stepped with
-  // BlocArchive item by item: an item it cannot read lies (partly) in the
-  // tail, so only the end-marker item may be one.
-  VEKMarshal bloc_bytes_{VEKMarshalMemoryReader};
-  VEKMarshal interaction_{VEKMarshalMemoryWriter};  // InteractionArchive
-  VEKMarshal end_bloc_{VEKMarshalMemoryWriter};
-  int interaction_open_result_ = 0;
+
+  // What goes on of the current interaction, as views into its bloc or
+  // into the replacements; written again only when it differs from the
+  // bloc. None of it is gathered when the walk builds no block.
+  struct OutItem {
+    std::uint8_t code;
+    std::string_view payload;
+    int replacement;  // index into replacements_, or -1
+  };
+  void Gather(std::uint8_t code, std::string_view payload, int replacement = -1) {
+    if (build_) pieces_.push_back({code, payload, replacement});
+  }
+  void FlushInteraction(std::size_t start, std::size_t end);
+
+  bool build_ = false;
+  vek::TransactionWriter writer_;
+  std::vector<OutItem> pieces_;
+  std::vector<std::string> replacements_;
+  std::string bloc_out_;
+  bool changed_ = false;  // the interaction differs from its bloc
+  std::string line_;      // scratch for report lines
 };
 
-void Walk::OpenReader(VEKRecordArchive*& reader, const char* data, int size) {
-  // One reader object serves every buffer of its kind; it is given the real
-  // size of the buffer, and never reads past it.
-  if (reader == nullptr) reader = new VEKRecordArchive(VEKMarshalMemoryReader);
-  marshal_value_ = 0;
-  e_.SourceStream->GetMarshalFile(marshal_code_, marshal_value_);
-  ResetReader(*reader, data, size);
-}
-
-// Points reader at [data, data + size) with the source's marshal settings
-// last fetched by OpenReader.
-void Walk::ResetReader(VEKMarshal& reader, const char* data, int size) {
-  reader.CleanArchiving();
-  reader.OpenMemoryBuffer(data, size);
-  reader.InitHeader();
-  reader.SetMarshalFile(marshal_code_, marshal_value_);
-}
-
 int Walk::Run() {
-  state_.tool_mode = RunParameters::ToolMode();
-  state_.interaction = &interaction_;
-  state_.output_mode = vek::kShowNothing;
-  if (state_.tool_mode == vek::kToolCheck) {
-    state_.output_mode = vek::kShowXml;
-    vek::PrintRaw("<Interactions>\n");
+  output_mode_ = kShowNothing;
+  if (run_.tool_mode == vek::kToolCheck) {
+    output_mode_ = kShowXml;
+    Print(vek::kInteractionsStart);
   }
+  // The block of every transaction is built for a target; with tracing on
+  // also without one, since the traces give its sizes.
+  build_ = e_.TargetStream != nullptr || run_.trace;
 
   transaction_number_ = 0;
   int block_length = 0;
-  e_.OutputArchive = new VEKRecordArchive(VEKMarshalMemoryWriter);
   for (;;) {
-    // The reader over the previous block is done with before the next block
-    // replaces it.
-    if (e_.TransactionArchive != nullptr) e_.TransactionArchive->CleanArchiving();
     char* block = nullptr;
     int length = 0;
     const int read = e_.SourceStream->ReadBlock(&block, &length);
     if (read == 0) block_length = length;
-    WALK_TRACE("Read LgBuffer memoire =%d\n", block_length);
+    Trace("Read LgBuffer memoire =%d\n", block_length);
     if (read != 0) {
-      if (state_.output_mode == vek::kShowXml)
-        vek::PrintRaw("</Interactions>\n</Record>\n");
+      if (output_mode_ == kShowXml) {
+        out_.text().append(vek::kInteractionsEnd);
+        Print(vek::kRecordEnd);
+      }
       break;
     }
 
-    OpenReader(e_.TransactionArchive, block, length);
+    const std::string_view source(block, static_cast<std::size_t>(length));
+    vek::TransactionReader transaction(source);
     ++transaction_number_;
-    WALK_TRACE(" --------Bloc Transaction = %d ---------\n", transaction_number_);
-    e_.OutputArchive->OpenArchiving();
-    state_.listed_count = 0;
-    state_.first_listed_ident.clear();
-    state_.kept_count = 0;
+    Trace(" --------Bloc Transaction = %d ---------\n", transaction_number_);
+    writer_.Begin(source);
+    listed_count_ = 0;
+    first_listed_ident_.clear();
+    kept_count_ = 0;
     bloc_number_ = 0;
 
-    if (WalkBlocs() == BlocsEnd::kRefused) {
+    if (WalkBlocs(transaction) == BlocsEnd::kRefused) {
       // Nothing of a run that refused a change is published.
-      vek::ReportFailure();
-      if (e_.TargetStream != nullptr) e_.TargetStream->Abandon();
+      run_.outcome.ReportFailure();
+      if (e_.TargetStream) e_.TargetStream->Abandon();
       break;
     }
     CloseTransaction();
   }
   // A find that listed nothing, an edit whose condition nothing met: the
   // answer is no. -Check lists every interaction, even of an empty record.
-  if (!state_.matched && state_.tool_mode != vek::kToolCheck) vek::ReportNoMatch();
+  if (!matched_ && run_.tool_mode != vek::kToolCheck) run_.outcome.ReportNoMatch();
   return 0;
 }
 
-void Walk::ReadField(std::string& field, const char* length_trace,
-                     const char* text_trace, const char* fatal_message,
-                     bool fatal_with_length) {
-  VEKMarshal& bloc = *e_.BlocArchive;
-  int length = bloc.ReadNextLength();
-  WALK_TRACE(length_trace, length);
-  // A field that runs over the end of its bloc is as bad as a missing one.
-  const bool in_bloc = bloc_bytes_.ReadNextLength() == length &&
-                       bloc_bytes_.GetLastStatus() == 0;
-  if (length < 1 || !in_bloc) {
-    std::string message = fatal_message;
-    if (fatal_with_length) message += vek::Decimal(length);
-    FatalFieldError(message);
-  }
-  field.resize(static_cast<std::size_t>(length));
-  int got = length;
-  bloc.Read(field.data(), &got);
-  field.resize(static_cast<std::size_t>(got));
-  WALK_TRACE(text_trace, field.c_str(), got);
+void Walk::FatalFieldError(const std::string& message) {
+  vek::PrintErrorLine(*run_.err, message);
+  vek::AbortRun(run_.outcome);
 }
 
-Walk::BlocsEnd Walk::WalkBlocs() {
-  VEKMarshal& transaction = *e_.TransactionArchive;
+// Reads one of the three fields; a field that is missing, empty, or runs
+// past its bloc ends the run.
+bool Walk::ReadField(vek::BlocReader& bloc, std::string_view* field,
+                     const char* length_trace, const char* text_trace,
+                     const char* fatal_message, bool with_length) {
+  const vek::Measure m = bloc.Next();
+  Trace(length_trace, m.length);
+  if (m.length < 1 || !m.in_bloc) {
+    std::string message = fatal_message;
+    if (with_length) vek::AppendDecimal(&message, m.length);
+    FatalFieldError(message);
+  }
+  const vek::ItemView item = bloc.Take();
+  if (item.code != fmt::kChar) changed_ = true;  // written again with code 1
+  *field = item.payload;
+  if (run_.trace) {
+    const std::string text(vek::UpToNul(item.payload));
+    Trace(text_trace, text.c_str(), static_cast<int>(item.payload.size()));
+  }
+  return true;
+}
+
+void Walk::Refuse(const std::string& explanation, const std::string& source) {
+  vek::PrintStructFrame(*run_.err, explanation, source);
+  refused_ = true;
+}
+
+BlocsEnd Walk::WalkBlocs(vek::TransactionReader& transaction) {
   for (;;) {
-    int n = transaction.ReadNextLength();
-    if (n <= 0 || transaction.GetLastStatus() != 0) {
-      vek::PrintStructFrame(" Invalid ident length or end of transaction buffer ",
+    const std::size_t start = transaction.Offset();
+    std::string_view bytes;
+    bool writers_form = false;
+    const vek::TransactionReader::Next next = transaction.NextBloc(&bytes, &writers_form);
+    if (next == vek::TransactionReader::Next::kNoBloc) {
+      vek::PrintStructFrame(*run_.err, " Invalid ident length or end of transaction buffer ",
                             " You have reached the end of file ");
-      vek::ReportDefect();
+      run_.outcome.ReportDefect();
       return BlocsEnd::kDone;
     }
-
-    // The bloc buffer: the tail first, then the bloc's bytes in front of it.
-    const auto size = static_cast<std::size_t>(n);
-    bloc_.resize(size + kBlocTailSize);
-    char* buffer = bloc_.data();
-    std::memcpy(buffer + size, fmt::kEndMarkerItem, sizeof fmt::kEndMarkerItem);
-    std::memset(buffer + size + sizeof fmt::kEndMarkerItem, '0', kFillerSize);
-    buffer[size + kBlocTailSize - 1] = '\0';
-    transaction.Read(buffer, &n);
-
-    if ((n == static_cast<int>(fmt::kEndMarkerTextSize) &&
-         std::memcmp(buffer, fmt::kEndMarkerText, fmt::kEndMarkerTextSize) == 0) ||
-        transaction.GetLastStatus() != 0) {
-      vek::PrintStructFrame(" End of Transaction buffer ",
+    if (next == vek::TransactionReader::Next::kEndMarker) {
+      vek::PrintStructFrame(*run_.err, " End of Transaction buffer ",
                             " You have reached the end of file ");
-      vek::ReportDefect();
+      run_.outcome.ReportDefect();
+      writer_.DropBloc();
       return BlocsEnd::kDone;
     }
+    const std::size_t end = transaction.Offset();
 
     ++bloc_number_;
-    state_.deleted = false;
-    WALK_TRACE("     ---------Bloc =%d--\n", bloc_number_);
-    WALK_TRACE("LgBuffer = %d\n", n);
-    OpenReader(e_.BlocArchive, buffer, static_cast<int>(size + kBlocTailSize));
-    ResetReader(bloc_bytes_, buffer, static_cast<int>(size));
-    interaction_open_result_ = interaction_.OpenArchiving();
-    if (state_.output_mode == vek::kShowConsole)
-      state_.output_mode = vek::kShowNothing;
+    deleted_ = false;
+    Trace("     ---------Bloc =%d--\n", bloc_number_);
+    Trace("LgBuffer = %d\n", static_cast<int>(bytes.size()));
+    vek::BlocReader bloc(bytes);
+    if (output_mode_ == kShowConsole) output_mode_ = kShowNothing;
+    changed_ = !writers_form;
+    pieces_.clear();
+    replacements_.clear();
 
-    ReadField(ident_, "lgdataident = %d", "Ident :%s Ident lg :%d\n",
+    std::string_view ident, path, event;
+    ReadField(bloc, &ident, "lgdataident = %d", "Ident :%s Ident lg :%d\n",
               " Invalid ident length or end of file ", false);
-    if (ident_.compare(0, fmt::kEndOfTransactionPrefixSize,
-                       fmt::kEndOfTransactionPrefix) == 0) {
-      CloseEndOfTransaction();
+    if (ident.compare(0, fmt::kEndOfTransactionPrefixSize, fmt::kEndOfTransactionPrefix) ==
+        0) {
+      // The end-of-transaction bloc goes on as its ident alone: as it was
+      // read, when it holds nothing else.
+      const bool as_read = !changed_ && bloc.AtEnd() && bloc.Shortest();
+      CloseEndOfTransaction(ident);
+      if (build_ && vek::KeepEndOfTransaction(v_.tool, kept_count_)) {
+        if (as_read && !run_.trace) {
+          writer_.KeepBloc(start, end);
+        } else {
+          bloc_out_.clear();
+          vek::StartMemoryForm(&bloc_out_);
+          vek::AppendMemoryItem(&bloc_out_, fmt::kChar, ident);
+          writer_.AddBloc(bloc_out_);
+        }
+      } else {
+        writer_.DropBloc();
+      }
       // The walk reads no bloc behind the end-of-transaction bloc; any that
       // is there is not copied, and the run says so.
-      if (transaction.ReadNextLength() > 0 || transaction.GetLastStatus() == 0) {
-        vek::PrintStructFrame(
-            " Blocs after the end of transaction ",
-            " Transaction " + vek::Decimal(transaction_number_) +
-                " goes on behind its end-of-transaction bloc; the rest is not copied ");
-        vek::ReportDefect();
+      if (transaction.BlocsFollow()) {
+        std::string source = " Transaction ";
+        vek::AppendDecimal(&source, transaction_number_);
+        source += " goes on behind its end-of-transaction bloc; the rest is not copied ";
+        vek::PrintStructFrame(*run_.err, " Blocs after the end of transaction ", source);
+        run_.outcome.ReportDefect();
+        writer_.DropBloc();
       }
       return BlocsEnd::kDone;
     }
-    vek::DecideIdent(state_, ident_);
 
-    ReadField(path_, "lgdatapath = %d", "Path  :%s Path lg :%d\n",
-              "## Invalid path length or end of file ", false);
-    vek::DecidePath(state_, ident_, path_);
-    if (state_.refused) return BlocsEnd::kRefused;
-
-    ReadField(event_, "lgdatanotif = %d", "Notif :%s Notif lg :%d\n",
-              " Invalid notification length or end of file = ", true);
-    if (state_.output_mode == vek::kShowConsole) {
-      vek::ConsoleLine("   Event=", event_);
-    } else if (state_.output_mode == vek::kShowXml) {
-      vek::PrintRaw("    Event=\"" + vek::XmlAttributeText(vek::UpToNul(event_)) +
-                    "\">\n");
+    // The ident.
+    if (vek::DeletesIdent(v_, ident)) {
+      vek::ConsoleLine(out_, "## Interaction deleted ID=", ident);
+      output_mode_ = kShowConsole;
+      deleted_ = true;
+      matched_ = true;
+    } else {
+      Gather(fmt::kChar, ident);
     }
-    vek::DecideEvent(state_, ident_, event_);
-    if (state_.refused) return BlocsEnd::kRefused;
 
-    if (vek::RunDataItems(*e_.BlocArchive, bloc_bytes_, ident_, state_, item_) ==
-        vek::ItemLoopEnd::kRefused)
-      return BlocsEnd::kRefused;
+    // The path.
+    ReadField(bloc, &path, "lgdatapath = %d", "Path  :%s Path lg :%d\n",
+              "## Invalid path length or end of file ", false);
+    const vek::PathDecision p = vek::DecidePath(v_, ident, path);
+    switch (p.kind) {
+      case vek::PathDecision::kCopy:
+        Gather(fmt::kChar, path);
+        ++kept_count_;
+        break;
+      case vek::PathDecision::kChange:
+        matched_ = true;
+        changed_ = true;
+        vek::ConsoleLine(out_, p.sub_path ? "## Change subpath at interaction ID="
+                                          : "## Change path at interaction ID=",
+                         ident);
+        vek::ConsoleLine(out_, "  Old path = ", path);
+        vek::ConsoleLine(out_, "  New path = ", p.new_path);
+        Trace(p.sub_path ? "Change sub Path  :%s Path lg :%d\n"
+                         : "Change Path  :%s Path lg :%d\n",
+              p.new_path.c_str(), static_cast<int>(p.new_path.size()));
+        Gather(fmt::kChar, p.new_path);
+        break;
+      case vek::PathDecision::kEmptyPath: {
+        std::string source = " The new path of interaction ID=";
+        source += vek::UpToNul(ident);
+        source += " is empty ";
+        Refuse(" Invalid new path ", source);
+        return BlocsEnd::kRefused;
+      }
+      case vek::PathDecision::kFound:
+        matched_ = true;
+        vek::ConsoleLine(out_, "## Path found for interaction : ");
+        vek::ConsoleLine(out_, "   ID=", ident);
+        output_mode_ = kShowConsole;
+        break;
+      case vek::PathDecision::kListed:
+        if (listed_count_ == 0) first_listed_ident_ = vek::UpToNul(ident);
+        ++listed_count_;
+        matched_ = true;
+        if (output_mode_ == kShowXml) {
+          vek::AppendCheckInteractionStart(&out_.text(), ident, path,
+                                           listed_count_ >= 2 ? &first_listed_ident_ : nullptr);
+          out_.Commit();
+        } else {
+          vek::ConsoleLine(out_, "   Path=", path);
+          vek::ConsoleLine(out_, "   ID=", ident);
+          output_mode_ = kShowConsole;
+        }
+        break;
+      case vek::PathDecision::kDelete:
+        vek::ConsoleLine(out_, "   Path=", path);
+        output_mode_ = kShowConsole;
+        deleted_ = true;
+        break;
+      case vek::PathDecision::kDeleteByPath:
+        vek::ConsoleLine(out_, "## Interaction deleted ID=", ident);
+        vek::ConsoleLine(out_, "   Path=", path);
+        output_mode_ = kShowConsole;
+        deleted_ = true;
+        matched_ = true;
+        break;
+      case vek::PathDecision::kNothing:
+        break;
+    }
 
-    if (state_.output_mode == vek::kShowXml) vek::PrintRaw("  </Interaction>\n");
-    if (state_.deleted)
-      state_.output_mode = vek::kShowConsole;
-    else
-      FlushInteraction();
-    EndInteraction();
+    // The event.
+    ReadField(bloc, &event, "lgdatanotif = %d", "Notif :%s Notif lg :%d\n",
+              " Invalid notification length or end of file = ", true);
+    if (output_mode_ == kShowConsole) {
+      vek::ConsoleLine(out_, "   Event=", event);
+    } else if (output_mode_ == kShowXml) {
+      vek::AppendCheckEvent(&out_.text(), event);
+      out_.Commit();
+    }
+    switch (vek::DecideEvent(v_, ident).kind) {
+      case vek::EventDecision::kDelete:
+        output_mode_ = kShowConsole;
+        deleted_ = true;
+        break;
+      case vek::EventDecision::kEmptyEvent: {
+        std::string source = " The new event of interaction ID=";
+        source += vek::UpToNul(ident);
+        source += " is empty ";
+        Refuse(" Invalid new event ", source);
+        return BlocsEnd::kRefused;
+      }
+      case vek::EventDecision::kChange:
+        matched_ = true;
+        changed_ = true;
+        vek::ConsoleLine(out_, "## Change event at interaction ID=", ident);
+        vek::ConsoleLine(out_, "   Old event = ", event);
+        vek::ConsoleLine(out_, "   New event = ", *v_._PNewEvent);
+        Gather(fmt::kChar, *v_._PNewEvent);
+        break;
+      case vek::EventDecision::kCopy:
+        Gather(fmt::kChar, event);
+        break;
+    }
+
+    // The data items.
+    const ItemsEnd items_end = RunDataItems(bloc, ident);
+    if (items_end == ItemsEnd::kRefused) return BlocsEnd::kRefused;
+    if (items_end == ItemsEnd::kPastBloc || !bloc.Shortest()) changed_ = true;
+
+    if (output_mode_ == kShowXml) Print(vek::kInteractionEnd);
+    if (deleted_) {
+      output_mode_ = kShowConsole;
+      writer_.DropBloc();
+      continue;
+    }
+    FlushInteraction(start, end);
   }
 }
 
-void Walk::FlushInteraction() {
-  const int flushed = interaction_.FlushDataLength();
-  WALK_TRACE("LgBuffer memoire =%d\n", flushed);
-  WALK_TRACE("-------bd3 = %d", interaction_open_result_);
-  const std::string_view bytes = interaction_.FlushedView();
-  e_.OutputArchive->Write(bytes.data(), flushed);
-  interaction_.CloseArchiving();
-}
-
-void Walk::EndInteraction() {
-  e_.BlocArchive->CleanArchiving();
-  delete ChangedPath;
-  ChangedPath = nullptr;
-}
-
-void Walk::CloseEndOfTransaction() {
-  // The end-of-transaction bloc is written again from its ident alone.
-  end_bloc_.OpenArchiving();
-  end_bloc_.Write(ident_.data(), static_cast<int>(ident_.size()));
-  const int flushed = end_bloc_.FlushDataLength();
-  WALK_TRACE("LgBuffer memoire 1 =%d\n", flushed);
-  if (vek::KeepEndOfTransaction(state_)) {
-    const std::string_view bytes = end_bloc_.FlushedView();
-    e_.OutputArchive->Write(bytes.data(), flushed);
+// The interaction goes into the transaction's block: as the bytes of its
+// bloc when nothing differs, written again otherwise (and always with
+// tracing on, whose lines give its size).
+void Walk::FlushInteraction(std::size_t start, std::size_t end) {
+  if (!build_) return;
+  if (!changed_ && !run_.trace) {
+    writer_.KeepBloc(start, end);
+    return;
   }
-  end_bloc_.CloseArchiving();
-  interaction_.CloseArchiving();
-  EndInteraction();
+  bloc_out_.clear();
+  vek::StartMemoryForm(&bloc_out_);
+  for (const OutItem& item : pieces_) {
+    vek::AppendMemoryItem(&bloc_out_, item.code,
+                          item.replacement >= 0
+                              ? std::string_view(replacements_[static_cast<std::size_t>(
+                                    item.replacement)])
+                              : item.payload);
+  }
+  Trace("LgBuffer memoire =%d\n", static_cast<int>(bloc_out_.size()));
+  Trace("-------bd3 = %d", 1);
+  writer_.AddBloc(bloc_out_);
+}
+
+ItemsEnd Walk::EndPastBloc(std::string_view ident) {
+  std::string source = " The data items of interaction ID=";
+  source += vek::UpToNul(ident);
+  source += " run past the end of their bloc ";
+  vek::PrintStructFrame(*run_.err, " Invalid data item or end of bloc buffer ", source);
+  run_.outcome.ReportDefect();
+  if (output_mode_ == kShowXml) Print(vek::kDatasEnd);
+  return ItemsEnd::kPastBloc;
+}
+
+// The data items of one interaction: numbered, shown, offered to the data
+// changes, and written on unless changed. The numbers count every item,
+// those of other codes, empty ones and deleted ones included.
+ItemsEnd Walk::RunDataItems(vek::BlocReader& bloc, std::string_view ident) {
+  const bool xml = output_mode_ == kShowXml;
+  if (xml) Print(vek::kDatasStart);
+  const bool deleting = v_.tool == vek::kToolDelete && vek::EqualsText(ident, v_._PIdent);
+  // The code a failed measure leaves as the last one seen.
+  std::uint8_t last_code = fmt::kChar;
+
+  for (int number = 1;; ++number) {
+    const vek::Measure m = bloc.Next();
+    if (!m.failed) last_code = m.code;
+    Trace("lgdata = %d datatype= %d", m.length, static_cast<int>(last_code));
+    if (m.failed) return EndPastBloc(ident);
+    if (m.end_marker) {
+      Trace("Data  :%s Data lg :%d\n", fmt::kEndMarkerText, 8);
+      Trace("Fin des datas  = %d", 8);
+      break;
+    }
+    if (!m.in_bloc) {
+      // The item begins inside the bloc and ends in what lies behind it:
+      // what it holds is not the record's.
+      if (run_.trace) Trace("Data  :%s Data lg :%d\n", "", m.length);
+      return EndPastBloc(ident);
+    }
+    const vek::ItemView item = bloc.Take();
+    const std::uint8_t code = item.code;
+    const std::string_view payload = item.payload;
+    // A LONG or ULONG is read as a 4-byte value.
+    const int length = payload.empty()
+                           ? 0
+                           : (code == fmt::kLong || code == fmt::kULong)
+                                 ? 4
+                                 : static_cast<int>(payload.size());
+    if (payload.empty()) {
+      std::string line = " Warning ";
+      line += vek::UpToNul(ident);
+      line += " : The length of data is NULL ";
+      vek::PrintErrorLine(*run_.err, line);
+      run_.outcome.ReportDefect();
+    } else if (run_.trace) {
+      const std::string text(vek::UpToNul(payload));
+      Trace("Data  :%s Data lg :%d\n", text.c_str(), length);
+    }
+
+    if (deleting) {
+      output_mode_ = kShowConsole;
+      deleted_ = true;
+      continue;
+    }
+
+    const vek::DataType* type = vek::FindDataType(code);
+    if (type == nullptr) {
+      Trace("Ecriture de char bizarre = %d\n", length);
+      if (xml) {
+        vek::AppendCheckData(&out_.text(), number, code, payload);
+        out_.Commit();
+      } else {
+        line_ = "        Data num: ";
+        vek::AppendDecimal(&line_, number);
+        vek::ConsoleLine(out_, line_, " Type: ???????: ", payload);
+      }
+      Gather(code, payload);
+      continue;
+    }
+
+    Trace(type->write_trace, length);
+    if (output_mode_ == kShowConsole) {
+      line_ = "   Data Num=";
+      vek::AppendDecimal(&line_, number);
+      line_ += type->console_label;
+      vek::AppendConsoleValue(&line_, *type, payload);
+      vek::ConsoleLine(out_, line_);
+    } else if (xml) {
+      vek::AppendCheckData(&out_.text(), number, code, payload);
+      out_.Commit();
+    }
+
+    const vek::ItemDecision d = vek::DecideItem(v_, ident, number, code, payload);
+    if (d.kind == vek::ItemDecision::kRefused) {
+      std::string source = " Interaction ID=";
+      source += vek::UpToNul(ident);
+      source += " Position=";
+      vek::AppendDecimal(&source, number);
+      source += " Type=";
+      source += type->name;
+      source += " : the value \"";
+      source += v_._PNewData.value_or("");
+      source += "\" is not ";
+      source += d.rule;
+      source += " ";
+      Refuse(" Invalid new data value ", source);
+      return ItemsEnd::kRefused;
+    }
+    if (d.kind == vek::ItemDecision::kChange) {
+      matched_ = true;
+      vek::ConsoleLine(out_, "## Change data at interaction ID=", ident);
+      line_ = "   Position=";
+      vek::AppendDecimal(&line_, number);
+      line_ += d.label;
+      vek::ConsoleLine(out_, line_);
+      vek::ConsoleLine(out_, "   New data value=", d.shown);
+      line_ = "   Old data value=";
+      vek::AppendConsoleValue(&line_, *type, payload, /*old_value=*/true);
+      vek::ConsoleLine(out_, line_);
+      replacements_.push_back(d.payload);
+      Gather(d.code, {}, static_cast<int>(replacements_.size()) - 1);
+      changed_ = true;
+      continue;
+    }
+    Gather(code, payload);
+  }
+
+  if (xml) Print(vek::kDatasEnd);
+  return ItemsEnd::kEndMarker;
+}
+
+void Walk::CloseEndOfTransaction(std::string_view ident) {
+  const std::size_t flushed =
+      fmt::kMemoryHeaderSize + 1 + vek::VarintLength(static_cast<std::uint32_t>(ident.size())) +
+      ident.size();
+  Trace("LgBuffer memoire 1 =%d\n", static_cast<int>(flushed));
 }
 
 void Walk::CloseTransaction() {
-  VEKMarshal& output = *e_.OutputArchive;
-  const int flushed = output.FlushDataLength();
-  WALK_TRACE("Write LgBufferT memoire =%d\n", flushed);
-  if (flushed != 0 && e_.TargetStream != nullptr) {
-    const std::string_view bytes = output.FlushedView();
-    e_.TargetStream->WriteBlock(bytes.data(), flushed);
+  Trace("Write LgBufferT memoire =%d\n", static_cast<int>(writer_.Size()));
+  if (!e_.TargetStream) return;
+  if (writer_.Unchanged()) {
+    e_.TargetStream->CopyBlock(*e_.SourceStream);
+    return;
   }
-  output.CloseArchiving();
+  const std::string& block = writer_.Finish();
+  if (!block.empty())
+    e_.TargetStream->WriteBlock(block.data(), static_cast<int>(block.size()));
 }
 
 }  // namespace
 
 int VEKRecordEngine::WalkTransactions() {
-  if (SourceStream == nullptr) {
-    vek::PrintStructFrame(" Invalid source record file ",
+  if (!SourceStream) {
+    vek::PrintStructFrame(*run.err, " Invalid source record file ",
                           " Do you have open the source file ? ");
-    vek::AbortRun();
+    vek::AbortRun(run.outcome);
   }
   Walk walk(*this);
   return walk.Run();

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "run/RunOutcome.h"
-#include "run/RunParameters.h"
+#include "platform/VEKOutput.h"
+#include "run/Run.h"
 #include "fuzz/FuzzScratch.h"
 #include "fuzz/FuzzTargets.h"
 #include "record/VEKRecordStream.h"
@@ -21,14 +21,18 @@ int RecordFile(const std::uint8_t* data, std::size_t size) {
   std::fclose(f);
   ::unlink(target.c_str());
 
-  vek::ResetOutcome();
-  RunParameters::SetToolMode(size > 0 && (data[0] & 1) ? 5 : 2);
-  RunParameters::SourceFileName() = source.c_str();
-  RunParameters::TargetFileName() = target.c_str();
+  vek::OutputBuffer out, err;  // in memory: nothing of interest is printed
+  vek::Run run;
+  run.tool_mode = size > 0 && (data[0] & 1) ? 5 : 2;
+  run.source_name = source;
+  run.target_name = target;
+  run.out = &out;
+  run.err = &err;
+  run.test_input = true;
   try {
-    VEKRecordStream replay(2);
+    VEKRecordStream replay(2, run);
     replay.Open(2);
-    VEKRecordStream capture(1);
+    VEKRecordStream capture(1, run);
     capture.Open(1);
     char* block = nullptr;
     int length = 0;

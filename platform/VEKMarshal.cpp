@@ -57,7 +57,10 @@ int MshLastDataType() { return g_last_data_type; }
 
 class VEKMarshal::FileReader {
  public:
-  explicit FileReader(int fd) : fd_(fd), buf_(kBufferSize) {}
+  // capacity: the room to start with; it grows only when an item needs
+  // more. Nothing is filled that is not read.
+  FileReader(int fd, std::size_t capacity)
+      : fd_(fd), buf_(new char[capacity]), capacity_(capacity) {}
   ~FileReader() { Close(); }
 
   void Close() {
@@ -70,13 +73,18 @@ class VEKMarshal::FileReader {
   std::size_t Fill(std::size_t want) {
     if (Available() >= want) return Available();
     if (begin_ > 0) {
-      std::memmove(buf_.data(), buf_.data() + begin_, Available());
+      std::memmove(buf_.get(), buf_.get() + begin_, Available());
       end_ -= begin_;
       begin_ = 0;
     }
-    if (buf_.size() < want) buf_.resize(want);
+    if (capacity_ < want) {
+      std::unique_ptr<char[]> bigger(new char[want]);
+      std::memcpy(bigger.get(), buf_.get(), end_);
+      buf_ = std::move(bigger);
+      capacity_ = want;
+    }
     while (end_ < want && !eof_ && fd_ >= 0) {
-      ssize_t r = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+      ssize_t r = ::read(fd_, buf_.get() + end_, capacity_ - end_);
       if (r < 0) {
         if (errno == EINTR) continue;
         read_error_ = errno;
@@ -92,7 +100,7 @@ class VEKMarshal::FileReader {
     return Available();
   }
 
-  const char* Data() const { return buf_.data() + begin_; }
+  const char* Data() const { return buf_.get() + begin_; }
   std::size_t Available() const { return end_ - begin_; }
   void Consume(std::size_t n) {
     begin_ += n;
@@ -107,7 +115,7 @@ class VEKMarshal::FileReader {
   bool ReadInto(std::string* out, std::size_t n) {
     out->clear();
     while (out->size() < n) {
-      std::size_t want = std::min(n - out->size(), kBufferSize);
+      std::size_t want = std::min(n - out->size(), kMaxCapacity);
       std::size_t got = Fill(want);
       if (got == 0) return false;
       std::size_t take = std::min(got, n - out->size());
@@ -117,10 +125,12 @@ class VEKMarshal::FileReader {
     return true;
   }
 
+  static constexpr std::size_t kMaxCapacity = 1 << 20;
+
  private:
-  static constexpr std::size_t kBufferSize = 1 << 20;
   int fd_;
-  std::vector<char> buf_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t capacity_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   long long offset_ = 0;  // file offset of Data()
@@ -325,7 +335,13 @@ int VEKMarshal::OpenArchiveBuffer(const char* path, const char* how) {
       last_error_ = ErrnoText(EISDIR);
       return 0;
     }
-    reader_ = std::make_unique<FileReader>(fd);
+    // The read buffer holds the whole of a small file, and 1 MiB of a
+    // large one.
+    std::size_t capacity = FileReader::kMaxCapacity;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<unsigned long long>(st.st_size) < capacity)
+      capacity = std::max<std::size_t>(static_cast<std::size_t>(st.st_size), 16);
+    reader_ = std::make_unique<FileReader>(fd, capacity);
     if (reader_->Fill(fmt::kFileHeaderSize) < fmt::kFileHeaderSize ||
         std::memcmp(reader_->Data(), fmt::kFileMagic, fmt::kFileHeaderSize) !=
             0) {
@@ -455,6 +471,30 @@ int VEKMarshal::WriteItem(std::uint8_t code, const void* data, std::size_t n,
   }
   status_ = 1;
   return -1;
+}
+
+int VEKMarshal::WriteFileItem(std::uint8_t code, std::string_view payload,
+                              std::size_t length_size, std::uint32_t crc) {
+  if (mode_ != VEKMarshalFileWriter || !writer_ || payload.size() > fmt::kMaxItemLength ||
+      length_size < vek::VarintLength(static_cast<std::uint32_t>(payload.size())) ||
+      length_size > fmt::kMaxVarintBytes) {
+    status_ = 1;
+    return -1;
+  }
+  char head[1 + fmt::kMaxVarintBytes];
+  head[0] = static_cast<char>(code);
+  vek::EncodeVarint32Padded(head + 1, static_cast<std::uint32_t>(payload.size()),
+                            length_size);
+  char tail[fmt::kCrcSize];
+  vek::EncodeFixed32(tail, crc);
+  if (!writer_->Append(head, 1 + length_size, &last_error_) ||
+      (!payload.empty() &&
+       !writer_->Append(payload.data(), payload.size(), &last_error_)) ||
+      !writer_->Append(tail, sizeof tail, &last_error_)) {
+    status_ = 1;
+    return -1;
+  }
+  return 0;
 }
 
 int VEKMarshal::Write(const char* data, int n) {
@@ -666,6 +706,7 @@ int VEKMarshal::ReadNextLengthFile() {
   if (stored != crc) return stop(VEKArchiveDamage::kCorrupt, "checksum mismatch");
 
   ++blocks_read_;
+  last_crc_ = stored;
   g_last_data_type = type;
   last_length_size_ = static_cast<int>(used);
   pending_data_ = r.block.data();
@@ -683,6 +724,13 @@ const char* VEKMarshal::TakePayload(std::size_t* n) {
   pending_ = false;
   *n = pending_size_;
   return pending_data_;
+}
+
+std::string_view VEKMarshal::TakePendingPayload() {
+  std::size_t size = 0;
+  const char* data = TakePayload(&size);
+  if (data == nullptr) return {};
+  return std::string_view(data, size);
 }
 
 int VEKMarshal::Read(char* buf, int* n) {

@@ -106,6 +106,13 @@ class VEKMarshal {
   int WriteItem(std::uint8_t code, const void* data, std::size_t n,
                 std::size_t length_size);
 
+  // File writer: appends a file item exactly as another file held it: its
+  // code, its length in length_size bytes and the CRC it came with, which
+  // is not computed again (a block copied unchanged from a source whose
+  // reader checked it).
+  int WriteFileItem(std::uint8_t code, std::string_view payload,
+                    std::size_t length_size, std::uint32_t crc);
+
   // Typed appends, little-endian. unsigned char writes the bytes up to the
   // first NUL as a code 8 item.
   VEKMarshal& operator<<(const short* v);
@@ -123,6 +130,11 @@ class VEKMarshal {
   // failed status set when no item is left or the next one is corrupt. An
   // item of length 0 is consumed whole and returns 0 with status 0.
   int ReadNextLength();
+
+  // Readers: the pending payload itself, without a copy, and the item
+  // consumed; empty without a pending item. Valid until the next call of
+  // ReadNextLength (for a file reader) or as long as the memory buffer.
+  std::string_view TakePendingPayload();
 
   // Readers: copies at most *n bytes of the pending payload into buf,
   // consumes the whole item, sets *n to the bytes copied. Without a pending
@@ -187,6 +199,9 @@ class VEKMarshal {
 
   // File reader: number of file items measured so far (the header is 1).
   int BlocksRead() const { return blocks_read_; }
+  // File reader: the CRC of the file item last measured (as stored, and
+  // checked).
+  std::uint32_t LastCrc() const { return last_crc_; }
 
  private:
   class FileReader;
@@ -231,6 +246,7 @@ class VEKMarshal {
   VEKArchiveDamage damage_;
   int blocks_read_ = 0;
   int last_length_size_ = 0;
+  std::uint32_t last_crc_ = 0;
 };
 
 #endif  // VEK_PLATFORM_VEKMARSHAL_H_

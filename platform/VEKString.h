@@ -58,4 +58,12 @@ class VEK_EXPORT VEKString {
 
 VEK_EXPORT std::ostream& operator<<(std::ostream& os, const VEKString& s);
 
+namespace vek {
+// A record text as a zero-terminated string sees it: up to its first NUL.
+inline std::string_view UpToNul(std::string_view text) {
+  const std::size_t nul = text.find('\0');
+  return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+}  // namespace vek
+
 #endif  // VEK_PLATFORM_VEKSTRING_H_

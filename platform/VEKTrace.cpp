@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/VEKOutput.h"
+
 namespace {
 
 struct Channel {
@@ -65,8 +67,24 @@ void traprint(int handle, int /*level*/, const char* format, ...) {
   auto& channels = Channels();
   if (handle < 1 || static_cast<std::size_t>(handle) > channels.size()) return;
   if (!channels[static_cast<std::size_t>(handle) - 1]->on) return;
+  // Into the buffer of standard output, so that a trace keeps its place
+  // among the lines the run prints there.
+  char small[512];
   va_list args;
   va_start(args, format);
-  std::vfprintf(stdout, format, args);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(small, sizeof small, format, args);
   va_end(args);
+  std::string& out = vek::StandardOutput().text();
+  if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
+    out.append(small, static_cast<std::size_t>(n));
+  } else if (n > 0) {
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(out.data() + at, static_cast<std::size_t>(n) + 1, format, again);
+    out.resize(at + static_cast<std::size_t>(n));
+  }
+  va_end(again);
+  vek::StandardOutput().Commit();
 }

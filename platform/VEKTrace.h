@@ -1,8 +1,8 @@
 // Trace channels. A channel is on when the environment variable VEK_TRACE
 // names it (a comma-separated list of channel names; "all" for every
 // channel). A trace print writes the formatted text exactly as given, with
-// no prefix, to standard output through stdio, so it keeps its place among
-// the other lines of standard output.
+// no prefix, to standard output through its buffer (VEKOutput.h), so it
+// keeps its place among the other lines of standard output.
 #ifndef VEK_PLATFORM_VEKTRACE_H_
 #define VEK_PLATFORM_VEKTRACE_H_
 

@@ -1,41 +1,41 @@
 #include "record/ErrorFrame.h"
 
-#include <cstdio>
+#include <string>
 
 namespace vek {
 namespace {
 
-void Line(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-}
-
-void Frame(std::string_view head, std::string_view tag,
+void Frame(OutputBuffer& err, std::string_view head, std::string_view tag,
            std::string_view explanation, std::string_view source,
            std::string_view closing) {
-  // Standard output first, so that what was printed before the error keeps
-  // its place when both streams go to one terminal or file.
-  std::fflush(stdout);
-  Line(head);
-  Line(tag);
-  Line("Explanation : ");
-  Line(explanation);
-  Line("Source : ");
-  Line(source);
-  Line(closing);
+  std::string& t = err.text();
+  for (std::string_view line :
+       {head, tag, std::string_view("Explanation : "), explanation,
+        std::string_view("Source : "), source, closing}) {
+    t.append(line);
+    t.push_back('\n');
+  }
+  err.Commit();
 }
 
 }  // namespace
 
-void PrintMarshalFrame(std::string_view explanation, std::string_view source) {
-  Frame("==VEKRecord Error======================", "/VEKRecordMarshal/ ",
+void PrintMarshalFrame(OutputBuffer& err, std::string_view explanation,
+                       std::string_view source) {
+  Frame(err, "==VEKRecord Error======================", "/VEKRecordMarshal/ ",
         explanation, source, "=======================================");
 }
 
-void PrintStructFrame(std::string_view explanation, std::string_view source) {
-  Frame("==VEKRecord Error=============", "/VEKRecordStruct/ ", explanation,
+void PrintStructFrame(OutputBuffer& err, std::string_view explanation,
+                      std::string_view source) {
+  Frame(err, "==VEKRecord Error=============", "/VEKRecordStruct/ ", explanation,
         source, "=============================");
+}
+
+void PrintErrorLine(OutputBuffer& err, std::string_view line) {
+  err.text().append(line);
+  err.text().push_back('\n');
+  err.Commit();
 }
 
 }  // namespace vek

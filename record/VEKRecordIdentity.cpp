@@ -1,32 +1,30 @@
 #include "record/VEKRecordIdentity.h"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "run/RunOutcome.h"
-#include "run/RunParameters.h"
-#include "xml/XmlText.h"
-#include "platform/VEKSystem.h"
 #include "platform/VEKTime.h"
 #include "platform/VEKUnicodeString.h"
+#include "record/DataTypes.h"
 #include "record/ErrorFrame.h"
+#include "record/HeaderForm.h"
+#include "record/RecordXml.h"
 #include "record/VEKRecordStream.h"
+#include "run/RunParameters.h"
+#include "xml/HexText.h"
 
 namespace {
 
 VEKRecordIdentity* g_identity = nullptr;
 
-// While set, output leaves out what changes from run to run: the file
-// name, the date and the capture console lines.
-constexpr char kTestInputVariable[] = "WKZ_RPV_IN";
 // The date text is read up to this many characters.
 constexpr std::size_t kMaxDateChars = 19;
 
-void ConsoleLine(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
+void ConsoleLine(vek::OutputBuffer& out, std::string_view head, std::string_view text = {}) {
+  out.text().append(head);
+  out.text().append(text);
+  out.text().push_back('\n');
+  out.Commit();
 }
 
 // Reads fields front to back from the header copy; a field that reaches past
@@ -56,22 +54,11 @@ class HeaderCursor {
   std::size_t pos_ = 0;
 };
 
-std::string_view UpToNul(std::string_view field) {
-  return field.substr(0, field.find('\0'));
-}
-
-int HexDigit(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Up to two hex digits; a field without a leading hex digit gives 0.
 std::size_t DateLength(const HeaderCursor& cursor) {
   std::size_t d = 0;
   for (std::size_t i = 0; i < 2; ++i) {
-    int v = HexDigit(cursor.Peek(i));
+    int v = vek::HexDigitValue(cursor.Peek(i));
     if (v < 0) break;
     d = d * 16 + static_cast<std::size_t>(v);
   }
@@ -80,7 +67,7 @@ std::size_t DateLength(const HeaderCursor& cursor) {
 
 // A header whose version is neither 1 nor 2 is read as a version 2 one, as
 // always, but the run says that it does not know that version.
-void ReportUnknownVersion(const char* file, int c) {
+void ReportUnknownVersion(vek::Run& run, const char* file, int c) {
   std::string shown;
   if (c < 0) {
     shown = "none (the header ends before it)";
@@ -91,15 +78,11 @@ void ReportUnknownVersion(const char* file, int c) {
     shown = std::string("byte 0x") + kDigits[c >> 4] + kDigits[c & 0x0F];
   }
   vek::PrintMarshalFrame(
+      *run.err,
       std::string(" Record header of an unknown version: ") + file + ": version " +
           shown,
       " These tools know header versions 1 and 2; the record is read as a version 2 one ");
-  vek::ReportDefect();
-}
-
-void PrintAttribute(const char* name, std::string_view value, const char* end) {
-  std::printf("  %s=\"%s\"%s", name,
-              vek::XmlAttributeText(UpToNul(value)).c_str(), end);
+  run.outcome.ReportDefect();
 }
 
 }  // namespace
@@ -131,31 +114,27 @@ const VEKString& VEKRecordIdentity::SetDateNow() {
 }
 
 void VEKRecordIdentity::WriteHeader(VEKRecordStream* stream) {
-  const VEKString vendor = GetVendor();
-  const VEKString tool = GetTool();
-  const VEKString version = GetVersion();
-  const VEKString frame = GetFrame();
+  vek::Run& run = stream->run();
+  vek::HeaderFields fields = vek::DefaultHeaderFields();
   const VEKString date = SetDateNow();
+  fields.date = date.str();
   const char* name = stream->FileName != nullptr ? stream->FileName : "";
 
-  if (VEKGetEnv(kTestInputVariable) == nullptr) {
-    ConsoleLine(std::string("## Writing file=") + name);
-    ConsoleLine(std::string("## Date=") + date.CastToCharPtr());
-    ConsoleLine(std::string("## Version=") + version.CastToCharPtr());
+  if (!run.test_input) {
+    ConsoleLine(*run.out, "## Writing file=", name);
+    ConsoleLine(*run.out, "## Date=", date.view());
+    ConsoleLine(*run.out, "## Version=", GetVersion().view());
   }
 
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%02x",
-                static_cast<unsigned>(date.GetLengthInChar()));
-  VEKString header = vendor + tool + version;
-  header.Append(hex, 2);
-  header += date;
-  header += frame;
+  // vendor, tool, version, the date's length in two lowercase hexadecimal
+  // digits, the date, the frame.
+  const std::string header = vek::ComposeHeader(fields);
   if (stream->CaptureArchive != nullptr)
-    stream->CaptureArchive->Write(header.CastToCharPtr(), header.length());
+    stream->CaptureArchive->Write(header.data(), static_cast<int>(header.size()));
 }
 
 void VEKRecordIdentity::ReadHeader(VEKRecordStream* stream) {
+  vek::Run& run = stream->run();
   // The header copy: the first block, or nothing when the record has none
   // (missing, unreadable, or an end marker).
   std::string copy;
@@ -164,45 +143,46 @@ void VEKRecordIdentity::ReadHeader(VEKRecordStream* stream) {
   if (stream->ReadBlock(&data, &length) == 0 && data != nullptr && length > 0)
     copy.assign(data, static_cast<std::size_t>(length));
 
-  const bool xml = RunParameters::ToolMode() == vek::kToolCheck;
-  const bool test_input = VEKGetEnv(kTestInputVariable) != nullptr;
+  const bool xml = run.tool_mode == vek::kToolCheck;
+  const bool test_input = run.test_input;
+  std::string& out = run.out->text();
   HeaderCursor cursor(copy);
 
   std::string_view vendor = cursor.Take(static_cast<std::size_t>(Vendor.length()));
   if (xml) {
-    std::printf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    std::printf("<Record Version=\"K7 1.0\">\n");
-    std::printf("<Source\n");
-    if (test_input) {
-      std::printf("  File=\"\"\n");
-    } else {
-      PrintAttribute("File", stream->FileName != nullptr ? stream->FileName : "",
-                     "\n");
-    }
-    PrintAttribute("Vendor", vendor, "\n");
+    vek::AppendDocumentStart(&out);
+    out.append("<Source\n");
+    const char* file = stream->FileName != nullptr ? stream->FileName : "";
+    vek::AppendCheckAttribute(&out, "File", test_input ? "" : file, "\n");
+    vek::AppendCheckAttribute(&out, "Vendor", vendor, "\n");
   } else {
-    ConsoleLine("");
+    out.push_back('\n');
   }
 
   std::string_view tool = cursor.Take(static_cast<std::size_t>(Tool.length()));
-  if (xml) PrintAttribute("Tool", tool, "\n");
+  if (xml) vek::AppendCheckAttribute(&out, "Tool", tool, "\n");
 
   const int c = cursor.Peek();
   const int version = c >= '0' && c <= '9' ? c - '0' : 0;
-  if (!copy.empty() && c != '1' && c != '2')
-    ReportUnknownVersion(stream->FileName != nullptr ? stream->FileName : "", c);
   cursor.Skip(static_cast<std::size_t>(Version.length()));
-  if (xml) std::printf(test_input ? "  Version=\"%d\">\n" : "  Version=\"%d\"\n", version);
+  if (xml) {
+    out.append("  Version=\"");
+    vek::AppendDecimal(&out, version);
+    out.append(test_input ? "\">\n" : "\"\n");
+  }
 
   if (version == 1) {
-    if (xml && !test_input) std::printf("  Date=\"\">\n");
+    if (xml && !test_input) out.append("  Date=\"\">\n");
   } else {
     const std::size_t d = DateLength(cursor);
     cursor.Skip(2);
     std::string_view date = cursor.Take(d < kMaxDateChars ? d : kMaxDateChars);
-    if (xml && !test_input) PrintAttribute("Date", date, ">\n");
+    if (xml && !test_input) vek::AppendCheckAttribute(&out, "Date", date, ">\n");
   }
 
-  if (xml) std::printf("</Source>\n");
-  std::fflush(stdout);
+  if (xml) out.append("</Source>\n");
+  run.out->Commit();
+  // Said after the header's lines, which the run has printed.
+  if (!copy.empty() && c != '1' && c != '2')
+    ReportUnknownVersion(run, stream->FileName != nullptr ? stream->FileName : "", c);
 }

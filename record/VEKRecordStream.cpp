@@ -1,18 +1,14 @@
 #include "record/VEKRecordStream.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "run/RunOutcome.h"
-#include "run/RunParameters.h"
+#include "platform/Coding.h"
 #include "platform/RecordFormat.h"
 #include "record/ErrorFrame.h"
 #include "record/VEKRecordIdentity.h"
 
 namespace fmt = vek::format;
-
-char* BlockBuffer = nullptr;
 
 namespace {
 
@@ -21,12 +17,14 @@ const char* NameOrEmpty(const char* name) { return name != nullptr ? name : ""; 
 // The frame of a record that cannot be opened, and the end of the run.
 // The Source line says why: the name that does not exist, a file that is
 // not a record, or the system's reason.
-[[noreturn]] void OpenFailed(const char* explanation, const char* name,
+[[noreturn]] void OpenFailed(vek::Run& run, const char* explanation, const char* name,
                              const char* hint, const VEKMarshal& archive) {
   const std::string n = NameOrEmpty(name);
+  std::string what = std::string(explanation) + n;
   std::string source;
   switch (archive.LastOpenFailure()) {
     case VEKMarshal::kOpenNotRecord:
+      what = " Replay file is not a record file: " + n;
       source = " The file " + n +
                " is not a record file: it does not begin with the record file header ";
       break;
@@ -37,33 +35,30 @@ const char* NameOrEmpty(const char* name) { return name != nullptr ? name : ""; 
       source = " Verify if the file " + n + hint;
       break;
   }
-  const std::string what = archive.LastOpenFailure() == VEKMarshal::kOpenNotRecord
-                               ? std::string(" Replay file is not a record file: ") + n
-                               : std::string(explanation) + n;
-  vek::PrintMarshalFrame(what, source);
-  vek::AbortRun();
+  vek::PrintMarshalFrame(*run.err, what, source);
+  vek::AbortRun(run.outcome);
 }
 
 // True for the blocks that end a record: any block of exactly 8 bytes, and
 // any block whose text up to its first NUL is the end-marker word.
-bool IsEndMarker(const char* block, int length) {
-  if (length == static_cast<int>(fmt::kEndMarkerTextSize)) return true;
-  return std::strcmp(block, fmt::kEndMarkerWord) == 0;
+bool IsEndMarker(std::string_view block) {
+  if (block.size() == fmt::kEndMarkerTextSize) return true;
+  return std::strcmp(block.data(), fmt::kEndMarkerWord) == 0;
 }
 
 }  // namespace
 
-VEKRecordStream::VEKRecordStream(int mode) {
+VEKRecordStream::VEKRecordStream(int mode, vek::Run& run) : run_(run) {
   if (mode == 1) {
-    FileName = RunParameters::TargetName();
+    FileName = run.target_name.c_str();
     Mode = 1;
   } else if (mode == 2) {
-    FileName = RunParameters::SourceName();
+    FileName = run.source_name.c_str();
     Mode = 2;
   } else {
-    std::fprintf(stderr, "==VEKRecord information  Invalid input mode %d\n",
-                 mode);
-    std::fflush(stderr);
+    std::string line = "==VEKRecord information  Invalid input mode ";
+    line += std::to_string(mode);
+    vek::PrintErrorLine(*run.err, line);
   }
 }
 
@@ -84,7 +79,7 @@ int VEKRecordStream::Open(int mode) {
     CaptureArchive->OpenArchiving();
     const int r = CaptureArchive->OpenArchiveBuffer(FileName, "wb");
     if (r == 0) {
-      OpenFailed(" Capture file Opened failed: ", FileName,
+      OpenFailed(run_, " Capture file Opened failed: ", FileName,
                  " exist and/or the file permission", *CaptureArchive);
     }
     if (r == -10) {
@@ -103,7 +98,7 @@ int VEKRecordStream::Open(int mode) {
     ReplayArchive = new VEKRecordArchive(VEKMarshalFileReader);
     const int r = ReplayArchive->OpenArchiveBuffer(FileName, "rb");
     if (r == 0)
-      OpenFailed(" Replay file Opened failed: ", FileName, " exist ", *ReplayArchive);
+      OpenFailed(run_, " Replay file Opened failed: ", FileName, " exist ", *ReplayArchive);
     Opened = r == -10 ? 0 : 1;
     damage_reported_ = false;
     VEKRecordIdentity::Instance()->ReadHeader(this);
@@ -116,18 +111,18 @@ int VEKRecordStream::Open(int mode) {
 int VEKRecordStream::ReadBlock(char** data, int* length) {
   if (Mode != 2) return 2;
   if (ReplayArchive == nullptr) return 1;
-  int n = ReplayArchive->ReadNextLength();
+  const int n = ReplayArchive->ReadNextLength();
   if (n <= 0 || ReplayArchive->GetLastStatus() != 0) return EndOfRecord();
 
-  delete[] BlockBuffer;
-  BlockBuffer = new char[static_cast<std::size_t>(n) + 1];
-  ReplayArchive->Read(BlockBuffer, &n);
-  BlockBuffer[n] = '\0';
-
-  if (IsEndMarker(BlockBuffer, n)) return 1;
-  if (ReplayArchive->GetLastStatus() != 0) return EndOfRecord();
-  *data = BlockBuffer;
-  *length = n;
+  block_code_ = static_cast<std::uint8_t>(MshLastDataType());
+  block_length_size_ = ReplayArchive->LastLengthSize();
+  block_crc_ = ReplayArchive->LastCrc();
+  // The payload stays where the archive read it (a NUL behind it): nothing
+  // is copied.
+  block_ = ReplayArchive->TakePendingPayload();
+  if (IsEndMarker(block_)) return 1;
+  *data = const_cast<char*>(block_.data());
+  *length = static_cast<int>(block_.size());
   return 0;
 }
 
@@ -137,12 +132,12 @@ int VEKRecordStream::EndOfRecord() {
     damage_reported_ = true;
     std::string name = NameOrEmpty(FileName);
     vek::PrintMarshalFrame(
-        " Replay file damaged: " + name + ": block " +
-            std::to_string(damage.block) + " at byte offset " +
-            std::to_string(damage.offset) + ": " + damage.what,
+        *run_.err,
+        " Replay file damaged: " + name + ": block " + std::to_string(damage.block) +
+            " at byte offset " + std::to_string(damage.offset) + ": " + damage.what,
         " The record is read up to block " + std::to_string(damage.block) +
             "; what follows is left out");
-    vek::ReportDefect();
+    run_.outcome.ReportDefect();
   }
   return 1;
 }
@@ -153,6 +148,21 @@ int VEKRecordStream::WriteBlock(const char* data, int length) {
   // The walk does not look at the result; a block that could not be
   // appended keeps the record from being published at Close.
   if (CaptureArchive->Write(data, length) != 0) write_failed_ = true;
+  return 0;
+}
+
+int VEKRecordStream::CopyBlock(const VEKRecordStream& source) {
+  if (Mode != 1) return 2;
+  if (CaptureArchive == nullptr) return 0;
+  const std::string_view block = source.block_;
+  if (source.block_code_ != fmt::kBlockType ||
+      static_cast<std::size_t>(source.block_length_size_) !=
+          vek::VarintLength(static_cast<std::uint32_t>(block.size())))
+    return WriteBlock(block.data(), static_cast<int>(block.size()));
+  if (CaptureArchive->WriteFileItem(source.block_code_, block,
+                                    static_cast<std::size_t>(source.block_length_size_),
+                                    source.block_crc_) != 0)
+    write_failed_ = true;
   return 0;
 }
 
@@ -169,10 +179,10 @@ int VEKRecordStream::Close() {
       if (reason.empty()) reason = "a block could not be written";
       Abandon();
       result = PublishFailed(reason);
-    } else if (vek::CurrentOutcome() == vek::Outcome::kFailed) {
+    } else if (run_.outcome.Failed()) {
       // The run has failed elsewhere and said why: it writes nothing.
       Abandon();
-    } else if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    } else if (!run_.out->Flush()) {
       // The reports of what changed were lost: a record whose changes
       // nobody saw is not published.
       Abandon();
@@ -192,10 +202,10 @@ int VEKRecordStream::Close() {
 int VEKRecordStream::PublishFailed(const std::string& reason) {
   std::string name = NameOrEmpty(FileName);
   vek::PrintMarshalFrame(
-      " Capture file not written: " + name + ": " + reason,
+      *run_.err, " Capture file not written: " + name + ": " + reason,
       " Nothing was published under the name " + name +
           "; verify the free space and the permission of its folder");
-  vek::ReportFailure();
+  run_.outcome.ReportFailure();
   return -13;
 }
 
@@ -218,4 +228,5 @@ void VEKRecordStream::DeleteArchives() {
   ReplayArchive = nullptr;
   delete CaptureArchive;
   CaptureArchive = nullptr;
+  block_ = {};
 }

@@ -3,55 +3,64 @@
 //
 // Results: 0 done; 1 end of record (ReadBlock); 2 wrong mode; -10, -11, -12
 // from Open and Close; Open otherwise returns the positive descriptor of the
-// archive. A file that cannot be opened ends the process (status 1) after
+// archive. A file that cannot be opened ends the run (vek::RunAborted) after
 // the framed error.
+//
+// A stream belongs to one run (run/Run.h): it takes its file name from it,
+// prints on its outputs and reports to its outcome.
 //
 // Capture: the record is published under its name only by Close; a stream
 // that is abandoned, destroyed unclosed, or whose writing failed leaves no
 // file under that name. Close publishes nothing either when the run has
-// already been marked failed (vek::ReportFailure), nor when standard output,
-// which carries the reports of the changes, could not be written.
+// already failed, nor when the run's output, which carries the reports of
+// the changes, could not be written.
 //
 // Replay: damage met in the file (see VEKMarshal::Damage) ends the record
 // like a clean end, after a framed error naming the block and the byte
-// offset; the run is marked as having met a defect (vek::ReportDefect).
+// offset; the run's outcome notes a defect.
 #ifndef VEK_RECORD_VEKRECORDSTREAM_H_
 #define VEK_RECORD_VEKRECORDSTREAM_H_
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "record/VEKRecordArchive.h"
-
-// The block read last by any replay stream: a heap buffer of length + 1
-// bytes, the block's bytes and a NUL. Valid until the next ReadBlock or
-// replay Open on any stream; never released by the system.
-extern char* BlockBuffer;
+#include "run/Run.h"
 
 class VEKRecordStream {
  public:
-  explicit VEKRecordStream(int mode);
+  VEKRecordStream(int mode, vek::Run& run);
   virtual ~VEKRecordStream();
 
   VEKRecordStream(const VEKRecordStream&) = delete;
   VEKRecordStream& operator=(const VEKRecordStream&) = delete;
 
   int Open(int mode);
-  // Replay: the next block through the out-arguments (data points into
-  // BlockBuffer). Returns 0, 1 at the end of the record (clean end, end
-  // marker, or damage: damage is reported on standard error and marked as a
-  // defect of the run), 2 on a capture stream.
+  // Replay: the next block through the out-arguments. *data points into the
+  // stream's BlockBuffer: the block's bytes followed by a NUL, valid until
+  // the next ReadBlock or Open of this stream. Returns 0, 1 at the end of
+  // the record (clean end, end marker, or damage: damage is reported on the
+  // run's error output and noted as a defect), 2 on a capture stream.
   int ReadBlock(char** data, int* length);
   // Capture: appends one block. Returns 0, or 2 on a replay stream.
   int WriteBlock(const char* data, int length);
+  // Capture: appends the block that source read last exactly as its file
+  // held it, with its CRC, when the writers' own form of it would be the
+  // same bytes (item code 1, length in the shortest form); otherwise as
+  // WriteBlock does. Returns 0, or 2.
+  int CopyBlock(const VEKRecordStream& source);
   void GetMarshalFile(char& code, int& value);
   // Releases the archive. Capture: publishes the record; if that fails the
-  // framed error says why, the run is marked failed and the result is -13.
+  // framed error says why, the run fails and the result is -13.
   int Close();
   // Capture: drops the record being written; a later Close publishes
   // nothing.
   void Abandon();
 
-  const char* FileName = nullptr;  // not owned: RunParameters' names
+  vek::Run& run() const { return run_; }
+
+  const char* FileName = nullptr;  // not owned: the run's names
   int Opened = 0;
   int Mode = 0;
   VEKRecordArchive* CaptureArchive = nullptr;  // owned
@@ -66,6 +75,13 @@ class VEKRecordStream {
   // Close's result when the record could not be published.
   int PublishFailed(const std::string& reason);
 
+  vek::Run& run_;
+  // The block read last (BlockBuffer): its bytes as the archive holds
+  // them, and the file item it came in.
+  std::string_view block_;
+  std::uint8_t block_code_ = 0;
+  int block_length_size_ = 0;
+  std::uint32_t block_crc_ = 0;
   bool abandoned_ = false;
   bool write_failed_ = false;
   bool damage_reported_ = false;

@@ -1,7 +1,6 @@
-// The outcome of the current run, process-wide. Anything that meets a defect
-// of the source or a failure reports it here; the adapter resets it at the
-// start of every ExecuteTools call and the host program reads it afterwards
-// to choose its exit status.
+// How a run ended. Anything that meets a defect of the source or a failure
+// reports it to the run's outcome; the front end reads it at the end to
+// choose its exit status.
 #ifndef VEK_RUN_RUNOUTCOME_H_
 #define VEK_RUN_RUNOUTCOME_H_
 
@@ -9,9 +8,8 @@
 
 namespace vek {
 
-// Values are the exit statuses of the vekrecord program. When several are
-// reported the first in this order wins: kFailed, kRefused, kDefects,
-// kNoMatch, kOk.
+// Values are the exit statuses of the programs. When several are reported
+// the first in this order wins: kFailed, kRefused, kDefects, kNoMatch, kOk.
 enum class Outcome {
   kOk = 0,       // the tool ran to its end on a record without defects
   kFailed = 1,   // the run failed and wrote nothing
@@ -20,13 +18,29 @@ enum class Outcome {
   kNoMatch = 4,  // the tool ran to its end and found nothing to act on
 };
 
-void ResetOutcome();
-void ReportDefect();
-void ReportFailure();
-void ReportRefused();
-// A find that listed nothing, an edit whose condition no interaction met.
-void ReportNoMatch();
-Outcome CurrentOutcome();
+class RunOutcome {
+ public:
+  void ReportDefect() { defects_ = true; }
+  void ReportFailure() { failed_ = true; }
+  void ReportRefused() { refused_ = true; }
+  // A find that listed nothing, an edit whose condition no interaction met.
+  void ReportNoMatch() { no_match_ = true; }
+
+  bool Failed() const { return failed_; }
+  Outcome Get() const {
+    if (failed_) return Outcome::kFailed;
+    if (refused_) return Outcome::kRefused;
+    if (defects_) return Outcome::kDefects;
+    if (no_match_) return Outcome::kNoMatch;
+    return Outcome::kOk;
+  }
+
+ private:
+  bool failed_ = false;
+  bool refused_ = false;
+  bool defects_ = false;
+  bool no_match_ = false;
+};
 
 // Thrown where a run cannot go on (a record that cannot be opened, an
 // interaction malformed beyond repair), after the error has been printed.
@@ -37,8 +51,8 @@ class RunAborted : public std::exception {
   const char* what() const noexcept override { return "run aborted"; }
 };
 
-// Marks the run failed and throws RunAborted.
-[[noreturn]] void AbortRun();
+// Marks the outcome failed and throws RunAborted.
+[[noreturn]] void AbortRun(RunOutcome& outcome);
 
 }  // namespace vek
 

@@ -13,10 +13,11 @@
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
 #include "xml/XmlText.h"
-#include "textform/DataTypes.h"
-#include "textform/HeaderForm.h"
+#include "record/DataTypes.h"
+#include "record/HeaderForm.h"
 #include "xml/HexText.h"
 #include "record/NumberText.h"
+#include "record/RecordXml.h"
 #include "textform/RecordWriter.h"
 
 namespace vek::textform {
@@ -25,7 +26,6 @@ namespace {
 
 namespace fmt = vek::format;
 
-constexpr std::string_view kRecordVersion = "K7 1.0";
 // The ident of the end bloc that closes a transaction: the prefix alone.
 constexpr std::string_view kEndIdent = fmt::kEndOfTransactionPrefix;
 
@@ -612,15 +612,15 @@ class Compiler {
             "a Data of type ??? does not carry its code and bytes: give them "
             "as Code=\"N\" and a hexadecimal Value with Format=\"BIN\"");
       if (!TakeCode(&code)) return;
-      if (TypeName(code) != nullptr)
+      if (const DataType* known = FindDataType(code))
         return Stop("Code=\"" + std::to_string(code) + "\" is the type " +
-                    TypeName(code) + ": write Type=\"" + TypeName(code) + "\"");
+                    known->name + ": write Type=\"" + known->name + "\"");
     } else {
-      const int c = TypeCode(*type);
-      if (c < 0) return Stop("unknown Type " + Quote(*type));
+      const DataType* known = FindDataType(*type);
+      if (known == nullptr) return Stop("unknown Type " + Quote(*type));
       if (attrs_.Get("Code") != nullptr)
         return Stop("Code goes with Type=\"???\" only");
-      code = static_cast<std::uint8_t>(c);
+      code = known->code;
     }
     std::string payload;
     if (bin) {
@@ -632,71 +632,24 @@ class Compiler {
     writer_->AddItem(code, payload);
   }
 
-  // The payload of a value given as text; false after Stop.
+  // The payload of a value given as text, by the types' one number rule;
+  // false after Stop.
   bool EncodeValue(std::uint8_t code, std::string_view v, std::string* out) {
-    auto integer = [&](std::int64_t min, std::int64_t max, const char* what) {
-      std::int64_t n = 0;
-      if (!ParseInteger(v, min, max, &n)) {
-        Stop("Value=" + Quote(v) + " is not " + what);
-        return false;
-      }
-      if (TypeWidth(code) == 2)
-        vek::PutFixed16(out, static_cast<std::uint16_t>(n));
-      else
-        vek::PutFixed32(out, static_cast<std::uint32_t>(n));
-      return true;
-    };
-    switch (code) {
-      case fmt::kChar:
-        *out = v;
-        return true;
-      case fmt::kUChar:
-        Stop("a UCHAR Value is given in hexadecimal, with Format=\"BIN\"");
-        return false;
-      case fmt::kShort:
-        return integer(INT16_MIN, INT16_MAX,
-                       "a SHORT (a whole number from -32768 to 32767)");
-      case fmt::kUShort:
-        return integer(0, UINT16_MAX, "a USHORT (a whole number from 0 to 65535)");
-      case fmt::kInt:
-      case fmt::kLong:
-        return integer(INT32_MIN, INT32_MAX,
-                       code == fmt::kInt
-                           ? "an INT (a whole number from -2147483648 to 2147483647)"
-                           : "a LONG (a whole number from -2147483648 to 2147483647)");
-      case fmt::kUnsigned:
-      case fmt::kULong:
-        return integer(0, UINT32_MAX,
-                       code == fmt::kUnsigned
-                           ? "an UNSIGNED (a whole number from 0 to 4294967295)"
-                           : "a ULONG (a whole number from 0 to 4294967295)");
-      case fmt::kFloat: {
-        float f;
-        if (!ParseFloat(v, &f)) {
-          Stop("Value=" + Quote(v) + " is not a FLOAT number");
-          return false;
-        }
-        std::uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        vek::PutFixed32(out, bits);
-        return true;
-      }
-      case fmt::kDouble: {
-        double d;
-        if (!ParseDouble(v, &d)) {
-          Stop("Value=" + Quote(v) + " is not a DOUBLE number");
-          return false;
-        }
-        std::uint64_t bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        vek::PutFixed64(out, bits);
-        return true;
-      }
-      default:
-        Stop("a Value of this type is given in hexadecimal, with Format=\"BIN\"");
-        return false;
+    const DataType* type = FindDataType(code);
+    if (type->kind == ValueKind::kBytes) {
+      Stop("a UCHAR Value is given in hexadecimal, with Format=\"BIN\"");
+      return false;
     }
+    if (!ConvertValue(*type, v, out)) {
+      const std::string_view name = type->name;
+      const bool vowel = name[0] == 'I' || name[0] == 'U';
+      Stop("Value=" + Quote(v) + " is not " + (vowel ? "an " : "a ") +
+           std::string(name) + " (" + ValueRule(*type) + ")");
+      return false;
+    }
+    return true;
   }
+
 
   std::string input_name_;
   std::string out_path_;

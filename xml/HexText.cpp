@@ -6,13 +6,6 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string NotADigit(char c) {
@@ -21,6 +14,13 @@ std::string NotADigit(char c) {
 }
 
 }  // namespace
+
+int HexDigitValue(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
 
 void AppendHex(std::string* out, std::string_view bytes) {
   out->reserve(out->size() + 2 * bytes.size());
@@ -39,7 +39,7 @@ bool DecodeHex(std::string_view text, std::string* out, std::string* error) {
       ++i;
       continue;
     }
-    const int hi = HexValue(text[i]);
+    const int hi = HexDigitValue(text[i]);
     if (hi < 0) {
       *error = NotADigit(text[i]);
       return false;
@@ -48,7 +48,7 @@ bool DecodeHex(std::string_view text, std::string* out, std::string* error) {
       *error = "odd number of hexadecimal digits";
       return false;
     }
-    const int lo = HexValue(text[i + 1]);
+    const int lo = HexDigitValue(text[i + 1]);
     if (lo < 0) {
       *error = NotADigit(text[i + 1]);
       return false;

@@ -7,6 +7,10 @@
 
 namespace vek {
 
+// The value of a hexadecimal digit (either case), or -1 for any other
+// character.
+int HexDigitValue(int c);
+
 // Appends two upper-case hexadecimal digits for every byte.
 void AppendHex(std::string* out, std::string_view bytes);
 

@@ -61,73 +61,63 @@ class InProcessTest : public ::testing::Test {
   std::string record_;
 };
 
-std::string Text(const char* p) { return p == nullptr ? "(null)" : p; }
 
+// Each call acts on its own arguments only: a -Check after a -FindCmd
+// lists every interaction (it would filter by an earlier text), a
+// -ChangePath without an ident after one with an ident changes every path.
 TEST_F(InProcessTest, SecondCallDoesNotReuseTheFirstCallsArguments) {
   CommandLine find({"-FindCmd", "Dialog/Name", "-s", record_});
-  Execute(find);
-  ASSERT_EQ(Text(_PSubPath), "Dialog/Name");
-  EXPECT_EQ(_PSubPathLg, 11);
+  const std::string found = Execute(find);
+  EXPECT_NE(found.find("ID=I1"), std::string::npos) << found;
+  EXPECT_EQ(found.find("ID=I2"), std::string::npos) << found;
 
-  // -Check reads _PSubPath as a filter: it must see none and list both.
   CommandLine check({"-Check", "-s", record_});
   std::string dump = Execute(check);
-  EXPECT_EQ(_PSubPath, nullptr);
-  EXPECT_EQ(_PSubPathLg, 0);
   EXPECT_EQ(RunParameters::ToolMode(), 5);
   EXPECT_NE(dump.find("ID=\"I1\""), std::string::npos) << dump;
   EXPECT_NE(dump.find("ID=\"I2\""), std::string::npos) << dump;
 
-  // -ChangePath with an ident, then without: the ident is gone.
-  CommandLine with_ident({"-s", record_, "-d", Target("a.rec"), "-ChangePath",
+  RecordBuilder two;
+  two.Header().Transaction({{"I1", "Main/Dialog/OK", "Activate", {}},
+                            {"I2", "Main/Dialog/OK", "Activate", {}}});
+  two.WriteTo(dir_ / "two.rec");
+  CommandLine with_ident({"-s", dir_ / "two.rec", "-d", Target("a.rec"), "-ChangePath",
                           "Main/Dialog/OK", "Main/New", "I2"});
-  Execute(with_ident);
-  EXPECT_EQ(Text(_PIdent), "I2");
-  CommandLine without_ident({"-s", record_, "-d", Target("b.rec"),
-                             "-ChangePath", "Main/Dialog/OK", "Main/New"});
-  Execute(without_ident);
-  EXPECT_EQ(_PIdent, nullptr);
-  EXPECT_EQ(Text(_PFindPath), "Main/Dialog/OK");
-  EXPECT_EQ(_PFindPathLg, 14);
-  EXPECT_EQ(Text(_PNewPath), "Main/New");
-  EXPECT_EQ(_PNewPathLg, 8);
-
-  // -ChangeDataString, then -ChangeEvent: the texts are emptied.
-  CommandLine strings({"-ChangeDataString", "Smith", "Jones", "-s", record_,
-                       "-d", Target("c.rec")});
-  Execute(strings);
-  EXPECT_EQ(std::string(_POldString.CastToCharPtr()), "Smith");
-  EXPECT_EQ(std::string(_PNewString.CastToCharPtr()), "Jones");
-  CommandLine event({"-ChangeEvent", "I9", "Ev", "-s", record_, "-d",
-                     Target("d.rec")});
-  Execute(event);
-  EXPECT_EQ(_POldString.GetLengthInByte(), 0);
-  EXPECT_EQ(_PNewString.GetLengthInByte(), 0);
-  EXPECT_EQ(Text(_PIdent), "I9");
-  EXPECT_EQ(Text(_PNewEvent), "Ev");
-  EXPECT_EQ(_PNewEventLg, 2);
+  const std::string one = Execute(with_ident);
+  EXPECT_EQ(one.find("ID=I1"), std::string::npos) << one;
+  CommandLine without_ident({"-s", dir_ / "two.rec", "-d", Target("b.rec"), "-ChangePath",
+                             "Main/Dialog/OK", "Main/New"});
+  const std::string both = Execute(without_ident);
+  EXPECT_NE(both.find("## Change path at interaction ID=I1"), std::string::npos) << both;
+  EXPECT_NE(both.find("## Change path at interaction ID=I2"), std::string::npos) << both;
 }
 
-TEST_F(InProcessTest, ChangeDataPositionAndEmptyArguments) {
-  struct Row {
-    const char* position;
-    int expected;
-  } rows[] = {{"12", 12}, {"007", 7}, {"99999999999", INT_MAX}};
-  int n = 0;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.position);
-    std::string target = Target(("pos" + std::to_string(n++) + ".rec").c_str());
-    CommandLine line({"-ChangeData", "I1", row.position, "", "-s", record_,
-                      "-d", target});
-    Execute(line);
-    EXPECT_EQ(_PDataPos, row.expected);
-    // An empty word is copied as an empty text of length 0.
-    ASSERT_NE(_PNewData, nullptr);
-    EXPECT_EQ(std::string(_PNewData), "");
-    EXPECT_EQ(_PNewDataLg, 0);
-  }
-  // A position that is not a whole number of at least 1 is refused before
-  // anything runs.
+// Which argument of each tool goes into which of its variables.
+TEST(ToolVariables, EachToolsArguments) {
+  using vek::MakeToolVariables;
+  const vek::ToolVariables path = MakeToolVariables(2, "old", "new", nullptr);
+  EXPECT_EQ(path._PFindPath, "old");
+  EXPECT_EQ(path._PNewPath, "new");
+  EXPECT_FALSE(path._PIdent.has_value());
+  EXPECT_EQ(MakeToolVariables(2, "old", "new", "I2")._PIdent, "I2");
+  EXPECT_EQ(MakeToolVariables(4, "Dialog", nullptr, nullptr)._PSubPath, "Dialog");
+  EXPECT_FALSE(MakeToolVariables(5, nullptr, nullptr, nullptr)._PSubPath.has_value());
+  const vek::ToolVariables data = MakeToolVariables(7, "I1", "12", "");
+  EXPECT_EQ(data._PIdent, "I1");
+  EXPECT_EQ(data._PDataPos, 12);
+  EXPECT_EQ(data._PNewData, "");  // an empty word is an empty text
+  EXPECT_EQ(MakeToolVariables(7, "I1", "99999999999", "x")._PDataPos, INT_MAX);
+  const vek::ToolVariables event = MakeToolVariables(10, "I9", "Ev", nullptr);
+  EXPECT_EQ(event._PIdent, "I9");
+  EXPECT_EQ(event._PNewEvent, "Ev");
+  const vek::ToolVariables strings = MakeToolVariables(11, "Smith", "Jones", nullptr);
+  EXPECT_EQ(strings._POldString, "Smith");
+  EXPECT_EQ(strings._PNewString, "Jones");
+}
+
+// A position that is not a whole number of at least 1 is refused before
+// anything runs.
+TEST_F(InProcessTest, ChangeDataPositionIsRefusedBeforeTheRun) {
   CommandLine bad({"-ChangeData", "I1", "12x", "7", "-s", record_, "-d",
                    Target("bad.rec")});
   EXPECT_EQ(Execute(bad), ErrorText(12, "12x"));

@@ -8,6 +8,7 @@
 
 #include "platform/VEKSystem.h"
 #include "platform/VEKTime.h"
+#include "platform/VEKOutput.h"
 #include "platform/VEKTrace.h"
 #include "tests/support/TestUtil.h"
 
@@ -36,11 +37,13 @@ TEST(Trace, ChannelIsOnWhenTheSettingNamesIt) {
     EXPECT_GT(handle, 0);
     ASSERT_NE(flag, nullptr);
     EXPECT_EQ(*flag != 0, c.on);
+    // Traces keep their place among the lines the library prints on
+    // standard output, through its buffer.
     testing::internal::CaptureStdout();
-    std::printf("before ");
+    vek::StandardOutput().Append("before ");
     traprint(handle, 5, "Ecriture d'un int = %d\n", 42);
-    std::printf("after\n");
-    std::fflush(stdout);
+    vek::StandardOutput().Append("after\n");
+    vek::StandardOutput().Flush();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               c.on ? "before Ecriture d'un int = 42\nafter\n" : "before after\n");
   }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "run/RunOutcome.h"
-#include "run/RunParameters.h"
+#include "platform/VEKOutput.h"
+#include "run/Run.h"
 #include "platform/VEKTime.h"
 #include "record/VEKRecordIdentity.h"
 #include "record/VEKRecordStream.h"
@@ -29,40 +29,49 @@ class HeaderTest : public testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC0", 1);
     tzset();
-    unsetenv("WKZ_RPV_IN");
-    vek::ResetOutcome();
+    run_.out = &out_;
+    run_.err = &err_;
   }
-  void TearDown() override {
-    unsetenv("WKZ_RPV_IN");
-    VEKTime::SetNowForTesting(0);
-    RunParameters::SetToolMode(0);
-  }
+  void TearDown() override { VEKTime::SetNowForTesting(0); }
 
   // Opens a replay stream over bytes under tool mode; returns stdout.
   std::string ReplayOpen(const std::string& bytes, int tool_mode) {
     const std::string path = dir_ / "in.rec";
     vektest::WriteFile(path, bytes);
-    RunParameters::SourceFileName() = path.c_str();
-    RunParameters::SetToolMode(tool_mode);
-    VEKRecordStream stream(2);
-    testing::internal::CaptureStdout();
+    run_.source_name = path;
+    run_.tool_mode = tool_mode;
+    VEKRecordStream stream(2, run_);
+    out_.text().clear();
     EXPECT_GT(stream.Open(2), 0);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = TakeOut();
     stream.Close();
     return out;
   }
 
+  std::string TakeOut() {
+    std::string t;
+    t.swap(out_.text());
+    return t;
+  }
+  std::string TakeErr() {
+    std::string t;
+    t.swap(err_.text());
+    return t;
+  }
+
+  vek::OutputBuffer out_, err_;  // the run's outputs, in memory
+  vek::Run run_;
   vektest::ScratchDir dir_;
 };
 
 TEST_F(HeaderTest, CaptureOpenWritesTheDatedHeaderBlock) {
   VEKTime::SetNowForTesting(k5March2021At140709Utc);
   const std::string target = dir_ / "out.rec";
-  RunParameters::TargetFileName() = target.c_str();
-  VEKRecordStream capture(1);
-  testing::internal::CaptureStdout();
+  run_.target_name = target;
+  VEKRecordStream capture(1, run_);
+  out_.text().clear();
   ASSERT_GT(capture.Open(1), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(TakeOut(),
             "## Writing file=" + target +
                 "\n## Date=05/03/2021 14:07:09\n## Version=2\n");
   ASSERT_EQ(capture.Close(), 0);
@@ -79,14 +88,14 @@ TEST_F(HeaderTest, CaptureOpenWritesTheDatedHeaderBlock) {
 }
 
 TEST_F(HeaderTest, CaptureOpenIsSilentUnderTestInput) {
-  setenv("WKZ_RPV_IN", "", 1);
+  run_.test_input = true;
   VEKTime::SetNowForTesting(k5March2021At140709Utc);
   const std::string target = dir_ / "out.rec";
-  RunParameters::TargetFileName() = target.c_str();
-  VEKRecordStream capture(1);
-  testing::internal::CaptureStdout();
+  run_.target_name = target;
+  VEKRecordStream capture(1, run_);
+  out_.text().clear();
   ASSERT_GT(capture.Open(1), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(TakeOut(), "");
   ASSERT_EQ(capture.Close(), 0);
   EXPECT_EQ(vektest::ReadFile(target),
             RecordBuilder().Header().Bytes());
@@ -175,7 +184,7 @@ TEST_F(HeaderTest, CheckPrintsTheSourceElementFromAnyFirstBlock) {
        "05/03/2021 14:07:09"},
   };
   for (bool test_input : {false, true}) {
-    if (test_input) setenv("WKZ_RPV_IN", "1", 1);
+    run_.test_input = test_input;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (test_input ? " (test input)" : ""));
       const std::string out = ReplayOpen(c.file, 5);
@@ -202,7 +211,7 @@ TEST_F(HeaderTest, CheckPrintsTheSourceElementFromAnyFirstBlock) {
 }
 
 TEST_F(HeaderTest, OtherToolsPrintOneEmptyLine) {
-  setenv("WKZ_RPV_IN", "1", 1);
+  run_.test_input = true;
   for (int mode : {2, 3, 4, 6, 7, 8, 9, 10, 11}) {
     SCOPED_TRACE(mode);
     EXPECT_EQ(ReplayOpen(RecordBuilder().Header().Bytes(), mode), "\n");
@@ -213,12 +222,12 @@ TEST_F(HeaderTest, OtherToolsPrintOneEmptyLine) {
 TEST_F(HeaderTest, FileNameIsEscapedInTheSourceElement) {
   const std::string path = dir_ / "a&b <c>.rec";
   vektest::WriteFile(path, RecordBuilder().Header().Bytes());
-  RunParameters::SourceFileName() = path.c_str();
-  RunParameters::SetToolMode(5);
-  VEKRecordStream stream(2);
-  testing::internal::CaptureStdout();
+  run_.source_name = path;
+  run_.tool_mode = 5;
+  VEKRecordStream stream(2, run_);
+  out_.text().clear();
   stream.Open(2);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = TakeOut();
   EXPECT_NE(out.find("  File=\"" + dir_.path() + "/a&amp;b &lt;c&gt;.rec\"\n"),
             std::string::npos)
       << out;

@@ -20,9 +20,9 @@
 #include <cstring>
 #include <string>
 
-#include "run/RunOutcome.h"
-#include "run/RunParameters.h"
+#include "platform/VEKOutput.h"
 #include "record/VEKRecordStream.h"
+#include "run/Run.h"
 
 int main(int argc, char** argv) {
   int tool_mode = 3;
@@ -52,25 +52,28 @@ int main(int argc, char** argv) {
   if (source == nullptr) return 98;
   if (target != nullptr) tool_mode = 2;
 
-  vek::ResetOutcome();
-  RunParameters::SetToolMode(tool_mode);
-  RunParameters::SourceFileName() = source;
-  RunParameters::TargetFileName() = target;
+  vek::Run run;
+  run.tool_mode = tool_mode;
+  run.source_name = source;
+  if (target != nullptr) run.target_name = target;
+  run.out = &vek::StandardOutput();
+  run.err = &vek::StandardError();
+  run.test_input = std::getenv("WKZ_RPV_IN") != nullptr;
 
-  auto* replay = new VEKRecordStream(2);
+  auto* replay = new VEKRecordStream(2, run);
   VEKRecordStream* capture = nullptr;
   try {
     replay->Open(2);
     if (target != nullptr) {
-      capture = new VEKRecordStream(1);
+      capture = new VEKRecordStream(1, run);
       capture->Open(1);
     }
   } catch (const vek::RunAborted&) {
     // The frame is printed; the streams release what they hold.
     delete capture;
     delete replay;
-    std::fflush(stdout);
-    return static_cast<int>(vek::CurrentOutcome());
+    run.out->Flush();
+    return static_cast<int>(run.outcome.Get());
   }
 
   char* data = nullptr;
@@ -91,6 +94,6 @@ int main(int argc, char** argv) {
     capture->Close();
     delete capture;
   }
-  std::fflush(stdout);
-  return static_cast<int>(vek::CurrentOutcome());
+  run.out->Flush();
+  return static_cast<int>(run.outcome.Get());
 }

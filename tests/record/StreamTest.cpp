@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "run/RunOutcome.h"
-#include "run/RunParameters.h"
+#include "platform/VEKOutput.h"
+#include "run/Run.h"
 #include "platform/VEKTime.h"
 #include "record/VEKRecordStream.h"
 #include "tests/support/RecordFixture.h"
@@ -20,14 +20,10 @@ using vektest::RecordBuilder;
 class StreamTest : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("WKZ_RPV_IN", "1", 1);
-    RunParameters::SetToolMode(3);
-    vek::ResetOutcome();
-  }
-  void TearDown() override {
-    unsetenv("WKZ_RPV_IN");
-    RunParameters::SourceFileName() = "";
-    RunParameters::TargetFileName() = "";
+    run_.tool_mode = 3;
+    run_.out = &out_;
+    run_.err = &err_;
+    run_.test_input = true;
   }
 
   // Writes the record and opens a replay stream over it; the header's empty
@@ -35,11 +31,11 @@ class StreamTest : public testing::Test {
   std::unique_ptr<VEKRecordStream> Replay(const RecordBuilder& record) {
     const std::string path = dir_ / "source.rec";
     record.WriteTo(path);
-    RunParameters::SourceFileName() = path.c_str();
-    auto stream = std::make_unique<VEKRecordStream>(2);
-    testing::internal::CaptureStdout();
+    run_.source_name = path;
+    auto stream = std::make_unique<VEKRecordStream>(2, run_);
+    out_.text().clear();
     EXPECT_GT(stream->Open(2), 0);
-    testing::internal::GetCapturedStdout();
+    TakeOut();
     return stream;
   }
 
@@ -49,13 +45,25 @@ class StreamTest : public testing::Test {
     char* data = nullptr;
     int length = 0;
     while (stream.ReadBlock(&data, &length) == 0) {
-      EXPECT_EQ(data, BlockBuffer);
       EXPECT_EQ(data[length], '\0');
       blocks.emplace_back(data, static_cast<std::size_t>(length));
     }
     return blocks;
   }
 
+  std::string TakeOut() {
+    std::string t;
+    t.swap(out_.text());
+    return t;
+  }
+  std::string TakeErr() {
+    std::string t;
+    t.swap(err_.text());
+    return t;
+  }
+
+  vek::OutputBuffer out_, err_;  // the run's outputs, in memory
+  vek::Run run_;
   vektest::ScratchDir dir_;
 };
 
@@ -69,7 +77,7 @@ TEST_F(StreamTest, HeaderOnlyRecordEndsAtOnce) {
   EXPECT_EQ(data, reinterpret_cast<char*>(0x1));
   EXPECT_EQ(length, 77);
   EXPECT_EQ(stream->Close(), 0);
-  EXPECT_EQ(vek::CurrentOutcome(), vek::Outcome::kOk);
+  EXPECT_EQ(run_.outcome.Get(), vek::Outcome::kOk);
 }
 
 TEST_F(StreamTest, EndOfRecordRules) {
@@ -101,7 +109,7 @@ TEST_F(StreamTest, EndOfRecordRules) {
     EXPECT_EQ(ReadAll(*stream), expected);
     EXPECT_EQ(stream->Close(), 0);
   }
-  EXPECT_EQ(vek::CurrentOutcome(), vek::Outcome::kOk);
+  EXPECT_EQ(run_.outcome.Get(), vek::Outcome::kOk);
 }
 
 TEST_F(StreamTest, ResultsOfCallsOutOfTurn) {
@@ -120,15 +128,15 @@ TEST_F(StreamTest, ResultsOfCallsOutOfTurn) {
   EXPECT_EQ(replay->ReplayArchive, nullptr);
 
   // A replay stream opened with the argument 1 opens nothing.
-  VEKRecordStream fresh(2);
+  VEKRecordStream fresh(2, run_);
   EXPECT_EQ(fresh.Open(1), -11);
   EXPECT_EQ(fresh.Opened, 0);
   EXPECT_EQ(fresh.ReplayArchive, nullptr);
   EXPECT_EQ(fresh.Close(), -12);
 
-  RunParameters::TargetFileName() = (dir_ / "target.rec").c_str();
-  VEKRecordStream capture(1);
-  EXPECT_EQ(capture.FileName, RunParameters::TargetName());
+  run_.target_name = (dir_ / "target.rec");
+  VEKRecordStream capture(1, run_);
+  EXPECT_EQ(std::string(capture.FileName), run_.target_name);
   EXPECT_EQ(capture.ReadBlock(&data, &length), 2);
   EXPECT_GT(capture.Open(1), 0);
   EXPECT_EQ(capture.Open(1), -11);
@@ -140,9 +148,9 @@ TEST_F(StreamTest, ResultsOfCallsOutOfTurn) {
 
 TEST_F(StreamTest, InvalidModeSaysSoOnStandardError) {
   for (int mode : {0, 3, -7}) {
-    testing::internal::CaptureStderr();
-    VEKRecordStream stream(mode);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    err_.text().clear();
+    VEKRecordStream stream(mode, run_);
+    EXPECT_EQ(TakeErr(),
               "==VEKRecord information  Invalid input mode " +
                   std::to_string(mode) + "\n");
     EXPECT_EQ(stream.Mode, 0);
@@ -183,16 +191,16 @@ TEST_F(StreamTest, DamageEndsTheRecordWithAFramedReport) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    vek::ResetOutcome();
+    run_.outcome = vek::RunOutcome();
     RecordBuilder rec;
     rec.WithoutFileHeader().Raw(c.bytes);
     auto stream = Replay(rec);
-    testing::internal::CaptureStderr();
+    err_.text().clear();
     std::vector<std::string> blocks = ReadAll(*stream);
     char* data = nullptr;
     int length = 0;
     EXPECT_EQ(stream->ReadBlock(&data, &length), 1);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = TakeErr();
     EXPECT_EQ(blocks.size(), c.blocks_before);
     EXPECT_EQ(err.rfind("==VEKRecord Error======================\n"
                         "/VEKRecordMarshal/ \n"
@@ -203,7 +211,7 @@ TEST_F(StreamTest, DamageEndsTheRecordWithAFramedReport) {
         << err;
     // One report, however often the end is read.
     EXPECT_EQ(err.find("==VEKRecord Error", 1), std::string::npos) << err;
-    EXPECT_EQ(vek::CurrentOutcome(), vek::Outcome::kDefects);
+    EXPECT_EQ(run_.outcome.Get(), vek::Outcome::kDefects);
     EXPECT_EQ(stream->Close(), 0);
   }
 }
@@ -215,24 +223,24 @@ TEST_F(StreamTest, DamagedHeaderBlockIsReportedAtOpen) {
   bytes[20] ^= 0x40;
   const std::string path = dir_ / "source.rec";
   vektest::WriteFile(path, bytes);
-  RunParameters::SourceFileName() = path.c_str();
-  VEKRecordStream stream(2);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  run_.source_name = path;
+  VEKRecordStream stream(2, run_);
+  out_.text().clear();
+  err_.text().clear();
   EXPECT_GT(stream.Open(2), 0);
-  const std::string err = testing::internal::GetCapturedStderr();
-  testing::internal::GetCapturedStdout();
+  const std::string err = TakeErr();
+  TakeOut();
   EXPECT_NE(err.find("block 1 at byte offset 8: checksum mismatch"), std::string::npos)
       << err;
-  EXPECT_EQ(vek::CurrentOutcome(), vek::Outcome::kDefects);
+  EXPECT_EQ(run_.outcome.Get(), vek::Outcome::kDefects);
 }
 
 TEST_F(StreamTest, CaptureWritesHeaderAndBlocksAndPublishesAtClose) {
   VEKTime::SetNowForTesting(1614953229);
   const std::string target = dir_ / "target.rec";
-  RunParameters::TargetFileName() = target.c_str();
+  run_.target_name = target;
   {
-    VEKRecordStream capture(1);
+    VEKRecordStream capture(1, run_);
     ASSERT_GT(capture.Open(1), 0);
     EXPECT_EQ(capture.WriteBlock("block two", 9), 0);
     EXPECT_EQ(capture.WriteBlock("block three", 11), 0);
@@ -244,11 +252,11 @@ TEST_F(StreamTest, CaptureWritesHeaderAndBlocksAndPublishesAtClose) {
   VEKTime::SetNowForTesting(0);
   EXPECT_EQ(vektest::ListDir(dir_.path()), std::vector<std::string>{"target.rec"});
 
-  RunParameters::SourceFileName() = target.c_str();
-  VEKRecordStream replay(2);
-  testing::internal::CaptureStdout();
+  run_.source_name = target;
+  VEKRecordStream replay(2, run_);
+  out_.text().clear();
   replay.Open(2);
-  testing::internal::GetCapturedStdout();
+  TakeOut();
   EXPECT_EQ(ReadAll(replay), (std::vector<std::string>{"block two", "block three"}));
   std::string bytes = vektest::ReadFile(target);
   ASSERT_GT(bytes.size(), 8u + 2 + 97);
@@ -256,27 +264,27 @@ TEST_F(StreamTest, CaptureWritesHeaderAndBlocksAndPublishesAtClose) {
 }
 
 TEST_F(StreamTest, AbandonedOrUnclosedCaptureLeavesNothing) {
-  RunParameters::TargetFileName() = (dir_ / "a.rec").c_str();
+  run_.target_name = (dir_ / "a.rec");
   {
-    VEKRecordStream capture(1);
+    VEKRecordStream capture(1, run_);
     ASSERT_GT(capture.Open(1), 0);
     capture.WriteBlock("x", 1);
     capture.Abandon();
     EXPECT_EQ(capture.Close(), 0);
   }
-  RunParameters::TargetFileName() = (dir_ / "b.rec").c_str();
+  run_.target_name = (dir_ / "b.rec");
   {
-    VEKRecordStream capture(1);
+    VEKRecordStream capture(1, run_);
     ASSERT_GT(capture.Open(1), 0);
     capture.WriteBlock("x", 1);
   }
   // A run that has failed elsewhere publishes nothing at Close.
-  RunParameters::TargetFileName() = (dir_ / "c.rec").c_str();
+  run_.target_name = (dir_ / "c.rec");
   {
-    VEKRecordStream capture(1);
+    VEKRecordStream capture(1, run_);
     ASSERT_GT(capture.Open(1), 0);
     capture.WriteBlock("x", 1);
-    vek::ReportFailure();
+    run_.outcome.ReportFailure();
     EXPECT_EQ(capture.Close(), 0);
   }
   EXPECT_EQ(vektest::ListDir(dir_.path()), std::vector<std::string>{});
@@ -284,36 +292,36 @@ TEST_F(StreamTest, AbandonedOrUnclosedCaptureLeavesNothing) {
 
 TEST_F(StreamTest, TargetAppearingWhileWritingIsKeptAndTheRunFails) {
   const std::string target = dir_ / "target.rec";
-  RunParameters::TargetFileName() = target.c_str();
-  VEKRecordStream capture(1);
+  run_.target_name = target;
+  VEKRecordStream capture(1, run_);
   ASSERT_GT(capture.Open(1), 0);
   capture.WriteBlock("mine", 4);
   vektest::WriteFile(target, "someone else's");
-  testing::internal::CaptureStderr();
+  err_.text().clear();
   EXPECT_EQ(capture.Close(), -13);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = TakeErr();
   EXPECT_NE(err.find(" Capture file not written: " + target +
                      ": a file of that name appeared while writing\n"),
             std::string::npos)
       << err;
   EXPECT_EQ(vektest::ReadFile(target), "someone else's");
   EXPECT_EQ(vektest::ListDir(dir_.path()), std::vector<std::string>{"target.rec"});
-  EXPECT_EQ(vek::CurrentOutcome(), vek::Outcome::kFailed);
+  EXPECT_EQ(run_.outcome.Get(), vek::Outcome::kFailed);
 }
 
 TEST_F(StreamTest, BlockThatCannotBeAppendedKeepsTheRecordUnpublished) {
   const std::string target = dir_ / "target.rec";
-  RunParameters::TargetFileName() = target.c_str();
-  VEKRecordStream capture(1);
+  run_.target_name = target;
+  VEKRecordStream capture(1, run_);
   ASSERT_GT(capture.Open(1), 0);
   EXPECT_EQ(capture.WriteBlock("good", 4), 0);
   EXPECT_EQ(capture.WriteBlock(nullptr, 5), 0);
-  testing::internal::CaptureStderr();
+  err_.text().clear();
   EXPECT_EQ(capture.Close(), -13);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = TakeErr();
   EXPECT_NE(err.find(" Capture file not written: " + target), std::string::npos) << err;
   EXPECT_FALSE(vektest::PathExists(target));
-  EXPECT_EQ(vek::CurrentOutcome(), vek::Outcome::kFailed);
+  EXPECT_EQ(run_.outcome.Get(), vek::Outcome::kFailed);
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 //
 // A header whose version is '1' has no date-length and no date. Any other
 // first block is not a standard header: the text form carries its bytes.
-#ifndef VEK_TEXTFORM_HEADERFORM_H_
-#define VEK_TEXTFORM_HEADERFORM_H_
+#ifndef VEK_RECORD_HEADERFORM_H_
+#define VEK_RECORD_HEADERFORM_H_
 
 #include <string>
 #include <string_view>
 
-namespace vek::textform {
+namespace vek {
 
 struct HeaderFields {
   std::string vendor;
@@ -37,6 +37,6 @@ std::string ComposeHeader(const HeaderFields& fields);
 // version a digit); false for any other block.
 bool ParseStandardHeader(std::string_view block, HeaderFields* fields);
 
-}  // namespace vek::textform
+}  // namespace vek
 
-#endif  // VEK_TEXTFORM_HEADERFORM_H_
+#endif  // VEK_RECORD_HEADERFORM_H_

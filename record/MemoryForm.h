@@ -5,14 +5,14 @@
 // as raw bytes. So the scan fails not only on a missing header and on a
 // truncated or corrupt item, but also on a length that is not in the
 // shortest varint form, which the writers never produce.
-#ifndef VEK_TEXTFORM_MEMORYFORM_H_
-#define VEK_TEXTFORM_MEMORYFORM_H_
+#ifndef VEK_RECORD_MEMORYFORM_H_
+#define VEK_RECORD_MEMORYFORM_H_
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-namespace vek::textform {
+namespace vek {
 
 struct MemoryItem {
   std::uint8_t code = 0;
@@ -24,6 +24,6 @@ struct MemoryItem {
 // would give back byte for byte.
 bool ScanMemoryForm(std::string_view buf, std::vector<MemoryItem>* items);
 
-}  // namespace vek::textform
+}  // namespace vek
 
-#endif  // VEK_TEXTFORM_MEMORYFORM_H_
+#endif  // VEK_RECORD_MEMORYFORM_H_

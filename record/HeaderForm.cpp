@@ -1,11 +1,12 @@
-#include "textform/HeaderForm.h"
+#include "record/HeaderForm.h"
 
 #include <cstdio>
 
 #include "platform/VEKTime.h"
 #include "record/VEKRecordIdentity.h"
+#include "xml/HexText.h"
 
-namespace vek::textform {
+namespace vek {
 
 namespace {
 
@@ -13,10 +14,9 @@ const VEKRecordIdentity& Identity() { return *VEKRecordIdentity::Instance(); }
 
 std::string_view Frame() { return Identity().GetFrame().view(); }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;  // upper case is not what the writers print
+// Upper case is not what the writers print.
+int LowerHexDigit(char c) {
+  return c >= 'A' && c <= 'F' ? -1 : HexDigitValue(c);
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ bool ParseStandardHeader(std::string_view block, HeaderFields* fields) {
   std::string_view rest = block.substr(vw + tw + 1);
   if (f.version != '1') {
     if (rest.size() < 2) return false;
-    const int hi = HexDigit(rest[0]), lo = HexDigit(rest[1]);
+    const int hi = LowerHexDigit(rest[0]), lo = LowerHexDigit(rest[1]);
     if (hi < 0 || lo < 0) return false;
     const std::size_t d = static_cast<std::size_t>(hi * 16 + lo);
     rest.remove_prefix(2);
@@ -76,4 +76,4 @@ bool ParseStandardHeader(std::string_view block, HeaderFields* fields) {
   return true;
 }
 
-}  // namespace vek::textform
+}  // namespace vek

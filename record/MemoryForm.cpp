@@ -1,9 +1,9 @@
-#include "textform/MemoryForm.h"
+#include "record/MemoryForm.h"
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
 
-namespace vek::textform {
+namespace vek {
 
 bool ScanMemoryForm(std::string_view buf, std::vector<MemoryItem>* items) {
   namespace fmt = vek::format;
@@ -29,4 +29,4 @@ bool ScanMemoryForm(std::string_view buf, std::vector<MemoryItem>* items) {
   return true;
 }
 
-}  // namespace vek::textform
+}  // namespace vek

@@ -1,0 +1,49 @@
+#include "platform/VEKOutput.h"
+
+#include <unistd.h>
+
+namespace vek {
+
+OutputBuffer::OutputBuffer() = default;
+
+OutputBuffer::OutputBuffer(std::FILE* stream) : stream_(stream) {
+  const int fd = stream != nullptr ? ::fileno(stream) : -1;
+  terminal_ = fd >= 0 && ::isatty(fd) == 1;
+  line_by_line_ = terminal_;
+  if (stream_ != nullptr) text_.reserve(kChunk + (kChunk >> 2));
+}
+
+OutputBuffer::~OutputBuffer() {
+  if (stream_ != nullptr) Flush();
+}
+
+bool OutputBuffer::Flush() {
+  if (flush_first_ != nullptr) flush_first_->Flush();
+  if (stream_ == nullptr) return !failed_;
+  if (!text_.empty()) {
+    if (std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size())
+      failed_ = true;
+    text_.clear();
+  }
+  if (std::fflush(stream_) != 0 || std::ferror(stream_)) failed_ = true;
+  return !failed_;
+}
+
+OutputBuffer& StandardOutput() {
+  // Never destroyed: the buffer is flushed at the end of each run, and what
+  // the host prints after that is its own.
+  static OutputBuffer* out = new OutputBuffer(stdout);
+  return *out;
+}
+
+OutputBuffer& StandardError() {
+  static OutputBuffer* err = [] {
+    auto* e = new OutputBuffer(stderr);
+    e->SetLineByLine(true);
+    e->SetFlushFirst(&StandardOutput());
+    return e;
+  }();
+  return *err;
+}
+
+}  // namespace vek

@@ -1,0 +1,181 @@
+#include "record/DataTypes.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "platform/Coding.h"
+#include "platform/RecordFormat.h"
+#include "record/NumberText.h"
+
+namespace vek {
+namespace {
+
+namespace fmt = vek::format;
+
+constexpr DataType kTypes[] = {
+    {fmt::kChar, "CHAR", 0, ValueKind::kText, 0, 0, " Type=CHAR Value=",
+     "Ecriture d'un char = %d\n", " Type=CHAR"},
+    {fmt::kShort, "SHORT", 2, ValueKind::kSigned, INT16_MIN, INT16_MAX,
+     " Type=SHORT Value=", "Ecriture d'un short = %d\n", " Type=SHORT"},
+    {fmt::kInt, "INT", 4, ValueKind::kSigned, INT32_MIN, INT32_MAX, " Type=INT Value=",
+     "Ecriture d'un int = %d\n", " Type=INT"},
+    {fmt::kLong, "LONG", 4, ValueKind::kSigned, INT32_MIN, INT32_MAX,
+     " Type=LONG Value=", "Ecriture d'un long = %d\n", " Type=LONG"},
+    {fmt::kUnsigned, "UNSIGNED", 4, ValueKind::kUnsigned, 0, UINT32_MAX,
+     " Type=unsigned Value=", "Ecriture d'un unsigned = %d\n", " Type=UNSIGNED"},
+    {fmt::kFloat, "FLOAT", 4, ValueKind::kFloat, 0, 0, " Type=FLOAT Value=",
+     "Ecriture d'un float = %d\n", " Type=FLOAT"},
+    {fmt::kDouble, "DOUBLE", 8, ValueKind::kDouble, 0, 0, " Type=DOUBLE Value=",
+     "Ecriture d'un double = %d\n", " Type=DOUBLE"},
+    {fmt::kUChar, "UCHAR", 0, ValueKind::kBytes, 0, 0, " Type=UCHAR Value=",
+     "Ecriture d'un unsigned char= %d\n", " Type=CHAR"},
+    {fmt::kUShort, "USHORT", 2, ValueKind::kUnsigned, 0, UINT16_MAX,
+     " Type=USHORT Value=", "Ecriture d'un unsigned short = %d\n", ""},
+    {fmt::kULong, "ULONG", 4, ValueKind::kUnsigned, 0, UINT32_MAX,
+     " Type=ULONG Value=", "Ecriture d'un unsigned long = %d\n",
+     " Type=UNSIGNED LONG"},
+};
+
+// The first width bytes of the payload as a little-endian number; bytes the
+// payload lacks read as 0.
+std::uint64_t Bits(std::string_view payload, std::size_t width) {
+  char bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  std::memcpy(bytes, payload.data(), payload.size() < width ? payload.size() : width);
+  return DecodeFixed64(bytes);
+}
+
+std::string_view UpToNul(std::string_view text) {
+  const std::size_t nul = text.find('\0');
+  return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
+}  // namespace
+
+const DataType* FindDataType(std::uint8_t code) {
+  if (code < fmt::kChar || code > fmt::kULong) return nullptr;
+  return &kTypes[code - fmt::kChar];
+}
+
+const DataType* FindDataType(std::string_view name) {
+  for (const DataType& t : kTypes)
+    if (name == t.name) return &t;
+  return nullptr;
+}
+
+std::int64_t IntegerValue(const DataType& type, std::string_view payload) {
+  const std::uint64_t bits = Bits(payload, type.width);
+  if (type.kind == ValueKind::kSigned) {
+    if (type.width == 2) return static_cast<std::int16_t>(bits);
+    return static_cast<std::int32_t>(bits);
+  }
+  if (type.width == 2) return static_cast<std::uint16_t>(bits);
+  return static_cast<std::uint32_t>(bits);
+}
+
+double RealValue(const DataType& type, std::string_view payload) {
+  const std::uint64_t bits = Bits(payload, type.width);
+  if (type.kind == ValueKind::kFloat) {
+    const auto b32 = static_cast<std::uint32_t>(bits);
+    float f;
+    std::memcpy(&f, &b32, sizeof f);
+    return f;
+  }
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+void AppendDecimal(std::string* out, std::int64_t v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out->append(buf, r.ptr);
+}
+
+void AppendGeneral(std::string* out, double v, int precision) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general,
+                               precision);
+  out->append(buf, r.ptr);
+}
+
+void AppendConsoleValue(std::string* out, const DataType& type,
+                        std::string_view payload, bool old_value) {
+  switch (type.kind) {
+    case ValueKind::kText:
+      out->append(UpToNul(payload));
+      return;
+    case ValueKind::kBytes:
+      // The old value of a UCHAR item is its first byte alone.
+      if (old_value)
+        out->append(payload.substr(0, payload.empty() ? 0 : 1));
+      else
+        out->append(UpToNul(payload));
+      return;
+    case ValueKind::kSigned:
+    case ValueKind::kUnsigned:
+      AppendDecimal(out, IntegerValue(type, payload));
+      return;
+    case ValueKind::kFloat:
+    case ValueKind::kDouble:
+      AppendGeneral(out, RealValue(type, payload), 6);
+      return;
+  }
+}
+
+bool ConvertValue(const DataType& type, std::string_view text, std::string* payload) {
+  payload->clear();
+  switch (type.kind) {
+    case ValueKind::kText:
+    case ValueKind::kBytes:
+      payload->assign(text);
+      return true;
+    case ValueKind::kSigned:
+    case ValueKind::kUnsigned: {
+      std::int64_t v = 0;
+      if (!ParseInteger(text, type.min, type.max, &v)) return false;
+      if (type.width == 2)
+        PutFixed16(payload, static_cast<std::uint16_t>(v));
+      else
+        PutFixed32(payload, static_cast<std::uint32_t>(v));
+      return true;
+    }
+    case ValueKind::kFloat: {
+      float f = 0;
+      if (!ParseFloat(text, &f)) return false;
+      std::uint32_t bits;
+      std::memcpy(&bits, &f, sizeof bits);
+      PutFixed32(payload, bits);
+      return true;
+    }
+    case ValueKind::kDouble: {
+      double d = 0;
+      if (!ParseDouble(text, &d)) return false;
+      std::uint64_t bits;
+      std::memcpy(&bits, &d, sizeof bits);
+      PutFixed64(payload, bits);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string ValueRule(const DataType& type) {
+  switch (type.kind) {
+    case ValueKind::kSigned:
+    case ValueKind::kUnsigned: {
+      std::string s = "a whole number from ";
+      AppendDecimal(&s, type.min);
+      s += " to ";
+      AppendDecimal(&s, type.max);
+      return s;
+    }
+    case ValueKind::kFloat:
+      return "a finite decimal number within the float range";
+    case ValueKind::kDouble:
+      return "a finite decimal number within the double range";
+    default:
+      return "a text";
+  }
+}
+
+}  // namespace vek

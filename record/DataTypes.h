@@ -1,0 +1,84 @@
+// The data types of the items of an interaction, in one table: code, name,
+// width, and how a value of each is read, printed, converted and compared.
+// Every writer of a value (console lines, the -Check dump, the text form,
+// the change reports) and -ChangeData go through here.
+//
+// Values are read from an item's payload, little-endian, from its first
+// bytes: a payload shorter than its type's width reads the missing bytes as
+// 0, a longer one is read from its first width bytes.
+#ifndef VEK_RECORD_DATATYPES_H_
+#define VEK_RECORD_DATATYPES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vek {
+
+enum class ValueKind {
+  kText,      // CHAR: bytes of text
+  kBytes,     // UCHAR: bytes
+  kSigned,    // SHORT, INT, LONG
+  kUnsigned,  // UNSIGNED, USHORT, ULONG
+  kFloat,     // FLOAT, IEEE 754 binary32
+  kDouble,    // DOUBLE, IEEE 754 binary64
+};
+
+struct DataType {
+  std::uint8_t code;
+  const char* name;       // "CHAR": the Type attribute of the XML forms
+  std::size_t width;      // payload width of a number; 0 for CHAR and UCHAR
+  ValueKind kind;
+  std::int64_t min, max;  // range of the whole-number types
+  const char* console_label;  // " Type=CHAR Value=": the console line
+  const char* write_trace;    // the trace line of the item's copy
+  const char* change_label;   // " Type=CHAR": the -ChangeData report
+
+  bool IsNumber() const { return width != 0; }
+};
+
+// The type of codes 1 to 10; null for any other code.
+const DataType* FindDataType(std::uint8_t code);
+// The type of a name "CHAR" ... "ULONG"; null for any other text.
+const DataType* FindDataType(std::string_view name);
+
+// The Type of an item of any other code in the XML forms.
+constexpr std::string_view kUnknownTypeName = "???";
+
+// The value of a whole-number item (SHORT widened with its sign, USHORT
+// without), as its type reads it.
+std::int64_t IntegerValue(const DataType& type, std::string_view payload);
+// The value of a FLOAT (widened) or DOUBLE item.
+double RealValue(const DataType& type, std::string_view payload);
+
+// Appends v in decimal.
+void AppendDecimal(std::string* out, std::int64_t v);
+// Appends v as printf's "%.Ng" prints it (precision 6 is "%g").
+void AppendGeneral(std::string* out, double v, int precision);
+
+// The value of a console line: a text up to its first NUL, a number in
+// decimal, a real in "%g". The old value after a change is the same but
+// for UCHAR, whose old value is its first byte alone.
+void AppendConsoleValue(std::string* out, const DataType& type,
+                        std::string_view payload, bool old_value = false);
+
+// Converts text to a payload of the type by the one number rule
+// (record/NumberText.h): the little-endian bytes of the value, or, for CHAR
+// and UCHAR, the text itself. False when the text is not a value of the
+// type; then *payload is unspecified.
+bool ConvertValue(const DataType& type, std::string_view text, std::string* payload);
+
+// What a value of the type must be, for a refusal: "a whole number from
+// -32768 to 32767".
+std::string ValueRule(const DataType& type);
+
+// Two items hold the same value when code and payload are the same.
+inline bool SameValue(std::uint8_t code_a, std::string_view a, std::uint8_t code_b,
+                      std::string_view b) {
+  return code_a == code_b && a == b;
+}
+
+}  // namespace vek
+
+#endif  // VEK_RECORD_DATATYPES_H_
