@@ -5,7 +5,7 @@
 namespace vek {
 
 void ConsoleLine(OutputBuffer& out, std::string_view head, std::string_view text) {
-  std::string& t = out.text();
+  TextBuffer& t = out.text();
   t.append(head);
   t.append(UpToNul(text));
   t.push_back('\n');
@@ -14,7 +14,7 @@ void ConsoleLine(OutputBuffer& out, std::string_view head, std::string_view text
 
 void ConsoleLine(OutputBuffer& out, std::string_view head, std::string_view first,
                  std::string_view second) {
-  std::string& t = out.text();
+  TextBuffer& t = out.text();
   t.append(head);
   t.append(first);
   t.append(UpToNul(second));

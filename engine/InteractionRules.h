@@ -65,7 +65,7 @@ struct ItemDecision {
   Kind kind = kCopy;
   std::uint8_t code = 0;
   std::string payload;
-  const char* label = "";  // behind the position in the report
+  std::string_view label;  // behind the position in the report
   std::string shown;       // the new value as the report shows it
   std::string rule;        // kRefused: what a value of the type must be
 };

@@ -48,7 +48,7 @@ BlocReader::BlocReader(std::string_view bloc) : bloc_(bloc) {
   pos_ = has_header_ ? fmt::kMemoryHeaderSize : bloc.size();
 }
 
-Measure BlocReader::Next() const {
+Measure BlocReader::Next() {
   Measure m;
   if (!has_header_) {
     m.failed = true;  // the reader's header check failed: nothing measures
@@ -63,16 +63,26 @@ Measure BlocReader::Next() const {
     m.end_marker = true;
     return m;
   }
-  const Header h = ReadHeader(p, limit);
-  if (h.result == VarintResult::kOk &&
-      h.length <= static_cast<std::size_t>(limit - p) - 1 - h.used) {
-    m.length = static_cast<int>(h.length);
+  std::uint32_t length = 0;
+  std::size_t used = 0;
+  if (GetVarint32(p + 1, limit, &length, &used) == VarintResult::kOk &&
+      length <= static_cast<std::size_t>(limit - p) - 1 - used) {
+    m.length = static_cast<int>(length);
     m.code = static_cast<std::uint8_t>(*p);
     m.in_bloc = true;
+    next_.code = m.code;
+    next_.payload = std::string_view(p + 1 + used, length);
+    next_.shortest = used == 1 ? length < 0x80 : used == VarintLength(length);
+    next_size_ = 1 + used + length;
     return m;
   }
-  // The item reaches past the bloc: measure it over the bloc's last bytes
-  // and the tail, as the walk's reader would.
+  return Straddling(p, limit);
+}
+
+// The item reaches past the bloc: it is measured over the bloc's last bytes
+// and the tail, as the walk's reader would.
+Measure BlocReader::Straddling(const char* p, const char* limit) const {
+  Measure m;
   char joined[1 + fmt::kMaxVarintBytes + kTailSize];
   const std::size_t rest = static_cast<std::size_t>(limit - p);
   const std::size_t head = rest < 1 + fmt::kMaxVarintBytes ? rest : 1 + fmt::kMaxVarintBytes;
@@ -89,15 +99,9 @@ Measure BlocReader::Next() const {
 }
 
 ItemView BlocReader::Take() {
-  const char* p = bloc_.data() + pos_;
-  const Header h = ReadHeader(p, bloc_.data() + bloc_.size());
-  ItemView item;
-  item.code = static_cast<std::uint8_t>(*p);
-  item.payload = std::string_view(p + 1 + h.used, h.length);
-  item.shortest = h.used == VarintLength(h.length);
-  if (!item.shortest) shortest_ = false;
-  pos_ += 1 + h.used + h.length;
-  return item;
+  if (!next_.shortest) shortest_ = false;
+  pos_ += next_size_;
+  return next_;
 }
 
 TransactionReader::TransactionReader(std::string_view block) : block_(block) {

@@ -47,8 +47,24 @@ class BlocReader {
 
   // Measures the next item, as the walk's reader over the bloc and its
   // tail would. When m.in_bloc, Take() consumes it.
-  Measure Next() const;
+  Measure Next();
   ItemView Take();
+  // The fast way through a bloc in the writers' form: takes the next item
+  // when it lies wholly in the bloc; false (nothing taken) otherwise, and
+  // then Next() says what is there.
+  bool TakeInBloc(ItemView* item) {
+    const char* p = bloc_.data() + pos_;
+    const char* limit = bloc_.data() + bloc_.size();
+    if (limit - p < 2 || (static_cast<unsigned char>(p[1]) & 0x80) != 0 || !has_header_)
+      return false;
+    const auto length = static_cast<unsigned char>(p[1]);
+    if (length > static_cast<std::size_t>(limit - p) - 2) return false;
+    item->code = static_cast<std::uint8_t>(p[0]);
+    item->payload = std::string_view(p + 2, length);
+    item->shortest = true;
+    pos_ += 2 + length;
+    return true;
+  }
 
   bool HasHeader() const { return has_header_; }
   // True when everything taken so far is in the writers' form.
@@ -57,10 +73,15 @@ class BlocReader {
   bool AtEnd() const { return pos_ == bloc_.size(); }
 
  private:
+  Measure Straddling(const char* p, const char* limit) const;
+
   std::string_view bloc_;
   std::size_t pos_ = 0;
   bool has_header_ = false;
   bool shortest_ = true;
+  // The item Next measured in the bloc, for Take.
+  ItemView next_;
+  std::size_t next_size_ = 0;
 };
 
 // The blocs of one transaction block.

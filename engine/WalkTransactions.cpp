@@ -8,7 +8,9 @@
 // keeps its bytes, and a transaction whose blocs all kept theirs is copied
 // with the CRC it came with. Nothing is decoded into copies or re-encoded
 // for that; a tool without a target builds no block at all.
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,26 +93,27 @@ class Walk {
   int transaction_number_ = 0;
   int bloc_number_ = 0;
 
-  // What goes on of the current interaction, as views into its bloc or
-  // into the replacements; written again only when it differs from the
-  // bloc. None of it is gathered when the walk builds no block.
-  struct OutItem {
-    std::uint8_t code;
-    std::string_view payload;
-    int replacement;  // index into replacements_, or -1
-  };
-  void Gather(std::uint8_t code, std::string_view payload, int replacement = -1) {
-    if (build_) pieces_.push_back({code, payload, replacement});
-  }
-  void FlushInteraction(std::size_t start, std::size_t end);
+  // What goes on of the current interaction when it differs from its bloc:
+  // it is then written again from the bloc, with what changed in place.
+  void FlushInteraction(std::string_view bytes, std::size_t start, std::size_t end);
+  void DataLine(std::string_view head, int number, std::string_view tail,
+                const vek::DataType* type, std::string_view payload, bool old_value);
 
   bool build_ = false;
   vek::TransactionWriter writer_;
-  std::vector<OutItem> pieces_;
-  std::vector<std::string> replacements_;
   std::string bloc_out_;
   bool changed_ = false;  // the interaction differs from its bloc
-  std::string line_;      // scratch for report lines
+  enum class PathOut { kNone, kSame, kNew } path_out_ = PathOut::kSame;
+  std::string new_path_;
+  bool new_event_ = false;
+  int items_taken_ = 0;  // data items read whole from the bloc
+  struct Replacement {
+    int number;
+    std::uint8_t code;
+    std::string payload;
+  };
+  std::vector<Replacement> replacements_;
+  bool data_tool_ = false;  // -ChangeData, -ChangeDataString
 };
 
 int Walk::Run() {
@@ -122,6 +125,7 @@ int Walk::Run() {
   // The block of every transaction is built for a target; with tracing on
   // also without one, since the traces give its sizes.
   build_ = e_.TargetStream != nullptr || run_.trace;
+  data_tool_ = v_.tool == vek::kToolChangeData || v_.tool == vek::kToolChangeDataString;
 
   transaction_number_ = 0;
   int block_length = 0;
@@ -173,14 +177,24 @@ void Walk::FatalFieldError(const std::string& message) {
 bool Walk::ReadField(vek::BlocReader& bloc, std::string_view* field,
                      const char* length_trace, const char* text_trace,
                      const char* fatal_message, bool with_length) {
-  const vek::Measure m = bloc.Next();
-  Trace(length_trace, m.length);
-  if (m.length < 1 || !m.in_bloc) {
+  vek::ItemView item;
+  int length = 0;
+  bool ok = false;
+  if (!run_.trace && bloc.TakeInBloc(&item)) {
+    length = static_cast<int>(item.payload.size());
+    ok = length >= 1;
+  } else {
+    const vek::Measure m = bloc.Next();
+    Trace(length_trace, m.length);
+    length = m.length;
+    ok = m.length >= 1 && m.in_bloc;
+    if (ok) item = bloc.Take();
+  }
+  if (!ok) {
     std::string message = fatal_message;
-    if (with_length) vek::AppendDecimal(&message, m.length);
+    if (with_length) vek::AppendDecimal(&message, length);
     FatalFieldError(message);
   }
-  const vek::ItemView item = bloc.Take();
   if (item.code != fmt::kChar) changed_ = true;  // written again with code 1
   *field = item.payload;
   if (run_.trace) {
@@ -223,7 +237,9 @@ BlocsEnd Walk::WalkBlocs(vek::TransactionReader& transaction) {
     vek::BlocReader bloc(bytes);
     if (output_mode_ == kShowConsole) output_mode_ = kShowNothing;
     changed_ = !writers_form;
-    pieces_.clear();
+    path_out_ = PathOut::kSame;
+    new_event_ = false;
+    items_taken_ = 0;
     replacements_.clear();
 
     std::string_view ident, path, event;
@@ -266,8 +282,6 @@ BlocsEnd Walk::WalkBlocs(vek::TransactionReader& transaction) {
       output_mode_ = kShowConsole;
       deleted_ = true;
       matched_ = true;
-    } else {
-      Gather(fmt::kChar, ident);
     }
 
     // The path.
@@ -276,7 +290,6 @@ BlocsEnd Walk::WalkBlocs(vek::TransactionReader& transaction) {
     const vek::PathDecision p = vek::DecidePath(v_, ident, path);
     switch (p.kind) {
       case vek::PathDecision::kCopy:
-        Gather(fmt::kChar, path);
         ++kept_count_;
         break;
       case vek::PathDecision::kChange:
@@ -290,7 +303,8 @@ BlocsEnd Walk::WalkBlocs(vek::TransactionReader& transaction) {
         Trace(p.sub_path ? "Change sub Path  :%s Path lg :%d\n"
                          : "Change Path  :%s Path lg :%d\n",
               p.new_path.c_str(), static_cast<int>(p.new_path.size()));
-        Gather(fmt::kChar, p.new_path);
+        path_out_ = PathOut::kNew;
+        new_path_ = p.new_path;
         break;
       case vek::PathDecision::kEmptyPath: {
         std::string source = " The new path of interaction ID=";
@@ -300,12 +314,14 @@ BlocsEnd Walk::WalkBlocs(vek::TransactionReader& transaction) {
         return BlocsEnd::kRefused;
       }
       case vek::PathDecision::kFound:
+        path_out_ = PathOut::kNone;
         matched_ = true;
         vek::ConsoleLine(out_, "## Path found for interaction : ");
         vek::ConsoleLine(out_, "   ID=", ident);
         output_mode_ = kShowConsole;
         break;
       case vek::PathDecision::kListed:
+        path_out_ = PathOut::kNone;
         if (listed_count_ == 0) first_listed_ident_ = vek::UpToNul(ident);
         ++listed_count_;
         matched_ = true;
@@ -332,6 +348,7 @@ BlocsEnd Walk::WalkBlocs(vek::TransactionReader& transaction) {
         matched_ = true;
         break;
       case vek::PathDecision::kNothing:
+        path_out_ = PathOut::kNone;
         break;
     }
 
@@ -362,10 +379,9 @@ BlocsEnd Walk::WalkBlocs(vek::TransactionReader& transaction) {
         vek::ConsoleLine(out_, "## Change event at interaction ID=", ident);
         vek::ConsoleLine(out_, "   Old event = ", event);
         vek::ConsoleLine(out_, "   New event = ", *v_._PNewEvent);
-        Gather(fmt::kChar, *v_._PNewEvent);
+        new_event_ = true;
         break;
       case vek::EventDecision::kCopy:
-        Gather(fmt::kChar, event);
         break;
     }
 
@@ -380,31 +396,80 @@ BlocsEnd Walk::WalkBlocs(vek::TransactionReader& transaction) {
       writer_.DropBloc();
       continue;
     }
-    FlushInteraction(start, end);
+    FlushInteraction(bytes, start, end);
   }
 }
 
 // The interaction goes into the transaction's block: as the bytes of its
 // bloc when nothing differs, written again otherwise (and always with
 // tracing on, whose lines give its size).
-void Walk::FlushInteraction(std::size_t start, std::size_t end) {
+void Walk::FlushInteraction(std::string_view bytes, std::size_t start, std::size_t end) {
   if (!build_) return;
   if (!changed_ && !run_.trace) {
     writer_.KeepBloc(start, end);
     return;
   }
+  vek::BlocReader bloc(bytes);
+  bloc.Next();
+  const vek::ItemView ident = bloc.Take();
+  bloc.Next();
+  const vek::ItemView path = bloc.Take();
+  bloc.Next();
+  const vek::ItemView event = bloc.Take();
   bloc_out_.clear();
   vek::StartMemoryForm(&bloc_out_);
-  for (const OutItem& item : pieces_) {
-    vek::AppendMemoryItem(&bloc_out_, item.code,
-                          item.replacement >= 0
-                              ? std::string_view(replacements_[static_cast<std::size_t>(
-                                    item.replacement)])
-                              : item.payload);
+  vek::AppendMemoryItem(&bloc_out_, fmt::kChar, ident.payload);
+  if (path_out_ == PathOut::kSame) vek::AppendMemoryItem(&bloc_out_, fmt::kChar, path.payload);
+  if (path_out_ == PathOut::kNew) vek::AppendMemoryItem(&bloc_out_, fmt::kChar, new_path_);
+  vek::AppendMemoryItem(&bloc_out_, fmt::kChar, new_event_ ? *v_._PNewEvent : event.payload);
+  std::size_t r = 0;
+  for (int number = 1; number <= items_taken_; ++number) {
+    bloc.Next();
+    const vek::ItemView item = bloc.Take();
+    if (r < replacements_.size() && replacements_[r].number == number) {
+      vek::AppendMemoryItem(&bloc_out_, replacements_[r].code, replacements_[r].payload);
+      ++r;
+    } else {
+      vek::AppendMemoryItem(&bloc_out_, item.code, item.payload);
+    }
   }
   Trace("LgBuffer memoire =%d\n", static_cast<int>(bloc_out_.size()));
   Trace("-------bd3 = %d", 1);
   writer_.AddBloc(bloc_out_);
+}
+
+// "HEAD" NUMBER "TAIL" then the item's value, as a console line. The line
+// is laid out in a buffer of its own and appended whole, but for a text.
+void Walk::DataLine(std::string_view head, int number, std::string_view tail,
+                    const vek::DataType* type, std::string_view payload, bool old_value) {
+  char line[160];
+  char* p = line;
+  auto put = [&p](std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  };
+  put(head);
+  p = std::to_chars(p, line + sizeof line, number).ptr;
+  put(tail);
+  vek::TextBuffer& t = out_.text();
+  if (type != nullptr && type->IsNumber()) {
+    if (type->kind == vek::ValueKind::kSigned || type->kind == vek::ValueKind::kUnsigned)
+      p = std::to_chars(p, line + sizeof line, vek::IntegerValue(*type, payload)).ptr;
+    else
+      p = std::to_chars(p, line + sizeof line, vek::RealValue(*type, payload),
+                        std::chars_format::general, 6)
+              .ptr;
+    *p++ = '\n';
+    t.append(line, static_cast<std::size_t>(p - line));
+  } else {
+    t.append(line, static_cast<std::size_t>(p - line));
+    if (type != nullptr)
+      vek::AppendConsoleValue(&t, *type, payload, old_value);
+    else
+      t.append(vek::UpToNul(payload));
+    t.push_back('\n');
+  }
+  out_.Commit();
 }
 
 ItemsEnd Walk::EndPastBloc(std::string_view ident) {
@@ -426,24 +491,47 @@ ItemsEnd Walk::RunDataItems(vek::BlocReader& bloc, std::string_view ident) {
   const bool deleting = v_.tool == vek::kToolDelete && vek::EqualsText(ident, v_._PIdent);
   // The code a failed measure leaves as the last one seen.
   std::uint8_t last_code = fmt::kChar;
+  int number = 1;
 
-  for (int number = 1;; ++number) {
-    const vek::Measure m = bloc.Next();
-    if (!m.failed) last_code = m.code;
-    Trace("lgdata = %d datatype= %d", m.length, static_cast<int>(last_code));
-    if (m.failed) return EndPastBloc(ident);
-    if (m.end_marker) {
-      Trace("Data  :%s Data lg :%d\n", fmt::kEndMarkerText, 8);
-      Trace("Fin des datas  = %d", 8);
-      break;
+  // The common case first: nothing to show, nothing to change, no trace;
+  // only items of other codes print a line, and empty ones a warning. The
+  // loop below takes over at the first item this one does not take.
+  if (output_mode_ == kShowNothing && !data_tool_ && !run_.trace && !deleting) {
+    for (vek::ItemView item; bloc.TakeInBloc(&item); ++number) {
+      ++items_taken_;
+      if (item.payload.empty()) {
+        std::string line = " Warning ";
+        line += vek::UpToNul(ident);
+        line += " : The length of data is NULL ";
+        vek::PrintErrorLine(*run_.err, line);
+        run_.outcome.ReportDefect();
+      }
+      if (vek::FindDataType(item.code) == nullptr)
+        DataLine("        Data num: ", number, " Type: ???????: ", nullptr, item.payload, false);
     }
-    if (!m.in_bloc) {
-      // The item begins inside the bloc and ends in what lies behind it:
-      // what it holds is not the record's.
-      if (run_.trace) Trace("Data  :%s Data lg :%d\n", "", m.length);
-      return EndPastBloc(ident);
+  }
+
+  for (;; ++number) {
+    vek::ItemView item;
+    if (run_.trace || !bloc.TakeInBloc(&item)) {
+      const vek::Measure m = bloc.Next();
+      if (!m.failed) last_code = m.code;
+      Trace("lgdata = %d datatype= %d", m.length, static_cast<int>(last_code));
+      if (m.failed) return EndPastBloc(ident);
+      if (m.end_marker) {
+        Trace("Data  :%s Data lg :%d\n", fmt::kEndMarkerText, 8);
+        Trace("Fin des datas  = %d", 8);
+        break;
+      }
+      if (!m.in_bloc) {
+        // The item begins inside the bloc and ends in what lies behind it:
+        // what it holds is not the record's.
+        if (run_.trace) Trace("Data  :%s Data lg :%d\n", "", m.length);
+        return EndPastBloc(ident);
+      }
+      item = bloc.Take();
     }
-    const vek::ItemView item = bloc.Take();
+    ++items_taken_;
     const std::uint8_t code = item.code;
     const std::string_view payload = item.payload;
     // A LONG or ULONG is read as a 4-byte value.
@@ -476,27 +564,21 @@ ItemsEnd Walk::RunDataItems(vek::BlocReader& bloc, std::string_view ident) {
         vek::AppendCheckData(&out_.text(), number, code, payload);
         out_.Commit();
       } else {
-        line_ = "        Data num: ";
-        vek::AppendDecimal(&line_, number);
-        vek::ConsoleLine(out_, line_, " Type: ???????: ", payload);
+        DataLine("        Data num: ", number, " Type: ???????: ", nullptr, payload, false);
       }
-      Gather(code, payload);
       continue;
     }
 
     Trace(type->write_trace, length);
     if (output_mode_ == kShowConsole) {
-      line_ = "   Data Num=";
-      vek::AppendDecimal(&line_, number);
-      line_ += type->console_label;
-      vek::AppendConsoleValue(&line_, *type, payload);
-      vek::ConsoleLine(out_, line_);
+      DataLine("   Data Num=", number, type->console_label, type, payload, false);
     } else if (xml) {
       vek::AppendCheckData(&out_.text(), number, code, payload);
       out_.Commit();
     }
 
-    const vek::ItemDecision d = vek::DecideItem(v_, ident, number, code, payload);
+    if (!data_tool_) continue;
+    vek::ItemDecision d = vek::DecideItem(v_, ident, number, code, payload);
     if (d.kind == vek::ItemDecision::kRefused) {
       std::string source = " Interaction ID=";
       source += vek::UpToNul(ident);
@@ -515,20 +597,17 @@ ItemsEnd Walk::RunDataItems(vek::BlocReader& bloc, std::string_view ident) {
     if (d.kind == vek::ItemDecision::kChange) {
       matched_ = true;
       vek::ConsoleLine(out_, "## Change data at interaction ID=", ident);
-      line_ = "   Position=";
-      vek::AppendDecimal(&line_, number);
-      line_ += d.label;
-      vek::ConsoleLine(out_, line_);
+      DataLine("   Position=", number, d.label, nullptr, {}, false);
       vek::ConsoleLine(out_, "   New data value=", d.shown);
-      line_ = "   Old data value=";
-      vek::AppendConsoleValue(&line_, *type, payload, /*old_value=*/true);
-      vek::ConsoleLine(out_, line_);
-      replacements_.push_back(d.payload);
-      Gather(d.code, {}, static_cast<int>(replacements_.size()) - 1);
+      vek::TextBuffer& t = out_.text();
+      t.append("   Old data value=");
+      vek::AppendConsoleValue(&t, *type, payload, /*old_value=*/true);
+      t.push_back('\n');
+      out_.Commit();
+      replacements_.push_back({number, d.code, std::move(d.payload)});
       changed_ = true;
       continue;
     }
-    Gather(code, payload);
   }
 
   if (xml) Print(vek::kDatasEnd);

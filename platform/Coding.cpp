@@ -66,17 +66,8 @@ void EncodeVarint32Padded(char* dst, std::uint32_t v, std::size_t size) {
   }
 }
 
-std::size_t VarintLength(std::uint32_t v) {
-  std::size_t n = 1;
-  while (v >= 0x80) {
-    v >>= 7;
-    ++n;
-  }
-  return n;
-}
-
-VarintResult GetVarint32(const char* p, const char* limit, std::uint32_t* value,
-                         std::size_t* consumed) {
+VarintResult GetVarint32Slow(const char* p, const char* limit, std::uint32_t* value,
+                             std::size_t* consumed) {
   std::uint64_t result = 0;
   for (std::size_t i = 0; i < format::kMaxVarintBytes; ++i) {
     if (p + i >= limit) return VarintResult::kTruncated;

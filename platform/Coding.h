@@ -23,7 +23,14 @@ std::uint64_t DecodeFixed64(const char* p);
 void PutVarint32(std::string* dst, std::uint32_t v);
 // Writes the shortest form into dst (room for 5 bytes); returns its size.
 std::size_t EncodeVarint32(char* dst, std::uint32_t v);
-std::size_t VarintLength(std::uint32_t v);
+inline std::size_t VarintLength(std::uint32_t v) {
+  std::size_t n = 1;
+  while (v >= 0x80) {
+    v >>= 7;
+    ++n;
+  }
+  return n;
+}
 // Writes v in exactly size bytes (VarintLength(v) <= size <= 5), padding
 // with continuation groups of zero: a longer form that readers accept.
 void EncodeVarint32Padded(char* dst, std::uint32_t v, std::size_t size);
@@ -33,8 +40,18 @@ enum class VarintResult { kOk, kTruncated, kCorrupt };
 // Decodes a varint from [p, limit). On kOk stores the value and the number
 // of bytes consumed. kTruncated: the buffer ends inside the varint.
 // kCorrupt: more than 5 bytes or a value above 2^31 - 1.
-VarintResult GetVarint32(const char* p, const char* limit, std::uint32_t* value,
-                         std::size_t* consumed);
+VarintResult GetVarint32Slow(const char* p, const char* limit, std::uint32_t* value,
+                             std::size_t* consumed);
+inline VarintResult GetVarint32(const char* p, const char* limit, std::uint32_t* value,
+                                std::size_t* consumed) {
+  // Most lengths take one byte.
+  if (p < limit && (static_cast<unsigned char>(*p) & 0x80) == 0) {
+    *value = static_cast<unsigned char>(*p);
+    *consumed = 1;
+    return VarintResult::kOk;
+  }
+  return GetVarint32Slow(p, limit, value, consumed);
+}
 
 }  // namespace vek
 

@@ -207,7 +207,9 @@ class VEKMarshal::FileWriter {
     if (failed_) return false;
     if (!buffer_.empty()) {
       if (!WriteAll(fd_, buffer_.data(), buffer_.size(), error)) return Fail();
+      written_ += buffer_.size();
       buffer_.clear();
+      StartWriteBack();
     }
     return true;
   }
@@ -268,6 +270,19 @@ class VEKMarshal::FileWriter {
     return false;
   }
 
+  // Asks the system to start writing what is written so far to the disk,
+  // without waiting, every few MiB: the sync before publishing then waits
+  // for the last of it only, while the rest was written as the run went on.
+  void StartWriteBack() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    constexpr std::size_t kStep = std::size_t{8} << 20;
+    if (written_ - started_ < kStep) return;
+    ::sync_file_range(fd_, static_cast<off_t>(started_),
+                      static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
+    started_ = written_;
+#endif
+  }
+
   void SyncDirectory() {
     std::string dir = ".";
     if (std::size_t slash = path_.rfind('/'); slash != std::string::npos)
@@ -285,6 +300,8 @@ class VEKMarshal::FileWriter {
   bool failed_ = false;
   bool published_ = false;
   std::string buffer_;
+  std::size_t written_ = 0;  // bytes written to the file
+  std::size_t started_ = 0;  // bytes whose write-back has been started
 };
 
 // ---------------------------------------------------------------------------

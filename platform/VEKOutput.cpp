@@ -4,6 +4,15 @@
 
 namespace vek {
 
+void TextBuffer::Grow(std::size_t n) {
+  std::size_t capacity = capacity_ < 256 ? 256 : capacity_;
+  while (capacity - size_ < n) capacity *= 2;
+  std::unique_ptr<char[]> bigger(new char[capacity]);
+  if (size_ != 0) std::memcpy(bigger.get(), data_.get(), size_);
+  data_ = std::move(bigger);
+  capacity_ = capacity;
+}
+
 OutputBuffer::OutputBuffer() = default;
 
 OutputBuffer::OutputBuffer(std::FILE* stream) : stream_(stream) {

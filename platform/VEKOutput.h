@@ -16,10 +16,52 @@
 #define VEK_PLATFORM_VEKOUTPUT_H_
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace vek {
+
+// Bytes appended at the end of a buffer that grows. The appends are inline:
+// the output path appends many small pieces, and a std::string's appends go
+// through out-of-line library code for every one of them.
+class TextBuffer {
+ public:
+  void append(const char* p, std::size_t n) {
+    if (n > capacity_ - size_) Grow(n);
+    if (n != 0) std::memcpy(data_.get() + size_, p, n);
+    size_ += n;
+  }
+  void append(std::string_view s) { append(s.data(), s.size()); }
+  void push_back(char c) {
+    if (size_ == capacity_) Grow(1);
+    data_[size_++] = c;
+  }
+  // Room for n more bytes at the end; Advance(k) then keeps k of them.
+  char* Room(std::size_t n) {
+    if (n > capacity_ - size_) Grow(n);
+    return data_.get() + size_;
+  }
+  void Advance(std::size_t k) { size_ += k; }
+
+  void clear() { size_ = 0; }
+  void reserve(std::size_t n) {
+    if (n > capacity_) Grow(n - size_);
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char* data() const { return data_.get(); }
+  std::string_view view() const { return std::string_view(data_.get(), size_); }
+  std::string str() const { return std::string(view()); }
+
+ private:
+  void Grow(std::size_t n);
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 class OutputBuffer {
  public:
@@ -30,8 +72,14 @@ class OutputBuffer {
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-  std::string& text() { return text_; }
+  TextBuffer& text() { return text_; }
   void Append(std::string_view s) { text_.append(s); }
+  // What an output in memory holds, taken out of it.
+  std::string Take() {
+    std::string t = text_.str();
+    text_.clear();
+    return t;
+  }
 
   // After whole lines: writes the buffer out when it is large, or at once
   // when the stream is written line by line.
@@ -56,7 +104,7 @@ class OutputBuffer {
   static constexpr std::size_t kChunk = 1 << 18;
 
   std::FILE* stream_ = nullptr;
-  std::string text_;
+  TextBuffer text_;
   OutputBuffer* flush_first_ = nullptr;
   bool line_by_line_ = false;
   bool terminal_ = false;

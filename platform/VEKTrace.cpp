@@ -76,14 +76,13 @@ void traprint(int handle, int /*level*/, const char* format, ...) {
   va_copy(again, args);
   const int n = std::vsnprintf(small, sizeof small, format, args);
   va_end(args);
-  std::string& out = vek::StandardOutput().text();
+  vek::TextBuffer& out = vek::StandardOutput().text();
   if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
     out.append(small, static_cast<std::size_t>(n));
   } else if (n > 0) {
-    const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(out.data() + at, static_cast<std::size_t>(n) + 1, format, again);
-    out.resize(at + static_cast<std::size_t>(n));
+    char* room = out.Room(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(room, static_cast<std::size_t>(n) + 1, format, again);
+    out.Advance(static_cast<std::size_t>(n));
   }
   va_end(again);
   vek::StandardOutput().Commit();

@@ -5,6 +5,7 @@
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
+#include "platform/VEKString.h"
 #include "record/NumberText.h"
 
 namespace vek {
@@ -12,7 +13,9 @@ namespace {
 
 namespace fmt = vek::format;
 
-constexpr DataType kTypes[] = {
+}  // namespace
+
+const DataType kDataTypes[10] = {
     {fmt::kChar, "CHAR", 0, ValueKind::kText, 0, 0, " Type=CHAR Value=",
      "Ecriture d'un char = %d\n", " Type=CHAR"},
     {fmt::kShort, "SHORT", 2, ValueKind::kSigned, INT16_MIN, INT16_MAX,
@@ -36,6 +39,8 @@ constexpr DataType kTypes[] = {
      " Type=UNSIGNED LONG"},
 };
 
+namespace {
+
 // The first width bytes of the payload as a little-endian number; bytes the
 // payload lacks read as 0.
 std::uint64_t Bits(std::string_view payload, std::size_t width) {
@@ -44,20 +49,10 @@ std::uint64_t Bits(std::string_view payload, std::size_t width) {
   return DecodeFixed64(bytes);
 }
 
-std::string_view UpToNul(std::string_view text) {
-  const std::size_t nul = text.find('\0');
-  return nul == std::string_view::npos ? text : text.substr(0, nul);
-}
-
 }  // namespace
 
-const DataType* FindDataType(std::uint8_t code) {
-  if (code < fmt::kChar || code > fmt::kULong) return nullptr;
-  return &kTypes[code - fmt::kChar];
-}
-
 const DataType* FindDataType(std::string_view name) {
-  for (const DataType& t : kTypes)
+  for (const DataType& t : kDataTypes)
     if (name == t.name) return &t;
   return nullptr;
 }
@@ -85,21 +80,26 @@ double RealValue(const DataType& type, std::string_view payload) {
   return d;
 }
 
-void AppendDecimal(std::string* out, std::int64_t v) {
+namespace {
+
+template <typename Out>
+void DecimalTo(Out* out, std::int64_t v) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out->append(buf, r.ptr);
+  out->append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
-void AppendGeneral(std::string* out, double v, int precision) {
+template <typename Out>
+void GeneralTo(Out* out, double v, int precision) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general,
                                precision);
-  out->append(buf, r.ptr);
+  out->append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
-void AppendConsoleValue(std::string* out, const DataType& type,
-                        std::string_view payload, bool old_value) {
+template <typename Out>
+void ConsoleValueTo(Out* out, const DataType& type, std::string_view payload,
+                    bool old_value) {
   switch (type.kind) {
     case ValueKind::kText:
       out->append(UpToNul(payload));
@@ -107,19 +107,38 @@ void AppendConsoleValue(std::string* out, const DataType& type,
     case ValueKind::kBytes:
       // The old value of a UCHAR item is its first byte alone.
       if (old_value)
-        out->append(payload.substr(0, payload.empty() ? 0 : 1));
+        out->append(UpToNul(payload.substr(0, payload.empty() ? 0 : 1)));
       else
         out->append(UpToNul(payload));
       return;
     case ValueKind::kSigned:
     case ValueKind::kUnsigned:
-      AppendDecimal(out, IntegerValue(type, payload));
+      DecimalTo(out, IntegerValue(type, payload));
       return;
     case ValueKind::kFloat:
     case ValueKind::kDouble:
-      AppendGeneral(out, RealValue(type, payload), 6);
+      GeneralTo(out, RealValue(type, payload), 6);
       return;
   }
+}
+
+}  // namespace
+
+void AppendDecimal(std::string* out, std::int64_t v) { DecimalTo(out, v); }
+void AppendDecimal(TextBuffer* out, std::int64_t v) { DecimalTo(out, v); }
+void AppendGeneral(std::string* out, double v, int precision) {
+  GeneralTo(out, v, precision);
+}
+void AppendGeneral(TextBuffer* out, double v, int precision) {
+  GeneralTo(out, v, precision);
+}
+void AppendConsoleValue(std::string* out, const DataType& type,
+                        std::string_view payload, bool old_value) {
+  ConsoleValueTo(out, type, payload, old_value);
+}
+void AppendConsoleValue(TextBuffer* out, const DataType& type,
+                        std::string_view payload, bool old_value) {
+  ConsoleValueTo(out, type, payload, old_value);
 }
 
 bool ConvertValue(const DataType& type, std::string_view text, std::string* payload) {

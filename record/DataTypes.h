@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/VEKOutput.h"
+
 namespace vek {
 
 enum class ValueKind {
@@ -31,15 +33,18 @@ struct DataType {
   std::size_t width;      // payload width of a number; 0 for CHAR and UCHAR
   ValueKind kind;
   std::int64_t min, max;  // range of the whole-number types
-  const char* console_label;  // " Type=CHAR Value=": the console line
-  const char* write_trace;    // the trace line of the item's copy
-  const char* change_label;   // " Type=CHAR": the -ChangeData report
+  std::string_view console_label;  // " Type=CHAR Value=": the console line
+  const char* write_trace;         // the trace line of the item's copy
+  std::string_view change_label;   // " Type=CHAR": the -ChangeData report
 
   bool IsNumber() const { return width != 0; }
 };
 
 // The type of codes 1 to 10; null for any other code.
-const DataType* FindDataType(std::uint8_t code);
+extern const DataType kDataTypes[10];
+inline const DataType* FindDataType(std::uint8_t code) {
+  return code >= 1 && code <= 10 ? &kDataTypes[code - 1] : nullptr;
+}
 // The type of a name "CHAR" ... "ULONG"; null for any other text.
 const DataType* FindDataType(std::string_view name);
 
@@ -54,13 +59,17 @@ double RealValue(const DataType& type, std::string_view payload);
 
 // Appends v in decimal.
 void AppendDecimal(std::string* out, std::int64_t v);
+void AppendDecimal(TextBuffer* out, std::int64_t v);
 // Appends v as printf's "%.Ng" prints it (precision 6 is "%g").
 void AppendGeneral(std::string* out, double v, int precision);
+void AppendGeneral(TextBuffer* out, double v, int precision);
 
 // The value of a console line: a text up to its first NUL, a number in
 // decimal, a real in "%g". The old value after a change is the same but
 // for UCHAR, whose old value is its first byte alone.
 void AppendConsoleValue(std::string* out, const DataType& type,
+                        std::string_view payload, bool old_value = false);
+void AppendConsoleValue(TextBuffer* out, const DataType& type,
                         std::string_view payload, bool old_value = false);
 
 // Converts text to a payload of the type by the one number rule

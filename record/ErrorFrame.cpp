@@ -8,7 +8,7 @@ namespace {
 void Frame(OutputBuffer& err, std::string_view head, std::string_view tag,
            std::string_view explanation, std::string_view source,
            std::string_view closing) {
-  std::string& t = err.text();
+  TextBuffer& t = err.text();
   for (std::string_view line :
        {head, tag, std::string_view("Explanation : "), explanation,
         std::string_view("Source : "), source, closing}) {

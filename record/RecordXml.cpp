@@ -1,9 +1,12 @@
 #include "record/RecordXml.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
+#include "platform/VEKString.h"
 #include "record/DataTypes.h"
 #include "record/NumberText.h"
 #include "xml/HexText.h"
@@ -13,17 +16,6 @@ namespace vek {
 namespace {
 
 namespace fmt = vek::format;
-
-std::string_view UpToNul(std::string_view text) {
-  const std::size_t nul = text.find('\0');
-  return nul == std::string_view::npos ? text : text.substr(0, nul);
-}
-
-bool HasControlByte(std::string_view text) {
-  for (unsigned char c : text)
-    if (c < 0x20) return true;
-  return false;
-}
 
 // `      <Data Num="N" Type="` with the indent before it.
 void AppendDataStart(std::string* out, std::string_view indent, int number) {
@@ -114,15 +106,21 @@ void AppendExactTextAttribute(std::string* out, std::string_view indent,
 
 }  // namespace
 
-void AppendDocumentStart(std::string* out) {
+namespace {
+template <typename Out>
+void DocumentStartTo(Out* out) {
   out->append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Record Version=\"");
   out->append(kRecordVersion);
   out->append("\">\n");
 }
+}  // namespace
+
+void AppendDocumentStart(std::string* out) { DocumentStartTo(out); }
+void AppendDocumentStart(TextBuffer* out) { DocumentStartTo(out); }
 
 // --- -Check ----------------------------------------------------------------
 
-void AppendCheckAttribute(std::string* out, std::string_view name,
+void AppendCheckAttribute(TextBuffer* out, std::string_view name,
                           std::string_view text, std::string_view end) {
   out->append("  ");
   out->append(name);
@@ -132,7 +130,7 @@ void AppendCheckAttribute(std::string* out, std::string_view name,
   out->append(end);
 }
 
-void AppendCheckInteractionStart(std::string* out, std::string_view ident,
+void AppendCheckInteractionStart(TextBuffer* out, std::string_view ident,
                                  std::string_view path, const std::string* bloc) {
   out->append("  <Interaction\n    ID=\"");
   AppendAttributeText(out, UpToNul(ident));
@@ -146,57 +144,79 @@ void AppendCheckInteractionStart(std::string* out, std::string_view ident,
   }
 }
 
-void AppendCheckEvent(std::string* out, std::string_view event) {
+void AppendCheckEvent(TextBuffer* out, std::string_view event) {
   out->append("    Event=\"");
   AppendAttributeText(out, UpToNul(event));
   out->append("\">\n");
 }
 
-void AppendCheckData(std::string* out, int number, std::uint8_t code,
+void AppendCheckData(TextBuffer* out, int number, std::uint8_t code,
                      std::string_view payload) {
-  AppendDataStart(out, "", number);
+  // The line is laid out in a buffer of its own and appended whole; only a
+  // text or a hexadecimal value goes straight to out.
+  char line[128];
+  char* p = line;
+  auto put = [&p](std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    p += s.size();
+  };
+  put("      <Data Num=\"");
+  p = std::to_chars(p, line + sizeof line, number).ptr;
+  put("\" Type=\"");
   const DataType* type = FindDataType(code);
   if (type == nullptr) {
-    out->append("???\" Value=\"???\"/>\n");
+    put("???\" Value=\"???\"/>\n");
+    out->append(line, static_cast<std::size_t>(p - line));
     return;
   }
-  out->append(type->name);
-  out->append("\" Value=\"");
+  put(type->name);
+  put("\" Value=\"");
   switch (type->kind) {
     case ValueKind::kText: {
       // Escaped UTF-8 text; a text holding a control character or a
       // character XML cannot carry shows all the item's bytes in hex.
       const std::string_view text = UpToNul(payload);
-      if (!text.empty() && (HasControlByte(text) || HasXmlForbiddenChar(text))) {
+      bool control = false, high = false;
+      for (unsigned char c : text) {
+        control |= c < 0x20;
+        high |= c >= 0x80;
+      }
+      out->append(line, static_cast<std::size_t>(p - line));
+      if (!text.empty() && (control || (high && HasXmlForbiddenChar(text)))) {
         AppendHex(out, payload);
-        out->append("\" Format=\"BIN");
+        out->append("\" Format=\"BIN\"/>\n");
       } else {
         AppendAttributeText(out, text);
+        out->append("\"/>\n");
       }
-      break;
+      return;
     }
     case ValueKind::kBytes:
+      out->append(line, static_cast<std::size_t>(p - line));
       AppendHex(out, payload);
-      out->append("\" Format=\"BIN");
-      break;
+      out->append("\" Format=\"BIN\"/>\n");
+      return;
     case ValueKind::kSigned:
     case ValueKind::kUnsigned:
-      AppendDecimal(out, IntegerValue(*type, payload));
+      p = std::to_chars(p, line + sizeof line, IntegerValue(*type, payload)).ptr;
       break;
     case ValueKind::kFloat: {
       // A NaN, whatever its sign and payload, shows as 0.
       const double v = RealValue(*type, payload);
       if (std::isnan(v))
-        out->push_back('0');
+        *p++ = '0';
       else
-        AppendGeneral(out, v, 7);
+        p = std::to_chars(p, line + sizeof line, v, std::chars_format::general, 7).ptr;
       break;
     }
     case ValueKind::kDouble:
-      AppendGeneral(out, RealValue(*type, payload), 16);
+      p = std::to_chars(p, line + sizeof line, RealValue(*type, payload),
+                        std::chars_format::general, 16)
+              .ptr;
       break;
   }
-  out->append("\"/>\n");
+  put("\"/>\n");
+  out->append(line, static_cast<std::size_t>(p - line));
 }
 
 // --- exact -----------------------------------------------------------------

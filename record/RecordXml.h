@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "record/HeaderForm.h"
+#include "platform/VEKOutput.h"
 #include "record/MemoryForm.h"
 
 namespace vek {
@@ -37,23 +38,24 @@ constexpr std::string_view kInteractionEnd = "  </Interaction>\n";
 
 // The XML declaration and the Record start tag.
 void AppendDocumentStart(std::string* out);
+void AppendDocumentStart(TextBuffer* out);
 
 // --- -Check --------------------------------------------------------------
 
 // `  NAME="text"` and end: a header attribute, the text up to its first NUL.
-void AppendCheckAttribute(std::string* out, std::string_view name,
+void AppendCheckAttribute(TextBuffer* out, std::string_view name,
                           std::string_view text, std::string_view end);
 
 // The opening lines of an Interaction element: ID, Path and, for every
 // interaction of a transaction but its first, BLOC naming the first.
-void AppendCheckInteractionStart(std::string* out, std::string_view ident,
+void AppendCheckInteractionStart(TextBuffer* out, std::string_view ident,
                                  std::string_view path, const std::string* bloc);
 
 // The Event line that closes the start tag.
-void AppendCheckEvent(std::string* out, std::string_view event);
+void AppendCheckEvent(TextBuffer* out, std::string_view event);
 
 // The Data element of an item of any code.
-void AppendCheckData(std::string* out, int number, std::uint8_t code,
+void AppendCheckData(TextBuffer* out, int number, std::uint8_t code,
                      std::string_view payload);
 
 // --- exact ---------------------------------------------------------------

@@ -145,7 +145,7 @@ void VEKRecordIdentity::ReadHeader(VEKRecordStream* stream) {
 
   const bool xml = run.tool_mode == vek::kToolCheck;
   const bool test_input = run.test_input;
-  std::string& out = run.out->text();
+  vek::TextBuffer& out = run.out->text();
   HeaderCursor cursor(copy);
 
   std::string_view vendor = cursor.Take(static_cast<std::size_t>(Vendor.length()));

@@ -22,12 +22,24 @@ int HexDigitValue(int c) {
   return -1;
 }
 
-void AppendHex(std::string* out, std::string_view bytes) {
-  out->reserve(out->size() + 2 * bytes.size());
+namespace {
+void HexInto(char* d, std::string_view bytes) {
   for (unsigned char c : bytes) {
-    out->push_back(kDigits[c >> 4]);
-    out->push_back(kDigits[c & 0x0F]);
+    *d++ = kDigits[c >> 4];
+    *d++ = kDigits[c & 0x0F];
   }
+}
+}  // namespace
+
+void AppendHex(std::string* out, std::string_view bytes) {
+  const std::size_t at = out->size();
+  out->resize(at + 2 * bytes.size());
+  HexInto(out->data() + at, bytes);
+}
+
+void AppendHex(TextBuffer* out, std::string_view bytes) {
+  HexInto(out->Room(2 * bytes.size()), bytes);
+  out->Advance(2 * bytes.size());
 }
 
 bool DecodeHex(std::string_view text, std::string* out, std::string* error) {

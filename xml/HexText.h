@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/VEKOutput.h"
+
 namespace vek {
 
 // The value of a hexadecimal digit (either case), or -1 for any other
@@ -13,6 +15,7 @@ int HexDigitValue(int c);
 
 // Appends two upper-case hexadecimal digits for every byte.
 void AppendHex(std::string* out, std::string_view bytes);
+void AppendHex(TextBuffer* out, std::string_view bytes);
 
 // Decodes pairs of hexadecimal digits (either case). Blanks (space, tab,
 // line feed, carriage return) may stand between pairs, never inside one.

@@ -1,5 +1,9 @@
 #include "xml/XmlText.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The five characters XML reserves, each with its entity reference. The
@@ -26,10 +30,43 @@ bool IsForbiddenSequence(const unsigned char* p, std::size_t n) {
   return n == 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF);
 }
 
-// ASCII that an attribute value carries as it is.
-bool IsPlain(unsigned char c) {
-  if (c >= 0x80 || c < 0x20) return false;
-  return c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+// ASCII that an attribute value carries as it is: printable, and not one
+// of the five special characters.
+struct PlainTable {
+  bool plain[256];
+  constexpr PlainTable() : plain() {
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = true;
+    for (unsigned char c : {'&', '<', '>', '"', '\''}) plain[c] = false;
+  }
+};
+constexpr PlainTable kPlain;
+
+inline bool IsPlain(unsigned char c) { return kPlain.plain[c]; }
+
+// The first byte at or after p that does not stand as it is.
+inline const unsigned char* SkipPlain(const unsigned char* p, const unsigned char* limit) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a byte below 0x20 or from 0x80 on (both below
+  // 0x20 as signed bytes), or one of the five special characters.
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
+                gt = _mm_set1_epi8('>'), quot = _mm_set1_epi8('"'),
+                apos = _mm_set1_epi8('\'');
+  while (limit - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i stop = _mm_cmplt_epi8(v, space);
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, amp));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, lt));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, gt));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, quot));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, apos));
+    const int mask = _mm_movemask_epi8(stop);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < limit && IsPlain(*p)) ++p;
+  return p;
 }
 
 }  // namespace
@@ -41,28 +78,31 @@ void EscapeXmlText(VEKUnicodeString& text) {
 
 namespace vek {
 
-void AppendAttributeText(std::string* out, std::string_view bytes) {
+namespace {
+
+template <typename Out>
+void AppendAttributeTextTo(Out* out, std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* limit = p + bytes.size();
   while (p < limit) {
     // A run of characters that stand as they are goes out in one piece.
     const auto* run = p;
-    while (p < limit && IsPlain(*p)) ++p;
+    p = SkipPlain(p, limit);
     if (p > run) out->append(reinterpret_cast<const char*>(run), p - run);
     if (p == limit) break;
 
     const unsigned char c = *p;
     if (c < 0x80) {
       switch (c) {
-        case '&': *out += "&amp;"; break;
-        case '<': *out += "&lt;"; break;
-        case '>': *out += "&gt;"; break;
-        case '"': *out += "&quot;"; break;
-        case '\'': *out += "&apos;"; break;
-        case '\t': *out += "&#9;"; break;
-        case '\n': *out += "&#10;"; break;
-        case '\r': *out += "&#13;"; break;
-        default: *out += kReplacement; break;  // a forbidden control
+        case '&': out->append("&amp;"); break;
+        case '<': out->append("&lt;"); break;
+        case '>': out->append("&gt;"); break;
+        case '"': out->append("&quot;"); break;
+        case '\'': out->append("&apos;"); break;
+        case '\t': out->append("&#9;"); break;
+        case '\n': out->append("&#10;"); break;
+        case '\r': out->append("&#13;"); break;
+        default: out->append(kReplacement); break;  // a forbidden control
       }
       ++p;
       continue;
@@ -74,13 +114,22 @@ void AppendAttributeText(std::string* out, std::string_view bytes) {
       out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
       ++p;
     } else if (IsForbiddenSequence(p, n)) {
-      *out += kReplacement;
+      out->append(kReplacement);
       p += n;
     } else {
       out->append(reinterpret_cast<const char*>(p), n);
       p += n;
     }
   }
+}
+
+}  // namespace
+
+void AppendAttributeText(std::string* out, std::string_view bytes) {
+  AppendAttributeTextTo(out, bytes);
+}
+void AppendAttributeText(TextBuffer* out, std::string_view bytes) {
+  AppendAttributeTextTo(out, bytes);
 }
 
 std::string XmlAttributeText(std::string_view bytes) {

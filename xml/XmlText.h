@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/VEKOutput.h"
 #include "platform/VEKUnicodeString.h"
 
 // Replaces, in place, & < > " ' by their five predefined entity references
@@ -28,6 +29,7 @@ namespace vek {
 // ASCII without the five characters comes out unchanged, and so does any
 // plain text (IsPlainText) but for the references.
 void AppendAttributeText(std::string* out, std::string_view bytes);
+void AppendAttributeText(TextBuffer* out, std::string_view bytes);
 std::string XmlAttributeText(std::string_view bytes);
 
 // Valid UTF-8 holding no character that XML 1.0 forbids: a text that an

@@ -51,16 +51,8 @@ class StreamTest : public testing::Test {
     return blocks;
   }
 
-  std::string TakeOut() {
-    std::string t;
-    t.swap(out_.text());
-    return t;
-  }
-  std::string TakeErr() {
-    std::string t;
-    t.swap(err_.text());
-    return t;
-  }
+  std::string TakeOut() { return out_.Take(); }
+  std::string TakeErr() { return err_.Take(); }
 
   vek::OutputBuffer out_, err_;  // the run's outputs, in memory
   vek::Run run_;
