@@ -3,10 +3,6 @@
 #include "platform/VEKTrace.h"
 #include "run/RunParameters.h"
 
-namespace {
-constexpr int kTraceLevel = 5;
-}  // namespace
-
 VEKRecordEngine::VEKRecordEngine(vek::Run& r) : run(r) {
   char destination[16] = "STDOUT";
   int* flag = nullptr;
@@ -20,23 +16,23 @@ int VEKRecordEngine::Run(const vek::ToolVariables& tool) {
   Tool = tool;
   if (run.trace) {
     if (Tool._PFindPath)
-      traprint(run.trace_handle, kTraceLevel, "Analyse _PFindPath= %s _PFindPathLg= %d\n",
+      traprint(run.trace_handle, vek::kTraceLevel, "Analyse _PFindPath= %s _PFindPathLg= %d\n",
                Tool._PFindPath->c_str(), static_cast<int>(Tool._PFindPath->size()));
     if (Tool._PNewPath)
-      traprint(run.trace_handle, kTraceLevel, "Analyse _PNewPath= %s _PNewPathLg= %d\n",
+      traprint(run.trace_handle, vek::kTraceLevel, "Analyse _PNewPath= %s _PNewPathLg= %d\n",
                Tool._PNewPath->c_str(), static_cast<int>(Tool._PNewPath->size()));
   }
 
   SourceStream = std::make_unique<VEKRecordStream>(2, run);
   int fd = SourceStream->Open(2);
-  if (run.trace) traprint(run.trace_handle, kTraceLevel, " open source fd = %d\n", fd);
+  if (run.trace) traprint(run.trace_handle, vek::kTraceLevel, " open source fd = %d\n", fd);
 
   // The reading tools have no target.
   const int mode = run.tool_mode;
   if (mode != vek::kToolFindPath && mode != vek::kToolFindCmd && mode != vek::kToolCheck) {
     TargetStream = std::make_unique<VEKRecordStream>(1, run);
     fd = TargetStream->Open(1);
-    if (run.trace) traprint(run.trace_handle, kTraceLevel, " open target fd = %d\n", fd);
+    if (run.trace) traprint(run.trace_handle, vek::kTraceLevel, " open target fd = %d\n", fd);
   }
 
   return WalkTransactions();

@@ -12,6 +12,11 @@
 int traopen(const char* name, int level, int** flag, char* destination,
             int max_level, const char* description);
 
+namespace vek {
+// The level every trace line of the record tools is printed at.
+constexpr int kTraceLevel = 5;
+}  // namespace vek
+
 // Prints a printf-style text on the channel when it is on.
 void traprint(int handle, int level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
