@@ -18,7 +18,8 @@ namespace fmt = vek::format;
 
 namespace {
 
-int g_last_data_type = 0;
+// Per thread: readers in several threads each see their own last item.
+thread_local int g_last_data_type = 0;
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 

@@ -54,7 +54,8 @@ struct VEKArchiveDamage {
   bool IsDamage() const { return kind == kTruncated || kind == kCorrupt; }
 };
 
-// Type code of the item last measured by ReadNextLength on any reader.
+// Type code of the item last measured by ReadNextLength on any reader of
+// the calling thread.
 int MshLastDataType();
 
 class VEKMarshal {

@@ -1,5 +1,6 @@
 #include "record/VEKRecordIdentity.h"
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,12 @@
 namespace {
 
 VEKRecordIdentity* g_identity = nullptr;
+// Runs in several threads (the suite program's) share the identity: its
+// creation and its date are guarded.
+std::mutex& IdentityMutex() {
+  static std::mutex m;
+  return m;
+}
 
 // The date text is read up to this many characters.
 constexpr std::size_t kMaxDateChars = 19;
@@ -88,6 +95,7 @@ void ReportUnknownVersion(vek::Run& run, const char* file, int c) {
 }  // namespace
 
 VEKRecordIdentity* VEKRecordIdentity::Instance() {
+  std::lock_guard<std::mutex> lock(IdentityMutex());
   if (g_identity == nullptr) g_identity = new VEKRecordIdentity();
   return g_identity;
 }
@@ -103,21 +111,27 @@ VEKRecordIdentity::VEKRecordIdentity()
       Date(" ") {}
 
 VEKRecordIdentity::~VEKRecordIdentity() {
+  std::lock_guard<std::mutex> lock(IdentityMutex());
   if (g_identity == this) g_identity = nullptr;
 }
 
 const VEKString& VEKRecordIdentity::SetDateNow() {
-  VEKTime now;
-  Date = now.ConvertToString(VEKUnicodeString("%d/%m/%Y %H:%M:%S"), 0)
-             .ConvertToChar();
+  const std::string now = vek::DateNow();
+  std::lock_guard<std::mutex> lock(IdentityMutex());
+  Date = now.c_str();
   return Date;
 }
 
 void VEKRecordIdentity::WriteHeader(VEKRecordStream* stream) {
   vek::Run& run = stream->run();
   vek::HeaderFields fields = vek::DefaultHeaderFields();
-  const VEKString date = SetDateNow();
-  fields.date = date.str();
+  // The date of this header, also kept as the identity's Date.
+  fields.date = vek::DateNow();
+  {
+    std::lock_guard<std::mutex> lock(IdentityMutex());
+    Date = fields.date.c_str();
+  }
+  const VEKString date(fields.date.c_str());
   const char* name = stream->FileName != nullptr ? stream->FileName : "";
 
   if (!run.test_input) {
