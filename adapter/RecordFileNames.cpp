@@ -62,7 +62,7 @@ VEKString VEKRecordToolsAdapter::getSourceFileName(const char* name) {
 
   if (word.FindPosition(kRecordFile, 0) >= 0 ||
       word.FindPosition(kRecordFile2, 0) >= 0) {
-    PrintError(8, nullptr);
+    PrintError(vek::kErrorCaptureName, nullptr);
     return VEKString();
   }
 
@@ -72,7 +72,7 @@ VEKString VEKRecordToolsAdapter::getSourceFileName(const char* name) {
   std::vector<char> directory(VEK_MAX_PATH), file(VEK_MAX_PATH);
   if (VEKSplitPath(trimmed.CastToCharPtr(), directory.data(), file.data()) !=
       0) {
-    PrintError(6, name);  // longer than any path: nothing can be found
+    PrintError(vek::kErrorNoSuchRecord, name);  // longer than any path: nothing can be found
     return VEKString();
   }
   VEKString base(file.data());
@@ -83,7 +83,7 @@ VEKString VEKRecordToolsAdapter::getSourceFileName(const char* name) {
   candidate = VEKString(kInputData) + base + kFolderTail;
   if (FileExists(candidate)) return candidate;
 
-  PrintError(6, base.CastToCharPtr());
+  PrintError(vek::kErrorNoSuchRecord, base.CastToCharPtr());
   return VEKString();
 }
 
@@ -91,21 +91,21 @@ VEKString VEKRecordToolsAdapter::getDestFileName(const char* name) {
   if (name == nullptr) name = "";
   std::vector<char> directory(VEK_MAX_PATH), file(VEK_MAX_PATH);
   if (VEKSplitPath(name, directory.data(), file.data()) != 0) {
-    PrintError(15, nullptr);  // longer than any path
+    PrintError(vek::kErrorNameTooLong, nullptr);  // longer than any path
     return VEKString();
   }
   if (directory[0] != '\0' && !IsDirectory(directory.data())) {
-    PrintError(11, nullptr);
+    PrintError(vek::kErrorNoTargetFolder, nullptr);
     return VEKString();
   }
   // Anything of that name is refused, not only a record: a folder, a FIFO,
   // a device or a link is never written through either.
   if (VEKPathExists(name) == 0) {
-    PrintError(10, nullptr);
+    PrintError(vek::kErrorTargetExists, nullptr);
     return VEKString();
   }
   if (VEKNameTooLong(name)) {
-    PrintError(15, nullptr);
+    PrintError(vek::kErrorNameTooLong, nullptr);
     return VEKString();
   }
   return VEKString(name);

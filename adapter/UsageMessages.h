@@ -12,6 +12,23 @@
 
 namespace vek {
 
+// The numbered errors: the message file's "Error.<number>".
+enum ErrorNumber {
+  kErrorNoSource = 1,         // no word after -s or -source
+  kErrorNoSuchRecord = 6,     // the source names no record (extra: the name)
+  kErrorNoTool = 7,           // no tool option
+  kErrorCaptureName = 8,      // a capture.rec name that does not exist
+  kErrorNoTarget = 9,         // an editing tool without -d NAME
+  kErrorTargetExists = 10,    // anything of the target's name exists
+  kErrorNoTargetFolder = 11,  // the target's folder does not exist
+  kErrorBadPosition = 12,     // -ChangeData's position (extra: the word)
+  kErrorUnknownWord = 13,     // a word that names nothing (extra: it)
+  kErrorTargetIsOutput = 14,  // -d -
+  kErrorNameTooLong = 15,     // a target name the file system cannot hold
+  kErrorOptionAsName = 16,    // an option word where a name belongs
+  kErrorWordCount = 99,       // the word count does not fit the tool
+};
+
 // The stream of the error messages; null gives standard output back.
 void SetMessageStream(std::FILE* stream);
 std::FILE* MessageStream();

@@ -91,7 +91,7 @@ bool ParseDataPosition(const char* word, int* position) {
 // write.
 bool RefuseOptionAsName(const char* name) {
   if (name == nullptr || !vek::IsKnownWord(name)) return false;
-  Refuse(16, false, name);
+  Refuse(vek::kErrorOptionAsName, false, name);
   return true;
 }
 
@@ -137,6 +137,94 @@ void RunEngine() {
 
 }  // namespace
 
+namespace {
+
+// The source option, and the record it names.
+bool CheckSource(VEKRecordToolsAdapter& adapter) {
+  const char* source = adapter.getArg("-s", 1);
+  if (source == nullptr) source = adapter.getArg("-source", 1);
+  if (source == nullptr) {
+    Refuse(vek::kErrorNoSource, true);
+    return false;
+  }
+  if (RefuseOptionAsName(source)) return false;
+  RunParameters::SourceFileName() = adapter.getSourceFileName(source);
+  if (RunParameters::SourceFileName().GetLengthInChar() == 0) {
+    LastOutcome().ReportRefused();  // the cause is already printed
+    return false;
+  }
+  return true;
+}
+
+// The tool (the earliest row of the table present), its word count and its
+// arguments; null after a refusal.
+const vek::ToolOption* CheckTool(VEKRecordToolsAdapter& adapter, int argc, char** argv) {
+  const vek::ToolOption* tool = nullptr;
+  for (const vek::ToolOption& row : vek::ToolOptions()) {
+    if (adapter.getArg(row.word, 0) != nullptr) {
+      tool = &row;
+      break;
+    }
+  }
+  // A word that names nothing is most likely the tool, misspelt, or a
+  // word too many.
+  const char* stray = vek::StrayWord(argc, argv);
+  if (tool == nullptr || argc < tool->MinArgCount() || argc > tool->MaxArgCount()) {
+    if (stray != nullptr)
+      Refuse(vek::kErrorUnknownWord, true, vek::WithSuggestion(stray).c_str());
+    else
+      Refuse(tool == nullptr ? vek::kErrorNoTool : vek::kErrorWordCount, true);
+    return nullptr;
+  }
+  for (int k = 1; k <= tool->required + tool->optional; ++k)
+    RunParameters::SetArgument(k, adapter.getArg(tool->word, k));
+  // A tool option too close to the end of the line leaves required
+  // arguments out; the walk relies on having them.
+  for (int k = 1; k <= tool->required; ++k) {
+    if (RunParameters::Argument(k) == nullptr) {
+      Refuse(vek::kErrorWordCount, true);
+      return nullptr;
+    }
+  }
+  int position = 0;
+  if (tool->tool_mode == vek::kToolChangeData &&
+      !ParseDataPosition(RunParameters::Argument(2), &position)) {
+    Refuse(vek::kErrorBadPosition, false, RunParameters::Argument(2));
+    return nullptr;
+  }
+  return tool;
+}
+
+// The target of an editing tool: a new file, never standard output. (Its
+// name cannot be the source's: the source exists, and anything that exists
+// is refused as a target.)
+bool CheckTarget(VEKRecordToolsAdapter& adapter) {
+  // "-target" is the long form of "-d"; "-d" wins when both are given.
+  if (adapter.getArg("-d", 0) == nullptr && adapter.getArg("-target", 0) == nullptr) {
+    Refuse(vek::kErrorNoTarget, true);
+    return false;
+  }
+  const char* target = adapter.getArg("-d", 1);
+  if (target == nullptr) target = adapter.getArg("-target", 1);
+  if (target == nullptr || *target == '\0') {
+    Refuse(vek::kErrorNoTarget, false);
+    return false;
+  }
+  if (RefuseOptionAsName(target)) return false;
+  if (std::strcmp(target, "-") == 0) {
+    Refuse(vek::kErrorTargetIsOutput, false);
+    return false;
+  }
+  RunParameters::TargetFileName() = adapter.getDestFileName(target);
+  if (RunParameters::TargetFileName().GetLengthInChar() == 0) {
+    LastOutcome().ReportRefused();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int VEKRecordToolsAdapter::ExecuteTools(int argc, char** argv) {
   // Console reports go through stdio; keep the C++ streams in step with it.
   std::ios::sync_with_stdio(true);
@@ -161,88 +249,12 @@ int VEKRecordToolsAdapter::ExecuteTools(int argc, char** argv) {
     }
   }
 
-  const char* source = getArg("-s", 1);
-  if (source == nullptr) source = getArg("-source", 1);
-  if (source == nullptr) {
-    Refuse(1, true);
-    return 0;
-  }
-  if (RefuseOptionAsName(source)) return 0;
-  RunParameters::SourceFileName() = getSourceFileName(source);
-  if (RunParameters::SourceFileName().GetLengthInChar() == 0) {
-    LastOutcome().ReportRefused();  // the cause is already printed
-    return 0;
-  }
-
-  const vek::ToolOption* tool = nullptr;
-  for (const vek::ToolOption& row : vek::ToolOptions()) {
-    if (getArg(row.word, 0) != nullptr) {
-      tool = &row;
-      break;
-    }
-  }
-  const char* stray = vek::StrayWord(argc, argv);
-  if (tool == nullptr) {
-    // A word that names nothing is most likely the tool, misspelt.
-    if (stray != nullptr)
-      Refuse(13, true, vek::WithSuggestion(stray).c_str());
-    else
-      Refuse(7, true);
-    return 0;
-  }
-  if (argc < tool->MinArgCount() || argc > tool->MaxArgCount()) {
-    if (stray != nullptr)
-      Refuse(13, true, vek::WithSuggestion(stray).c_str());
-    else
-      Refuse(99, true);
-    return 0;
-  }
-  for (int k = 1; k <= tool->required + tool->optional; ++k)
-    RunParameters::SetArgument(k, getArg(tool->word, k));
-  // A tool option too close to the end of the line leaves required
-  // arguments out; the walk relies on having them.
-  for (int k = 1; k <= tool->required; ++k) {
-    if (RunParameters::Argument(k) == nullptr) {
-      Refuse(99, true);
-      return 0;
-    }
-  }
-  int position = 0;
-  if (tool->tool_mode == vek::kToolChangeData &&
-      !ParseDataPosition(RunParameters::Argument(2), &position)) {
-    Refuse(12, false, RunParameters::Argument(2));
-    return 0;
-  }
-
-  if (tool->writes_target) {
-    // "-target" is the long form of "-d"; "-d" wins when both are given.
-    if (getArg("-d", 0) == nullptr && getArg("-target", 0) == nullptr) {
-      Refuse(9, true);
-      return 0;
-    }
-    const char* target = getArg("-d", 1);
-    if (target == nullptr) target = getArg("-target", 1);
-    if (target == nullptr || *target == '\0') {
-      Refuse(9, false);
-      return 0;
-    }
-    if (RefuseOptionAsName(target)) return 0;
-    if (std::strcmp(target, "-") == 0) {
-      // Records are written to files only: "-" is not standard output here.
-      Refuse(14, false);
-      return 0;
-    }
-    RunParameters::TargetFileName() = getDestFileName(target);
-    if (RunParameters::TargetFileName().GetLengthInChar() == 0) {
-      LastOutcome().ReportRefused();
-      return 0;
-    }
-    if (RunParameters::TargetFileName().Compare(
-            RunParameters::SourceFileName()) == 0) {
-      Refuse(2, false);
-      return 0;
-    }
-  }
+  // The checks, in their order; each refusal prints its error and ends the
+  // call.
+  if (!CheckSource(*this)) return 0;
+  const vek::ToolOption* tool = CheckTool(*this, argc, argv);
+  if (tool == nullptr) return 0;
+  if (tool->writes_target && !CheckTarget(*this)) return 0;
 
   RunParameters::SetToolMode(tool->tool_mode);
   RunEngine();

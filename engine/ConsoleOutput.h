@@ -1,5 +1,7 @@
 // The console lines of the tools' reports: a head, then a text of the
-// record up to its first NUL, then a line end, on the run's output.
+// record up to its first NUL, then a line end, on the run's output. On a
+// terminal the text's control characters are shown in a visible form
+// (platform/VEKTerminalText.h).
 #ifndef VEK_ENGINE_CONSOLEOUTPUT_H_
 #define VEK_ENGINE_CONSOLEOUTPUT_H_
 

@@ -8,6 +8,7 @@
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
 #include "platform/VEKString.h"
+#include "platform/VEKTerminalText.h"
 #include "platform/VEKTrace.h"
 #include "record/ErrorFrame.h"
 #include "record/RecordXml.h"
@@ -374,10 +375,19 @@ void TransactionEditor::DataLine(std::string_view head, int number, std::string_
     t.append(line, static_cast<std::size_t>(p - line));
   } else {
     t.append(line, static_cast<std::size_t>(p - line));
-    if (type != nullptr)
-      AppendConsoleValue(&t, *type, payload, old_value);
-    else
-      t.append(UpToNul(payload));
+    if (!out_.IsTerminal()) {
+      if (type != nullptr)
+        AppendConsoleValue(&t, *type, payload, old_value);
+      else
+        t.append(UpToNul(payload));
+    } else {
+      scratch_.clear();
+      if (type != nullptr)
+        AppendConsoleValue(&scratch_, *type, payload, old_value);
+      else
+        scratch_.append(UpToNul(payload));
+      AppendTerminalText(&t, scratch_.view());
+    }
     t.push_back('\n');
   }
   out_.Commit();
@@ -419,14 +429,10 @@ bool TransactionEditor::ChangeItem(std::string_view ident, int number, const Dat
   ConsoleLine(out_, "## Change data at interaction ID=", ident);
   DataLine("   Position=", number, d.label, nullptr, {}, false);
   ConsoleLine(out_, "   New data value=", d.shown);
-  TextBuffer& t = out_.text();
-  const std::size_t old_at = t.size() + std::strlen("   Old data value=");
-  t.append("   Old data value=");
-  AppendConsoleValue(&t, type, payload, /*old_value=*/true);
-  const std::string_view old_value(t.data() + old_at, t.size() - old_at);
-  Note({ChangeNote::kData, ident, old_value, d.shown, number, &type});
-  t.push_back('\n');
-  out_.Commit();
+  scratch_.clear();
+  AppendConsoleValue(&scratch_, type, payload, /*old_value=*/true);
+  ConsoleLine(out_, "   Old data value=", scratch_.view());
+  Note({ChangeNote::kData, ident, scratch_.view(), d.shown, number, &type});
   replacements_.push_back({number, d.code, std::move(d.payload)});
   changed_ = true;
   return true;

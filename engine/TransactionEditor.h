@@ -149,6 +149,7 @@ class TransactionEditor {
     std::string payload;
   };
   std::vector<Replacement> replacements_;
+  TextBuffer scratch_;  // a value on its way to a report
 };
 
 }  // namespace vek

@@ -23,15 +23,15 @@ int VEKRecordEngine::Run(const vek::ToolVariables& tool) {
                Tool._PNewPath->c_str(), static_cast<int>(Tool._PNewPath->size()));
   }
 
-  SourceStream = std::make_unique<VEKRecordStream>(2, run);
-  int fd = SourceStream->Open(2);
+  SourceStream = std::make_unique<VEKRecordStream>(VEKRecordStream::kReplay, run);
+  int fd = SourceStream->Open(VEKRecordStream::kReplay);
   if (run.trace) traprint(run.trace_handle, vek::kTraceLevel, " open source fd = %d\n", fd);
 
   // The reading tools have no target.
   const int mode = run.tool_mode;
   if (mode != vek::kToolFindPath && mode != vek::kToolFindCmd && mode != vek::kToolCheck) {
-    TargetStream = std::make_unique<VEKRecordStream>(1, run);
-    fd = TargetStream->Open(1);
+    TargetStream = std::make_unique<VEKRecordStream>(VEKRecordStream::kCapture, run);
+    fd = TargetStream->Open(VEKRecordStream::kCapture);
     if (run.trace) traprint(run.trace_handle, vek::kTraceLevel, " open target fd = %d\n", fd);
   }
 

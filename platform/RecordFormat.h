@@ -57,9 +57,6 @@ constexpr unsigned char kEndMarkerItem[10] = {0x36, 0x08, 'F', 'I', 'N', 'Q',
 constexpr char kEndOfTransactionPrefix[] = "CEOB";
 constexpr std::size_t kEndOfTransactionPrefixSize = 4;
 
-// Record header block (block 1), version 2 layout.
-constexpr std::size_t kHeaderBlockSize = 97;
-
 }  // namespace vek::format
 
 #endif  // VEK_PLATFORM_RECORDFORMAT_H_

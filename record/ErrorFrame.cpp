@@ -2,18 +2,20 @@
 
 #include <string>
 
+#include "platform/VEKTerminalText.h"
+
 namespace vek {
 namespace {
 
 void Frame(OutputBuffer& err, std::string_view head, std::string_view tag,
            std::string_view explanation, std::string_view source,
            std::string_view closing) {
-  TextBuffer& t = err.text();
+  // The explanation and the source may hold texts of the record.
   for (std::string_view line :
        {head, tag, std::string_view("Explanation : "), explanation,
         std::string_view("Source : "), source, closing}) {
-    t.append(line);
-    t.push_back('\n');
+    AppendRecordText(err, line);
+    err.text().push_back('\n');
   }
   err.Commit();
 }
@@ -33,7 +35,7 @@ void PrintStructFrame(OutputBuffer& err, std::string_view explanation,
 }
 
 void PrintErrorLine(OutputBuffer& err, std::string_view line) {
-  err.text().append(line);
+  AppendRecordText(err, line);
   err.text().push_back('\n');
   err.Commit();
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/RecordFormat.h"
+#include "platform/VEKTerminalText.h"
 #include "platform/VEKTime.h"
 #include "platform/VEKUnicodeString.h"
 #include "record/DataTypes.h"
@@ -29,7 +31,7 @@ constexpr std::size_t kMaxDateChars = 19;
 
 void ConsoleLine(vek::OutputBuffer& out, std::string_view head, std::string_view text = {}) {
   out.text().append(head);
-  out.text().append(text);
+  vek::AppendRecordText(out, text);
   out.text().push_back('\n');
   out.Commit();
 }
@@ -90,6 +92,12 @@ void ReportUnknownVersion(vek::Run& run, const char* file, int c) {
           shown,
       " These tools know header versions 1 and 2; the record is read as a version 2 one ");
   run.outcome.ReportDefect();
+}
+
+bool StartsLikeATransaction(std::string_view block) {
+  return block.size() >= vek::format::kMemoryHeaderSize &&
+         static_cast<std::uint8_t>(block[0]) == vek::format::kMemoryMagic &&
+         static_cast<std::uint8_t>(block[1]) == vek::format::kMemoryVersion;
 }
 
 }  // namespace
@@ -156,6 +164,14 @@ void VEKRecordIdentity::ReadHeader(VEKRecordStream* stream) {
   int length = 0;
   if (stream->ReadBlock(&data, &length) == 0 && data != nullptr && length > 0)
     copy.assign(data, static_cast<std::size_t>(length));
+  // A first block that begins with the memory header is a transaction, not
+  // a header: the record has none. The block is read as its first
+  // transaction, so that nothing of it is lost.
+  const bool no_header = StartsLikeATransaction(copy);
+  if (no_header) {
+    copy.clear();
+    stream->ReadAgain();
+  }
 
   const bool xml = run.tool_mode == vek::kToolCheck;
   const bool test_input = run.test_input;
@@ -197,6 +213,12 @@ void VEKRecordIdentity::ReadHeader(VEKRecordStream* stream) {
   if (xml) out.append("</Source>\n");
   run.out->Commit();
   // Said after the header's lines, which the run has printed.
-  if (!copy.empty() && c != '1' && c != '2')
+  if (no_header) {
+    const std::string name = stream->FileName != nullptr ? stream->FileName : "";
+    vek::PrintMarshalFrame(
+        *run.err, " Record without a header: " + name + ": its first block is a transaction ",
+        " The block is read as the first transaction; a new record gets a header of its own ");
+    run.outcome.ReportDefect();
+  } else if (!copy.empty() && c != '1' && c != '2')
     ReportUnknownVersion(run, stream->FileName != nullptr ? stream->FileName : "", c);
 }

@@ -49,12 +49,12 @@ bool IsEndMarker(std::string_view block) {
 }  // namespace
 
 VEKRecordStream::VEKRecordStream(int mode, vek::Run& run) : run_(run) {
-  if (mode == 1) {
+  if (mode == kCapture) {
     FileName = run.target_name.c_str();
-    Mode = 1;
-  } else if (mode == 2) {
+    Mode = kCapture;
+  } else if (mode == kReplay) {
     FileName = run.source_name.c_str();
-    Mode = 2;
+    Mode = kReplay;
   } else {
     std::string line = "==VEKRecord information  Invalid input mode ";
     line += std::to_string(mode);
@@ -72,7 +72,7 @@ VEKRecordStream::~VEKRecordStream() {
 }
 
 int VEKRecordStream::Open(int mode) {
-  if (Mode == 1) {
+  if (Mode == kCapture) {
     if (Opened == 1) return -11;
     DeleteArchives();
     CaptureArchive = new VEKRecordArchive(VEKMarshalFileWriter);
@@ -92,8 +92,8 @@ int VEKRecordStream::Open(int mode) {
     Opened = 1;
     return r;
   }
-  if (Mode == 2) {
-    if (mode != 2 || Opened == 1) return -11;
+  if (Mode == kReplay) {
+    if (mode != kReplay || Opened == 1) return -11;
     DeleteArchives();
     ReplayArchive = new VEKRecordArchive(VEKMarshalFileReader);
     const int r = ReplayArchive->OpenArchiveBuffer(FileName, "rb");
@@ -109,8 +109,14 @@ int VEKRecordStream::Open(int mode) {
 }
 
 int VEKRecordStream::ReadBlock(char** data, int* length) {
-  if (Mode != 2) return 2;
+  if (Mode != kReplay) return 2;
   if (ReplayArchive == nullptr) return 1;
+  if (read_again_) {
+    read_again_ = false;
+    *data = const_cast<char*>(block_.data());
+    *length = static_cast<int>(block_.size());
+    return 0;
+  }
   const int n = ReplayArchive->ReadNextLength();
   if (n <= 0 || ReplayArchive->GetLastStatus() != 0) return EndOfRecord();
 
@@ -143,7 +149,7 @@ int VEKRecordStream::EndOfRecord() {
 }
 
 int VEKRecordStream::WriteBlock(const char* data, int length) {
-  if (Mode != 1) return 2;
+  if (Mode != kCapture) return 2;
   if (CaptureArchive == nullptr) return 0;
   // The walk does not look at the result; a block that could not be
   // appended keeps the record from being published at Close.
@@ -152,7 +158,7 @@ int VEKRecordStream::WriteBlock(const char* data, int length) {
 }
 
 int VEKRecordStream::CopyBlock(const VEKRecordStream& source) {
-  if (Mode != 1) return 2;
+  if (Mode != kCapture) return 2;
   if (CaptureArchive == nullptr) return 0;
   const std::string_view block = source.block_;
   if (source.block_code_ != fmt::kBlockType ||
@@ -173,7 +179,7 @@ void VEKRecordStream::GetMarshalFile(char& code, int& value) {
 int VEKRecordStream::Close() {
   if (Opened == 0) return -12;
   int result = 0;
-  if (Mode == 1 && CaptureArchive != nullptr && !abandoned_) {
+  if (Mode == kCapture && CaptureArchive != nullptr && !abandoned_) {
     if (write_failed_) {
       std::string reason = CaptureArchive->LastError();
       if (reason.empty()) reason = "a block could not be written";
@@ -210,7 +216,7 @@ int VEKRecordStream::PublishFailed(const std::string& reason) {
 }
 
 void VEKRecordStream::Abandon() {
-  if (Mode != 1 || CaptureArchive == nullptr) return;
+  if (Mode != kCapture || CaptureArchive == nullptr) return;
   CaptureArchive->AbandonArchive();
   abandoned_ = true;
 }
@@ -229,4 +235,5 @@ void VEKRecordStream::DeleteArchives() {
   delete CaptureArchive;
   CaptureArchive = nullptr;
   block_ = {};
+  read_again_ = false;
 }

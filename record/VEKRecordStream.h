@@ -30,6 +30,10 @@
 
 class VEKRecordStream {
  public:
+  // The two modes of a stream.
+  static constexpr int kCapture = 1;  // writes a record
+  static constexpr int kReplay = 2;   // reads one
+
   VEKRecordStream(int mode, vek::Run& run);
   virtual ~VEKRecordStream();
 
@@ -57,6 +61,9 @@ class VEKRecordStream {
   // Capture: drops the record being written; a later Close publishes
   // nothing.
   void Abandon();
+  // Replay: the next ReadBlock delivers the block read last once more (a
+  // first block that is not a header is the record's first transaction).
+  void ReadAgain() { read_again_ = !block_.empty(); }
 
   vek::Run& run() const { return run_; }
 
@@ -82,6 +89,7 @@ class VEKRecordStream {
   std::uint8_t block_code_ = 0;
   int block_length_size_ = 0;
   std::uint32_t block_crc_ = 0;
+  bool read_again_ = false;
   bool abandoned_ = false;
   bool write_failed_ = false;
   bool damage_reported_ = false;

@@ -56,7 +56,7 @@ TEST(ShippedMessageFile, HoldsEveryMessageInUse) {
   ASSERT_EQ(catalog.LoadMsgCatalog("VEKRecordTools", nullptr, nullptr), 1);
   EXPECT_EQ(catalog.Path(), MessageFolder() + "/VEKRecordTools.VEKNls");
   EXPECT_EQ(catalog.BadLines(), std::vector<int>{});
-  for (const char* key : {"Usage", "Error.0", "Error.1", "Error.2", "Error.6",
+  for (const char* key : {"Usage", "Error.0", "Error.1", "Error.6",
                           "Error.7", "Error.8", "Error.9", "Error.10",
                           "Error.11", "Error.12", "Error.13", "Error.14",
                           "Error.15", "Error.16", "Error.99"}) {

@@ -369,3 +369,43 @@ TEST(Faults, ChangesThatWouldEmptyAPathOrEventFail) {
 
 }  // namespace
 }  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+// A record whose first block is a transaction has no header: the tools say
+// so (status 3) and read that block as the first transaction, so that no
+// interaction is lost; a target gets a header of its own.
+TEST(Faults, FirstBlockThatIsATransaction) {
+  ScratchDir dir;
+  RecordBuilder rec;
+  rec.Transaction({{"I1", "Win/OK", "Activate", {IntItem(1)}}})
+      .Transaction({{"I2", "Win/Cancel", "Activate", {}}});
+  rec.WriteTo(dir / "r.rec");
+
+  RunResult check = Vekrecord({"-Check", "-s", dir / "r.rec"});
+  EXPECT_EQ(check.status, 3);
+  EXPECT_TRUE(Contains(check.err, " Record without a header: ")) << check.err;
+  EXPECT_TRUE(Contains(check.out, "<Source\n  File=\"\"\n  Vendor=\"\"\n  Tool=\"\"\n"
+                                  "  Version=\"0\">\n</Source>\n<Interactions>\n"
+                                  "  <Interaction\n    ID=\"I1\"\n"))
+      << check.out;
+  EXPECT_TRUE(Contains(check.out, "ID=\"I2\"")) << check.out;
+  EXPECT_EQ(XmlProblems(check.out), "") << check.out;
+
+  RunResult copy =
+      Vekrecord({"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeEvent", "I2", "Click"});
+  EXPECT_EQ(copy.status, 3) << copy.err;
+  RecordBuilder expected;
+  expected.Header()
+      .Transaction({{"I1", "Win/OK", "Activate", {IntItem(1)}}})
+      .Transaction({{"I2", "Win/Cancel", "Click", {}}});
+  expected.WriteTo(dir / "expected.rec");
+  EXPECT_EQ(DumpInteractions(dir / "t.rec"), DumpInteractions(dir / "expected.rec"));
+  // The target has a header: it reads clean.
+  RunResult again = Vekrecord({"-Check", "-s", dir / "t.rec"});
+  EXPECT_EQ(again.status, 0) << again.err;
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -1,0 +1,48 @@
+#include "platform/VEKTerminalText.h"
+
+#include "platform/VEKUnicodeString.h"
+
+namespace vek {
+namespace {
+
+void AppendEscaped(TextBuffer* out, unsigned char c) {
+  static const char kDigits[] = "0123456789abcdef";
+  const char escaped[4] = {'\\', 'x', kDigits[c >> 4], kDigits[c & 0x0F]};
+  out->append(escaped, sizeof escaped);
+}
+
+}  // namespace
+
+void AppendTerminalText(TextBuffer* out, std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* limit = p + bytes.size();
+  while (p < limit) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      if (c == '\\') {
+        out->append("\\\\", 2);
+      } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+        AppendEscaped(out, c);
+      } else {
+        out->push_back(static_cast<char>(c));
+      }
+      ++p;
+      continue;
+    }
+    const std::size_t n = Utf8SequenceLength(p, limit);
+    if (n == 0) {
+      AppendEscaped(out, c);  // not part of valid UTF-8
+      ++p;
+    } else if (n == 2 && c == 0xC2 && p[1] < 0xA0) {
+      // U+0080 to U+009F, the C1 controls.
+      AppendEscaped(out, p[0]);
+      AppendEscaped(out, p[1]);
+      p += 2;
+    } else {
+      out->append(reinterpret_cast<const char*>(p), n);
+      p += n;
+    }
+  }
+}
+
+}  // namespace vek
