@@ -8,15 +8,19 @@
 #include <string_view>
 
 #include "platform/VEKOutput.h"
+#include "platform/VEKString.h"
+#include "platform/VEKTerminalText.h"
 
 namespace vek {
 
-void ConsoleLine(OutputBuffer& out, std::string_view head, std::string_view text = {});
-
-// The same with two texts behind the head (the data lines: the number, then
-// the label and the value).
-void ConsoleLine(OutputBuffer& out, std::string_view head, std::string_view first,
-                 std::string_view second);
+// Inline, so that the heads, which are literals, are copied as such.
+inline void ConsoleLine(OutputBuffer& out, std::string_view head,
+                        std::string_view text = {}) {
+  out.text().append(head);
+  AppendRecordText(out, UpToNul(text));
+  out.text().push_back('\n');
+  out.Commit();
+}
 
 }  // namespace vek
 

@@ -368,9 +368,7 @@ void TransactionEditor::DataLine(std::string_view head, int number, std::string_
     if (type->kind == ValueKind::kSigned || type->kind == ValueKind::kUnsigned)
       p = std::to_chars(p, line + sizeof line, IntegerValue(*type, payload)).ptr;
     else
-      p = std::to_chars(p, line + sizeof line, RealValue(*type, payload),
-                        std::chars_format::general, 6)
-              .ptr;
+      p = FormatGeneral(p, RealValue(*type, payload), 6);
     *p++ = '\n';
     t.append(line, static_cast<std::size_t>(p - line));
   } else {

@@ -92,9 +92,7 @@ void DecimalTo(Out* out, std::int64_t v) {
 template <typename Out>
 void GeneralTo(Out* out, double v, int precision) {
   char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general,
-                               precision);
-  out->append(buf, static_cast<std::size_t>(r.ptr - buf));
+  out->append(buf, static_cast<std::size_t>(FormatGeneral(buf, v, precision) - buf));
 }
 
 template <typename Out>
@@ -123,6 +121,12 @@ void ConsoleValueTo(Out* out, const DataType& type, std::string_view payload,
 }
 
 }  // namespace
+
+char* FormatGeneral(char* out, double v, int precision) {
+  // std::to_chars with a precision gives printf's "%.Pg" text, without the
+  // locale.
+  return std::to_chars(out, out + 40, v, std::chars_format::general, precision).ptr;
+}
 
 void AppendDecimal(std::string* out, std::int64_t v) { DecimalTo(out, v); }
 void AppendDecimal(TextBuffer* out, std::int64_t v) { DecimalTo(out, v); }

@@ -60,6 +60,9 @@ double RealValue(const DataType& type, std::string_view payload);
 // Appends v in decimal.
 void AppendDecimal(std::string* out, std::int64_t v);
 void AppendDecimal(TextBuffer* out, std::int64_t v);
+// Writes v as printf's "%.Pg" prints it, for P from 1 to 17, into out
+// (room for 40 characters); returns the end.
+char* FormatGeneral(char* out, double v, int precision);
 // Appends v as printf's "%.Ng" prints it (precision 6 is "%g").
 void AppendGeneral(std::string* out, double v, int precision);
 void AppendGeneral(TextBuffer* out, double v, int precision);
