@@ -66,7 +66,7 @@ void TransactionEditor::Refuse(const std::string& explanation, const std::string
 
 // Reads one of the three fields; a field that is missing, empty, or runs
 // past its bloc ends the run.
-bool TransactionEditor::ReadField(BlocReader& bloc, std::string_view* field,
+void TransactionEditor::ReadField(BlocReader& bloc, std::string_view* field,
                                   const char* length_trace, const char* text_trace,
                                   const char* fatal_message, bool with_length) {
   ItemView item;
@@ -93,7 +93,6 @@ bool TransactionEditor::ReadField(BlocReader& bloc, std::string_view* field,
     const std::string text(UpToNul(item.payload));
     Trace(text_trace, text.c_str(), static_cast<int>(item.payload.size()));
   }
-  return true;
 }
 
 TransactionEditor::BlocsEnd TransactionEditor::WalkBlocs(TransactionReader& transaction) {
@@ -137,7 +136,7 @@ TransactionEditor::BlocsEnd TransactionEditor::WalkBlocs(TransactionReader& tran
     if (ident.compare(0, fmt::kEndOfTransactionPrefixSize, fmt::kEndOfTransactionPrefix) ==
         0) {
       const bool as_read = !changed_ && bloc.AtEnd() && bloc.Shortest();
-      EndOfTransactionBloc(transaction, bloc, ident, as_read, start, end);
+      EndOfTransactionBloc(transaction, ident, as_read, start, end);
       return BlocsEnd::kDone;
     }
     if (DeletesIdent(v_, ident)) {
@@ -174,7 +173,7 @@ TransactionEditor::BlocsEnd TransactionEditor::WalkBlocs(TransactionReader& tran
 // The end-of-transaction bloc goes on as its ident alone: as it was read,
 // when it holds nothing else. The walk reads no bloc behind it; any that is
 // there is not copied, and the run says so.
-bool TransactionEditor::EndOfTransactionBloc(TransactionReader& transaction, BlocReader&,
+void TransactionEditor::EndOfTransactionBloc(TransactionReader& transaction,
                                              std::string_view ident, bool as_read,
                                              std::size_t start, std::size_t end) {
   const std::size_t flushed = fmt::kMemoryHeaderSize + 1 +
@@ -201,7 +200,6 @@ bool TransactionEditor::EndOfTransactionBloc(TransactionReader& transaction, Blo
     run_.outcome.ReportDefect();
     writer_.DropBloc();
   }
-  return true;
 }
 
 // The path decision: what is printed (the change, the listing, the start of

@@ -97,10 +97,9 @@ class TransactionEditor {
   }
 
   BlocsEnd WalkBlocs(TransactionReader& transaction);
-  bool EndOfTransactionBloc(TransactionReader& transaction, BlocReader& bloc,
-                            std::string_view ident, bool as_read, std::size_t start,
-                            std::size_t end);
-  bool ReadField(BlocReader& bloc, std::string_view* field, const char* length_trace,
+  void EndOfTransactionBloc(TransactionReader& transaction, std::string_view ident,
+                            bool as_read, std::size_t start, std::size_t end);
+  void ReadField(BlocReader& bloc, std::string_view* field, const char* length_trace,
                  const char* text_trace, const char* fatal_message, bool with_length);
   [[noreturn]] void FatalFieldError(const std::string& message);
   bool DecideAndReportPath(std::string_view ident, std::string_view path);
