@@ -111,4 +111,16 @@ class VEK_EXPORT VEKRecordToolsAdapter {
 // Identifies the library; returns 1 and does nothing else.
 extern "C" VEK_EXPORT int LibraryMarker();
 
+// Removes the temporary file of every record being written in the process
+// and returns. Where the system has no unnamed temporary files, a target
+// NAME is written as ".NAME.part-XXXXXX" beside it until it is complete;
+// a signal that ends the process would leave that file behind. The call is
+// safe inside a signal handler (it allocates nothing, takes no lock, and
+// only unlinks names kept in static memory), and the library installs no
+// handler of its own: host programs may call it from their handlers of
+// SIGTERM, SIGINT, SIGHUP and the like, then end as the signal would, as
+// the vekrecord program does. A record being written when it was called
+// is not published afterwards. Nothing can remove the file after SIGKILL.
+extern "C" VEK_EXPORT void VEKRecordRemoveTemporaryFiles();
+
 #endif  // VEK_ADAPTER_VEKRECORDTOOLSADAPTER_H_

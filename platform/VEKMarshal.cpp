@@ -1,18 +1,26 @@
 #include "platform/VEKMarshal.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <type_traits>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
+#include "platform/VEKPendingFiles.h"
+#include "platform/VEKSystem.h"
 
 namespace fmt = vek::format;
 
@@ -35,8 +43,99 @@ std::uint32_t Crc(std::uint32_t crc, const void* data, std::size_t n) {
   return crc;
 }
 
+// ---------------------------------------------------------------------------
+// The file writer's test seams (VEKMarshal.h): read from the environment
+// once, or set by the tests in process.
+
+enum FaultCall { kFaultWrite = 0, kFaultFsync = 1, kFaultLink = 2, kFaultCalls = 3 };
+
+struct WriteSeams {
+  std::atomic<int> named_temporary{0};
+  std::atomic<int> fault_call{-1};     // a FaultCall, or -1: none
+  std::atomic<long> fault_nth{0};      // 1 is the first call
+  std::atomic<int> fault_errno{0};     // 0: stop the process instead
+  std::atomic<long> calls[kFaultCalls] = {};
+};
+
+// "write:3:ENOSPC", "fsync:1:5", "link:1:stop": the call, its number, and
+// an errno (a name of the table or a number) or "stop".
+bool ParseFault(const char* spec, int* call, long* nth, int* err) {
+  static const struct {
+    const char* name;
+    int value;
+  } kErrnos[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EDQUOT", EDQUOT},
+                 {"EFBIG", EFBIG},   {"EROFS", EROFS},   {"EACCES", EACCES},
+                 {"EPERM", EPERM},   {"EEXIST", EEXIST}, {"EMLINK", EMLINK},
+                 {"EINTR", EINTR},   {"stop", 0}};
+  static const char* const kCalls[kFaultCalls] = {"write", "fsync", "link"};
+  if (spec == nullptr) return false;
+  const char* colon = std::strchr(spec, ':');
+  if (colon == nullptr) return false;
+  *call = -1;
+  for (int c = 0; c < kFaultCalls; ++c) {
+    if (static_cast<std::size_t>(colon - spec) == std::strlen(kCalls[c]) &&
+        std::strncmp(spec, kCalls[c], static_cast<std::size_t>(colon - spec)) == 0)
+      *call = c;
+  }
+  char* end = nullptr;
+  *nth = std::strtol(colon + 1, &end, 10);
+  if (*call < 0 || *nth < 1 || end == nullptr || *end != ':') return false;
+  const char* what = end + 1;
+  for (const auto& e : kErrnos) {
+    if (std::strcmp(what, e.name) == 0) {
+      *err = e.value;
+      return true;
+    }
+  }
+  *err = static_cast<int>(std::strtol(what, &end, 10));
+  return *err > 0 && *end == '\0';
+}
+
+void SetFault(WriteSeams& seams, const char* spec) {
+  int call = -1;
+  long nth = 0;
+  int err = 0;
+  if (!ParseFault(spec, &call, &nth, &err)) call = -1;
+  seams.fault_call.store(-1);
+  for (auto& count : seams.calls) count.store(0);
+  seams.fault_nth.store(nth);
+  seams.fault_errno.store(err);
+  seams.fault_call.store(call);
+}
+
+WriteSeams& Seams() {
+  static WriteSeams seams;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* named = VEKGetEnv("VEK_NAMED_TEMPORARY_FILES");
+    seams.named_temporary.store(named != nullptr && *named != '\0' &&
+                                std::strcmp(named, "0") != 0);
+    SetFault(seams, VEKGetEnv("VEK_WRITE_FAULT"));
+  });
+  return seams;
+}
+
+// 0 when the call goes on; otherwise the errno it is to fail with. A fault
+// that stops the process stops it here, before the call, and lets it go on
+// when continued.
+int InjectedFault(FaultCall call) {
+  WriteSeams& seams = Seams();
+  if (seams.fault_call.load(std::memory_order_relaxed) != call) return 0;
+  if (seams.calls[call].fetch_add(1) + 1 != seams.fault_nth.load()) return 0;
+  const int err = seams.fault_errno.load();
+  if (err == 0) {
+    ::raise(SIGSTOP);
+    return 0;
+  }
+  return err;
+}
+
 bool WriteAll(int fd, const char* p, std::size_t n, std::string* error) {
   while (n > 0) {
+    if (const int injected = InjectedFault(kFaultWrite)) {
+      *error = ErrnoText(injected);
+      return false;
+    }
     ssize_t w = ::write(fd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
@@ -47,6 +146,26 @@ bool WriteAll(int fd, const char* p, std::size_t n, std::string* error) {
     n -= static_cast<std::size_t>(w);
   }
   return true;
+}
+
+// Six characters of [A-Za-z0-9], as mkstemp would put in place of XXXXXX.
+std::string RandomSuffix() {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<unsigned long> counter{0};
+  unsigned char bytes[6];
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    unsigned long v = static_cast<unsigned long>(std::time(nullptr)) * 2654435761u ^
+                      static_cast<unsigned long>(::getpid()) ^ (counter.fetch_add(1) << 20);
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(v);
+      v = v * 6364136223846793005ul + 1442695040888963407ul;
+      b ^= static_cast<unsigned char>(v >> 33);
+    }
+  }
+  std::string suffix;
+  for (unsigned char b : bytes) suffix.push_back(kAlphabet[b % 62]);
+  return suffix;
 }
 
 }  // namespace
@@ -171,24 +290,11 @@ class VEKMarshal::FileWriter {
 #ifdef O_TMPFILE
     // An unnamed file in the target's folder: nothing to clean up if the
     // process dies, linked in under the name when complete.
-    if (::access("/proc/self/fd", X_OK) == 0) {
+    if (Seams().named_temporary.load() == 0 && ::access("/proc/self/fd", X_OK) == 0) {
       fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     }
 #endif
-    if (fd_ < 0) {
-      std::string templ = dir + "/." + base + ".part-XXXXXX";
-      std::vector<char> name(templ.begin(), templ.end());
-      name.push_back('\0');
-      fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-      if (fd_ < 0) {
-        *error = ErrnoText(errno);
-        return false;
-      }
-      temp_path_ = name.data();
-      mode_t mask = ::umask(0);
-      ::umask(mask);
-      ::fchmod(fd_, 0666 & ~mask);
-    }
+    if (fd_ < 0 && !CreateNamed(dir + "/." + base + ".part-", error)) return false;
     buffer_.assign(fmt::kFileMagic, fmt::kFileHeaderSize);
     return true;
   }
@@ -226,13 +332,21 @@ class VEKMarshal::FileWriter {
       Discard();
       return false;
     }
+    if (const int injected = InjectedFault(kFaultFsync)) {
+      *error = ErrnoText(injected);
+      Discard();
+      return false;
+    }
     if (::fsync(fd_) != 0) {
       *error = ErrnoText(errno);
       Discard();
       return false;
     }
     int rc;
-    if (temp_path_.empty()) {
+    if (const int injected = InjectedFault(kFaultLink)) {
+      errno = injected;
+      rc = -1;
+    } else if (temp_path_.empty()) {
       std::string proc = "/proc/self/fd/" + std::to_string(fd_);
       rc = ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path_.c_str(),
                     AT_SYMLINK_FOLLOW);
@@ -258,6 +372,7 @@ class VEKMarshal::FileWriter {
       ::unlink(temp_path_.c_str());
       temp_path_.clear();
     }
+    pending_.Disarm();  // only once the file is gone
     buffer_.clear();
   }
 
@@ -268,6 +383,29 @@ class VEKMarshal::FileWriter {
 
   bool Fail() {
     failed_ = true;
+    return false;
+  }
+
+  // Creates ".NAME.part-XXXXXX" beside the target, its name armed for
+  // VEKRecordRemoveTemporaryFiles before the file exists. The file's mode
+  // is the one the process's umask gives a new file.
+  bool CreateNamed(const std::string& prefix, std::string* error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = prefix + RandomSuffix();
+      pending_.Arm(name.c_str());
+      fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) {
+        temp_path_ = name;
+        return true;
+      }
+      const int err = errno;
+      pending_.Disarm();  // the name is another's, or nothing was made
+      if (err != EEXIST && err != EINTR) {
+        *error = ErrnoText(err);
+        return false;
+      }
+    }
+    *error = ErrnoText(EEXIST);
     return false;
   }
 
@@ -297,6 +435,7 @@ class VEKMarshal::FileWriter {
 
   std::string path_;
   std::string temp_path_;
+  vek::PendingFile pending_;  // temp_path_, for the signal handlers
   int fd_ = -1;
   bool failed_ = false;
   bool published_ = false;
@@ -304,6 +443,20 @@ class VEKMarshal::FileWriter {
   std::size_t written_ = 0;  // bytes written to the file
   std::size_t started_ = 0;  // bytes whose write-back has been started
 };
+
+namespace vek {
+
+void SetNamedTemporaryFilesForTest(int on) {
+  if (on < 0) {
+    const char* named = VEKGetEnv("VEK_NAMED_TEMPORARY_FILES");
+    on = named != nullptr && *named != '\0' && std::strcmp(named, "0") != 0;
+  }
+  Seams().named_temporary.store(on != 0);
+}
+
+void SetWriteFaultForTest(const char* spec) { SetFault(Seams(), spec); }
+
+}  // namespace vek
 
 // ---------------------------------------------------------------------------
 

@@ -8,6 +8,8 @@
 // record (nothing is left under OUT); 2 a bad command line, a bad input
 // text, or an OUT that exists (nothing is written); 3 dump of a damaged
 // record (the text shows what came before the damage).
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,10 +17,35 @@
 #include <iostream>
 #include <string>
 
+#include "adapter/VEKRecordToolsAdapter.h"
 #include "textform/RecordCompiler.h"
 #include "textform/RecordDumper.h"
 
 namespace {
+
+// SIGTERM, SIGINT and SIGHUP first remove the record being built, then end
+// the program as the signal would. A signal the program was started with
+// ignored stays ignored.
+extern "C" void EndOnSignal(int signal_number) {
+  VEKRecordRemoveTemporaryFiles();
+  raise(signal_number);  // the disposition is the default again
+}
+
+void RemoveTemporaryFilesOnSignals() {
+  struct sigaction action = {};
+  action.sa_handler = EndOnSignal;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, s);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction old = {};
+    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+      sigdelset(&action.sa_mask, s);
+      sigaction(s, &action, nullptr);
+      sigaddset(&action.sa_mask, s);
+    }
+  }
+}
 
 constexpr char kProgram[] = "vekrecord-xml";
 constexpr char kUsage[] =
@@ -66,6 +93,7 @@ int Dump(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RemoveTemporaryFilesOnSignals();
   if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 ||
                     std::strcmp(argv[1], "--help") == 0 ||
                     std::strcmp(argv[1], "help") == 0)) {
