@@ -7,9 +7,9 @@
 
 namespace vekfuzz {
 
-// The folder given to SetScratchFolder, or else a fresh one made under
-// $TMPDIR (or /tmp) on first use; a fresh folder and its source.rec and
-// target.rec are removed at exit.
+// The folder given to SetScratchFolder, or else a fresh one made on first
+// use under $TMPDIR, or /dev/shm, or /tmp; a fresh folder and its
+// source.rec, target.rec and rebuilt.rec are removed at exit.
 const std::string& ScratchFolder();
 
 }  // namespace vekfuzz

@@ -22,9 +22,12 @@ int MemoryReader(const std::uint8_t* data, std::size_t size);
 void SetScratchFolder(const char* folder);
 
 // The bytes as the blocks of a record file behind a well-formed header
-// block (byte 0 picks a tool; then each block is a u16le length and its
-// bytes, given its CRC here): -Check, then one editing or finding tool,
-// each through ExecuteTools.
+// block (byte 0 picks one of the ten tools and its arguments; then each
+// block is a u16le length and its bytes, given its CRC here), written once:
+// -Check, whose document must parse as XML, then the tool picked, each run
+// as ExecuteTools runs it. An edit must publish its target exactly when it
+// did not fail, and a published target must read back to its clean end.
+// Aborts when a promise is broken.
 int Walk(const std::uint8_t* data, std::size_t size);
 
 // The same as SetScratchFolder.

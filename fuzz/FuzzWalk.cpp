@@ -1,3 +1,5 @@
+#include <expat.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -6,10 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "adapter/VEKRecordToolsAdapter.h"
+#include "engine/ToolVariables.h"
+#include "engine/VEKRecordEngine.h"
 #include "fuzz/FuzzScratch.h"
 #include "fuzz/FuzzTargets.h"
 #include "platform/Coding.h"
+#include "platform/VEKMarshal.h"
+#include "platform/VEKOutput.h"
+#include "run/Run.h"
+#include "run/RunParameters.h"
 
 namespace vekfuzz {
 namespace {
@@ -26,44 +33,106 @@ void AppendFileItem(std::string& file, const std::uint8_t* block,
   vek::PutFixed32(&file, static_cast<std::uint32_t>(crc));
 }
 
-// The editing or finding tool run after -Check, with arguments that fit the
-// seeds' interactions (ident I1, path Win/OK, event Activate).
-std::vector<std::string> ToolWords(std::uint8_t selector) {
-  static const char* const kValues[] = {"42", "-1", "0.1", "abc", "", "70000",
-                                        "1e300", "x"};
-  const std::string value = kValues[(selector >> 4) & 7];
+// One of the ten tools with arguments that fit the seeds' interactions
+// (idents I1 and I2, paths Win/OK and Win/Cancel, event Activate). Bits 0-3
+// of the selector pick the tool, bits 4-7 its arguments.
+struct ToolCall {
+  int mode;
+  std::vector<std::string> args;
+};
+
+ToolCall PickTool(std::uint8_t selector) {
+  static const char* const kValues[] = {"42",    "-1", "0.1", "abc", "",   "70000",
+                                        "1e300", "x",  "-0",  "65535", "4294967295",
+                                        "<&>",   "1e-45", "-32768", "\xC3\xA9", "\xFF"};
+  static const char* const kIdents[] = {"I1", "I2", "CEOB", "A"};
+  const unsigned high = selector >> 4;
+  const std::string value = kValues[high];
+  const std::string ident = kIdents[high & 3];
   switch (selector % 10) {
-    case 0: return {"-ChangePath", "Win/OK", "Win/New", "I1"};
-    case 1: return {"-ChangePath", "Win/OK", "Win/New"};
-    case 2: return {"-ChangeSubPath", "Win", "Frame"};
-    case 3: return {"-ChangeData", "I1", std::to_string((selector >> 4) & 3), value};
-    case 4: return {"-Delete", "I1"};
-    case 5: return {"-DeleteSubPath", "OK"};
-    case 6: return {"-ChangeEvent", "I1", "Click"};
-    case 7: return {"-ChangeDataString", "a", value};
-    case 8: return {"-FindCmd", "Win"};
-    default: return {"-FindPath", "Win/OK"};
+    case 0:
+      if (high & 4) return {vek::kToolChangePath, {"Win/OK", "Win/New", ident}};
+      return {vek::kToolChangePath, {"Win/OK", high & 8 ? "" : "Win/New"}};
+    case 1: return {vek::kToolChangeSubPath, {high & 1 ? "OK" : "Win", "Frame"}};
+    case 2:
+      return {vek::kToolChangeData, {ident, std::to_string(1 + (high & 3) * 3), value}};
+    case 3: return {vek::kToolDelete, {ident}};
+    case 4: return {vek::kToolDeleteSubPath, {high & 1 ? "Cancel" : "OK"}};
+    case 5: return {vek::kToolChangeEvent, {ident, high & 8 ? "Click\x1b]0;t\a" : "Click"}};
+    case 6: return {vek::kToolChangeDataString, {high & 1 ? "b" : "a", value}};
+    case 7: return {vek::kToolFindCmd, {high & 1 ? "Cancel" : "Win"}};
+    case 8: return {vek::kToolFindPath, {high & 1 ? "Win/Cancel" : "Win/OK"}};
+    default: return {vek::kToolCheck, {}};
   }
 }
 
-void RunTool(std::vector<std::string> words, const std::string& source,
-             const std::string& target, bool writes) {
-  words.insert(words.begin(), "vekrecord");
-  words.push_back("-s");
-  words.push_back(source);
-  if (writes) {
-    words.push_back("-d");
-    words.push_back(target);
-  }
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(words.size());
+bool WritesTarget(int mode) {
+  return mode != vek::kToolCheck && mode != vek::kToolFindCmd && mode != vek::kToolFindPath;
+}
 
-  ::unlink(target.c_str());
-  VEKRecordToolsAdapter adapter(argc, argv.data());
-  adapter.ExecuteTools(argc, argv.data());
-  ::unlink(target.c_str());
+// Runs one tool as ExecuteTools does, over outputs in memory.
+vek::Outcome RunTool(const ToolCall& call, const std::string& source,
+                     const std::string& target, std::string* out_text) {
+  vek::OutputBuffer out, err;
+  vek::Run run;
+  run.tool_mode = call.mode;
+  run.source_name = source;
+  if (WritesTarget(call.mode)) run.target_name = target;
+  run.out = &out;
+  run.err = &err;
+  run.test_input = true;
+  auto arg = [&](std::size_t k) {
+    return k < call.args.size() ? call.args[k].c_str() : nullptr;
+  };
+  const vek::ToolVariables tool = vek::MakeToolVariables(call.mode, arg(0), arg(1), arg(2));
+  {
+    VEKRecordEngine engine(run);
+    try {
+      engine.Run(tool);
+    } catch (const vek::RunAborted&) {
+      // Printed where it happened; the outcome says failed.
+    }
+    if (run.outcome.Failed()) engine.AbandonTarget();
+  }
+  if (out_text != nullptr) *out_text = out.Take();
+  return run.outcome.Get();
+}
+
+// The -Check document must be well-formed XML.
+void ParseOrAbort(const std::string& xml) {
+  XML_Parser p = XML_ParserCreate(nullptr);
+  if (p == nullptr) std::abort();
+  if (XML_Parse(p, xml.data(), static_cast<int>(xml.size()), XML_TRUE) != XML_STATUS_OK) {
+    std::fprintf(stderr, "-Check output is not well-formed: %s at line %lu\n%s\n",
+                 XML_ErrorString(XML_GetErrorCode(p)),
+                 static_cast<unsigned long>(XML_GetCurrentLineNumber(p)), xml.c_str());
+    std::abort();
+  }
+  XML_ParserFree(p);
+}
+
+// A published target must read back to its clean end, every block whole.
+void ReadBackOrAbort(const std::string& target) {
+  VEKMarshal reader(VEKMarshalFileReader);
+  if (reader.OpenArchiveBuffer(target.c_str(), "rb") <= 0) {
+    std::fprintf(stderr, "published target cannot be opened: %s\n", reader.LastError().c_str());
+    std::abort();
+  }
+  while (reader.GetLastStatus() == 0) reader.ReadNextLength();
+  if (reader.Damage().kind != VEKArchiveDamage::kCleanEnd || reader.BlocksRead() < 1) {
+    std::fprintf(stderr, "published target is damaged: block %d: %s\n",
+                 reader.Damage().block, reader.Damage().what.c_str());
+    std::abort();
+  }
+  reader.CloseArchiving();
+}
+
+void WriteFileOrAbort(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) std::abort();
+  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    std::abort();
+  ::close(fd);
 }
 
 }  // namespace
@@ -91,16 +160,27 @@ int Walk(const std::uint8_t* data, std::size_t size) {
     AppendFileItem(file, data + at, n);
     at += n;
   }
+  // Written once; both runs read the same file.
+  WriteFileOrAbort(source, file);
 
-  std::FILE* f = std::fopen(source.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  std::fwrite(file.data(), 1, file.size(), f);
-  std::fclose(f);
+  std::string xml;
+  if (RunTool({vek::kToolCheck, {}}, source, target, &xml) != vek::Outcome::kFailed)
+    ParseOrAbort(xml);
 
-  RunTool({"-Check"}, source, target, false);
-  std::vector<std::string> tool = ToolWords(data[0]);
-  const bool writes = tool[0] != "-FindCmd" && tool[0] != "-FindPath";
-  RunTool(std::move(tool), source, target, writes);
+  const ToolCall call = PickTool(data[0]);
+  if (call.mode == vek::kToolCheck) return 0;
+  ::unlink(target.c_str());
+  const vek::Outcome outcome = RunTool(call, source, target, nullptr);
+  if (WritesTarget(call.mode)) {
+    const bool published = ::access(target.c_str(), F_OK) == 0;
+    if (published != (outcome != vek::Outcome::kFailed)) {
+      std::fprintf(stderr, "target %s with outcome %d\n",
+                   published ? "published" : "missing", static_cast<int>(outcome));
+      std::abort();
+    }
+    if (published) ReadBackOrAbort(target);
+    ::unlink(target.c_str());
+  }
   return 0;
 }
 

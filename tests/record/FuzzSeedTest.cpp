@@ -1,12 +1,14 @@
-// Runs the fuzz targets over a small seed set: whole records, damaged
-// records, every truncation of a small one, and fixed bit flips. Under the
-// sanitizer build this keeps the targets' promises checked on every test
-// run. With VEK_FUZZ_SEED_DIR set, the seeds are also written there (one
-// folder a target) as a starting corpus for the fuzzers.
+// Runs the fuzz targets over a small seed set (whole records, damaged
+// records, every truncation of a small one, fixed bit flips) and over the
+// committed corpora in fuzz/corpus/. Under the sanitizer build this keeps
+// the targets' promises checked on every test run. With VEK_FUZZ_SEED_DIR
+// set, the seeds are also written there (one folder a target) as the
+// starting corpus that fuzz/make-corpus picks from.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,6 +69,38 @@ std::vector<std::string> MemorySeeds() {
   return seeds;
 }
 
+// The dump's inputs: records as they stand (first byte even), and blocks
+// cut at "|||" into a record that the target makes (first byte odd).
+std::vector<std::string> DumpSeeds() {
+  std::vector<std::string> seeds;
+  RecordBuilder small;
+  small.Header().Transaction(
+      {{"I1", "Win/OK", "Activate",
+        {vektest::IntItem(42), vektest::CharItem("<&>\x1b"), vektest::FloatItem(0.1f),
+         vektest::UnsignedItem(0xFFFFFFFFu), vektest::RawItem(0xEE, "zz")}}});
+  seeds.push_back(small.Bytes());
+  seeds.push_back(small.Bytes().substr(0, small.Bytes().size() - 3));
+  const std::string header = vektest::EncodeHeader();
+  const std::string good = vektest::EncodeTransaction(
+      {{"I1", "Win/OK", "Activate", {vektest::DoubleItem(-0.0), vektest::UCharItem("\xff")}},
+       {"I2", "Win/Cancel", "Activate", {}}});
+  seeds.push_back("\x01" + header + "|||" + good);
+  seeds.push_back("\x01" + good + "|||" + good);  // no header block
+  seeds.push_back("\x01" + header + "|||" + good + "|||FINQWZ  |||" + good);
+  seeds.push_back("\x01" + header + "|||" + good.substr(0, good.size() / 2));
+  return seeds;
+}
+
+// The committed corpus of a target, from the source tree.
+std::vector<std::string> CorpusOf(const char* target) {
+  std::vector<std::string> inputs;
+  const std::filesystem::path folder =
+      std::filesystem::path(VEK_SOURCE_DIR) / "fuzz/corpus" / target;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    inputs.push_back(vektest::ReadFile(entry.path()));
+  return inputs;
+}
+
 void WriteSeeds(const char* target, const std::vector<std::string>& seeds) {
   const char* dir = std::getenv("VEK_FUZZ_SEED_DIR");
   if (dir == nullptr) return;
@@ -81,8 +115,11 @@ TEST(FuzzSeeds, RecordFile) {
   vektest::ScratchDir dir;
   vekfuzz::SetScratchFolder(dir.path().c_str());
   setenv("WKZ_RPV_IN", "1", 1);
-  const std::vector<std::string> seeds = RecordSeeds();
+  std::vector<std::string> seeds = RecordSeeds();
   WriteSeeds("record_file", seeds);
+  WriteSeeds("textform_dump", DumpSeeds());
+  for (std::string& input : CorpusOf("record_file")) seeds.push_back(std::move(input));
+  ASSERT_GT(seeds.size(), RecordSeeds().size());
   for (const std::string& s : seeds) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -96,10 +133,25 @@ TEST(FuzzSeeds, RecordFile) {
 }
 
 TEST(FuzzSeeds, MemoryReader) {
-  const std::vector<std::string> seeds = MemorySeeds();
+  std::vector<std::string> seeds = MemorySeeds();
   WriteSeeds("memory_reader", seeds);
+  for (std::string& input : CorpusOf("memory_reader")) seeds.push_back(std::move(input));
   for (const std::string& s : seeds)
     vekfuzz::MemoryReader(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
+// The walk over its committed corpus: every tool, every -Check document
+// parsed, every published target read back (the target aborts otherwise).
+TEST(FuzzSeeds, WalkCorpus) {
+  vektest::ScratchDir dir;
+  vekfuzz::SetScratchFolder(dir.path().c_str());
+  setenv("WKZ_RPV_IN", "1", 1);
+  const std::vector<std::string> corpus = CorpusOf("walk");
+  ASSERT_FALSE(corpus.empty());
+  for (const std::string& s : corpus)
+    vekfuzz::Walk(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  unsetenv("WKZ_RPV_IN");
+  EXPECT_LE(vektest::ListDir(dir.path()).size(), 1u);  // the source at most
 }
 
 }  // namespace

@@ -9,10 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/FuzzScratch.h"
 #include "textform/RecordCompiler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/vek-fuzz-build-" + std::to_string(::getpid()) + ".rec";
+  static const std::string path = vekfuzz::ScratchFolder() + "/target.rec";
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   const auto r = vek::textform::CompileRecord(in, "fuzz.xml", path.c_str());
   const bool exists = ::access(path.c_str(), F_OK) == 0;

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/FuzzScratch.h"
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
 #include "textform/RecordCompiler.h"
@@ -29,17 +30,8 @@ namespace {
 
 // The scratch files the inputs are written to, removed at exit.
 struct ScratchFiles {
-  ScratchFiles() {
-    const std::string base = "/tmp/vek-fuzz-dump-" + std::to_string(::getpid());
-    record = base + ".rec";
-    rebuilt = base + "-rebuilt.rec";
-  }
-  ~ScratchFiles() {
-    std::remove(record.c_str());
-    std::remove(rebuilt.c_str());
-  }
-  std::string record;
-  std::string rebuilt;
+  std::string record = vekfuzz::ScratchFolder() + "/source.rec";
+  std::string rebuilt = vekfuzz::ScratchFolder() + "/rebuilt.rec";
 };
 
 std::string WellFormedFile(std::string_view rest) {
