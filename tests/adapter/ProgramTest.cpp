@@ -115,6 +115,25 @@ TEST(ExitStatus, SourcesThatAreNotWhatTheySeem) {
   EXPECT_NE(again.out.find("Version=\"2\""), std::string::npos);
 }
 
+// Anything of the target's name is refused the same way, whatever it is: a
+// folder, a FIFO, a link that leads nowhere, a file.
+TEST(ExitStatus, EveryExistingTargetIsRefusedAlike) {
+  ScratchDir dir;
+  WriteSmallRecord(dir / "good.rec");
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()), 0);
+  WriteFile(dir / "file", "kept");
+  for (const char* name : {"folder", "fifo", "dangling", "file"}) {
+    SCOPED_TRACE(name);
+    RunResult r = RunVekrecord({"-s", "good.rec", "-d", name, "-Delete", "I1"}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, ErrorText(10));
+  }
+  EXPECT_FALSE(PathExists(dir / "nowhere"));
+  EXPECT_EQ(ReadFile(dir / "file"), "kept");
+}
+
 TEST(ExitStatus, VersionNamesTheProgram) {
   RunResult r = RunVekrecord({"--version"}, "");
   EXPECT_EQ(r.status, 0);

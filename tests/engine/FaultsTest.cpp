@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,109 +20,162 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// A data item that runs over the end marker leaves the bloc reader at the
-// end of its buffer: the item loop ends there with a framed error, the run
-// goes on with the next bloc and ends with status 3.
-TEST(Faults, MalformedBlocEndsItsItemLoop) {
-  ScratchDir dir;
-  RecordBuilder rec;
-  rec.Header()
-      .Block(EncodeBlocks({EncodeBloc({"I1", "P", "E", {IntItem(1)}}), OverrunBloc(),
-                           EncodeBloc({"I3", "Q", "F", {IntItem(3)}}), EncodeEndBloc()}))
-      .Transaction({{"I4", "R", "G", {}}});
-  rec.WriteTo(dir / "r.rec");
+// A source with a defect, or an odd item, through -Check and one edit: what
+// each shows, says and keeps. The edit's target must hold exactly the
+// expected transactions (none expected: no target may appear).
+struct Scenario {
+  const char* name;
+  std::string source;  // the record file
+  int check_status;
+  std::vector<std::string> check_err;  // parts of -Check's standard error
+  std::vector<std::string> check_out;  // parts of its dump
+  std::vector<std::string> check_not;  // what the dump must not hold
+  std::vector<std::string> edit;       // the edit's tool and arguments
+  int edit_status;
+  std::vector<std::string> edit_err;
+  std::optional<std::vector<Transaction>> expected;  // the target's transactions
+};
 
-  RunResult check = Vekrecord({"-Check", "-s", dir / "r.rec"});
-  EXPECT_EQ(check.status, 3);
-  EXPECT_TRUE(Contains(check.err, "Explanation : \n Invalid data item or end of bloc buffer \n"))
-      << check.err;
-  EXPECT_TRUE(Contains(check.err, "ID=I2")) << check.err;
-  EXPECT_EQ(XmlProblems(check.out), "") << check.out;
-  for (const char* id : {"ID=\"I1\"", "ID=\"I2\"", "ID=\"I3\"", "ID=\"I4\""})
-    EXPECT_TRUE(Contains(check.out, id)) << id;
+std::string Bytes(RecordBuilder& rec) { return rec.Bytes(); }
 
-  RunResult copy = Vekrecord({"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeEvent", "I3", "H"});
-  EXPECT_EQ(copy.status, 3) << copy.err;
-  const std::string target = DumpInteractions(dir / "t.rec");
-  EXPECT_TRUE(Contains(target, "Event=\"H\"")) << target;
-  EXPECT_TRUE(Contains(target, "ID=\"I4\"")) << target;
+std::vector<Scenario> Scenarios() {
+  std::vector<Scenario> s;
+  {
+    // A data item that runs over the end marker leaves the bloc reader at the
+    // end of its buffer: the item loop ends there, the run goes on with the
+    // next bloc.
+    RecordBuilder rec;
+    rec.Header()
+        .Block(EncodeBlocks({EncodeBloc({"I1", "P", "E", {IntItem(1)}}), OverrunBloc(),
+                             EncodeBloc({"I3", "Q", "F", {IntItem(3)}}), EncodeEndBloc()}))
+        .Transaction({{"I4", "R", "G", {}}});
+    s.push_back({"malformed bloc ends its item loop", Bytes(rec), 3,
+                 {"Explanation : \n Invalid data item or end of bloc buffer \n", "ID=I2"},
+                 {"ID=\"I1\"", "ID=\"I2\"", "ID=\"I3\"", "ID=\"I4\""},
+                 {},
+                 {"-ChangeEvent", "I3", "H"},
+                 3,
+                 {},
+                 {{{{"I1", "P", "E", {IntItem(1)}},
+                    {"I2", "Dlg/Bad", "Push", {IntItem(5)}},
+                    {"I3", "Q", "H", {IntItem(3)}}},
+                   {{"I4", "R", "G", {}}}}}});
+  }
+  {
+    // The item that runs over the end of its bloc is neither shown nor
+    // copied: it would hold the bytes the walk places behind the bloc.
+    RecordBuilder rec;
+    rec.Header().Block(EncodeBlocks({OverrunBloc(), EncodeEndBloc()}));
+    s.push_back({"item overrunning its bloc is not copied", Bytes(rec), 3,
+                 {" Invalid data item or end of bloc buffer "},
+                 {"<Data Num=\"1\" Type=\"INT\" Value=\"5\"/>\n    </Datas>\n"},
+                 {"Num=\"2\""},
+                 {"-ChangeEvent", "-", "-"},
+                 3,
+                 {},
+                 {{{{"I2", "Dlg/Bad", "Push", {IntItem(5)}}}}}});
+  }
+  {
+    // An event that runs over the end of its bloc is a bad event length.
+    RecordBuilder rec;
+    rec.Header().Block(EncodeBlocks(
+        {EncodeMemory(EncodeItem(1, "I1") + EncodeItem(1, "P") + std::string("\x01\x05" "ab", 4))}));
+    s.push_back({"event overrunning its bloc", Bytes(rec), 1,
+                 {" Invalid notification length or end of file = 5\n"},
+                 {},
+                 {},
+                 {"-ChangeEvent", "-", "-"},
+                 1,
+                 {" Invalid notification length or end of file = 5\n"},
+                 std::nullopt});
+  }
+  {
+    // A MARK item that holds the end marker's text inside a bloc is data:
+    // the items behind it are still read, and the copy keeps all of them.
+    RecordBuilder rec;
+    rec.Header().Transaction(
+        {{"I1", "P", "E", {IntItem(1), RawItem(0x36, "FINQWZ  "), IntItem(7)}}});
+    s.push_back({"mark item inside a bloc is data", Bytes(rec), 0,
+                 {},
+                 {"<Data Num=\"2\" Type=\"???\" Value=\"???\"/>\n"
+                  "      <Data Num=\"3\" Type=\"INT\" Value=\"7\"/>\n"},
+                 {},
+                 {"-ChangeData", "I1", "3", "8"},
+                 0,
+                 {},
+                 {{{{"I1", "P", "E", {IntItem(1), RawItem(0x36, "FINQWZ  "), IntItem(8)}}}}}});
+  }
+  {
+    // Blocs behind the end-of-transaction bloc are not copied; the run
+    // reports them, and the next transaction is read as usual.
+    RecordBuilder rec;
+    rec.Header()
+        .Block(EncodeBlocks({EncodeBloc({"I1", "P", "E", {}}), EncodeEndBloc(),
+                             EncodeBloc({"I2", "Q", "F", {}})}))
+        .Transaction({{"I3", "R", "G", {}}});
+    s.push_back({"blocs after the end of transaction", Bytes(rec), 3,
+                 {"Explanation : \n Blocs after the end of transaction \n"
+                  "Source : \n Transaction 1 goes on behind its"},
+                 {"ID=\"I3\""},
+                 {"ID=\"I2\""},
+                 {"-ChangeEvent", "-", "-"},
+                 3,
+                 {},
+                 {{{{"I1", "P", "E", {}}}, {{"I3", "R", "G", {}}}}}});
+  }
+  {
+    // A record whose first block is a transaction has no header: the tools
+    // say so and read that block as the first transaction, so that no
+    // interaction is lost; a target gets a header of its own.
+    RecordBuilder rec;
+    rec.Transaction({{"I1", "Win/OK", "Activate", {IntItem(1)}}})
+        .Transaction({{"I2", "Win/Cancel", "Activate", {}}});
+    s.push_back({"first block that is a transaction", Bytes(rec), 3,
+                 {" Record without a header: "},
+                 {"<Source\n  File=\"\"\n  Vendor=\"\"\n  Tool=\"\"\n"
+                  "  Version=\"0\">\n</Source>\n<Interactions>\n  <Interaction\n    ID=\"I1\"\n",
+                  "ID=\"I2\""},
+                 {},
+                 {"-ChangeEvent", "I2", "Click"},
+                 3,
+                 {},
+                 {{{{"I1", "Win/OK", "Activate", {IntItem(1)}}},
+                   {{"I2", "Win/Cancel", "Click", {}}}}}});
+  }
+  return s;
 }
 
-// The item that runs over the end of its bloc is neither shown nor copied:
-// it would hold the bytes the walk places behind the bloc.
-TEST(Faults, ItemOverrunningItsBlocIsNotCopied) {
-  ScratchDir dir;
-  RecordBuilder rec;
-  rec.Header().Block(EncodeBlocks({OverrunBloc(), EncodeEndBloc()}));
-  rec.WriteTo(dir / "r.rec");
+TEST(Faults, Scenarios) {
+  for (const Scenario& c : Scenarios()) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile(dir / "r.rec", c.source);
 
-  RunResult check = Vekrecord({"-Check", "-s", dir / "r.rec"});
-  EXPECT_EQ(check.status, 3);
-  EXPECT_TRUE(Contains(check.out, "<Data Num=\"1\" Type=\"INT\" Value=\"5\"/>\n    </Datas>\n"))
-      << check.out;
-  EXPECT_FALSE(Contains(check.out, "Num=\"2\"")) << check.out;
+    RunResult check = Vekrecord({"-Check", "-s", dir / "r.rec"});
+    EXPECT_EQ(check.status, c.check_status) << check.err;
+    for (const std::string& part : c.check_err) EXPECT_TRUE(Contains(check.err, part)) << check.err;
+    for (const std::string& part : c.check_out) EXPECT_TRUE(Contains(check.out, part)) << check.out;
+    for (const std::string& part : c.check_not) EXPECT_FALSE(Contains(check.out, part)) << part;
+    if (c.check_status != 1) {
+      EXPECT_EQ(XmlProblems(check.out), "") << check.out;
+    }
 
-  RunResult copy = Vekrecord({"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeEvent", "-", "-"});
-  EXPECT_EQ(copy.status, 3) << copy.err;
-  WriteRecord(dir / "expected.rec", {{{"I2", "Dlg/Bad", "Push", {IntItem(5)}}}});
-  EXPECT_EQ(DumpInteractions(dir / "t.rec"), DumpInteractions(dir / "expected.rec"));
-
-  // An event that runs over the end of its bloc is a bad event length.
-  RecordBuilder bad_event;
-  bad_event.Header().Block(EncodeBlocks(
-      {EncodeMemory(EncodeItem(1, "I1") + EncodeItem(1, "P") + std::string("\x01\x05" "ab", 4))}));
-  bad_event.WriteTo(dir / "e.rec");
-  RunResult event = Vekrecord({"-s", dir / "e.rec", "-d", dir / "te.rec", "-ChangeEvent", "-", "-"});
-  EXPECT_EQ(event.status, 1);
-  EXPECT_TRUE(Contains(event.err, " Invalid notification length or end of file = 5\n")) << event.err;
-  EXPECT_FALSE(PathExists(dir / "te.rec"));
-}
-
-// A MARK item that holds the end marker's text inside a bloc is data: the
-// items behind it are still read, and the copy keeps all of them.
-TEST(Faults, MarkItemInsideABlocIsData) {
-  ScratchDir dir;
-  const std::vector<Item> items = {IntItem(1), RawItem(0x36, "FINQWZ  "), IntItem(7)};
-  WriteRecord(dir / "r.rec", {{{"I1", "P", "E", items}}});
-  RunResult check = Vekrecord({"-Check", "-s", dir / "r.rec"});
-  EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_TRUE(Contains(check.out, "<Data Num=\"2\" Type=\"???\" Value=\"???\"/>\n"
-                                  "      <Data Num=\"3\" Type=\"INT\" Value=\"7\"/>\n"))
-      << check.out;
-  RunResult copy = Vekrecord({"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeData", "I1", "3", "8"});
-  EXPECT_EQ(copy.status, 0) << copy.err;
-  WriteRecord(dir / "expected.rec",
-              {{{"I1", "P", "E", {IntItem(1), RawItem(0x36, "FINQWZ  "), IntItem(8)}}}});
-  EXPECT_EQ(DumpInteractions(dir / "t.rec"), DumpInteractions(dir / "expected.rec"));
-}
-
-// Blocs behind the end-of-transaction bloc are not copied; the run reports
-// them and ends with status 3, and the next transaction is read as usual.
-TEST(Faults, BlocsAfterTheEndOfTransactionAreReported) {
-  ScratchDir dir;
-  RecordBuilder rec;
-  rec.Header()
-      .Block(EncodeBlocks({EncodeBloc({"I1", "P", "E", {}}), EncodeEndBloc(),
-                           EncodeBloc({"I2", "Q", "F", {}})}))
-      .Transaction({{"I3", "R", "G", {}}});
-  rec.WriteTo(dir / "r.rec");
-  RunResult check = Vekrecord({"-Check", "-s", dir / "r.rec"});
-  EXPECT_EQ(check.status, 3);
-  EXPECT_TRUE(Contains(check.err, "Explanation : \n Blocs after the end of transaction \n"
-                                  "Source : \n Transaction 1 goes on behind its"))
-      << check.err;
-  EXPECT_FALSE(Contains(check.out, "ID=\"I2\""));
-  EXPECT_TRUE(Contains(check.out, "ID=\"I3\""));
-
-  RunResult copy = Vekrecord({"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeEvent", "-", "-"});
-  EXPECT_EQ(copy.status, 3) << copy.err;
-  WriteRecord(dir / "expected.rec", {{{"I1", "P", "E", {}}}, {{"I3", "R", "G", {}}}});
-  EXPECT_EQ(DumpInteractions(dir / "t.rec"), DumpInteractions(dir / "expected.rec"));
-
-  // A transaction that ends with its end-of-transaction bloc reports nothing.
-  RunResult clean = Vekrecord({"-Check", "-s", dir / "expected.rec"});
-  EXPECT_EQ(clean.status, 0);
-  EXPECT_EQ(clean.err, "");
+    std::vector<std::string> args = {"-s", dir / "r.rec", "-d", dir / "t.rec"};
+    args.insert(args.end(), c.edit.begin(), c.edit.end());
+    RunResult edit = Vekrecord(args);
+    EXPECT_EQ(edit.status, c.edit_status) << edit.err;
+    for (const std::string& part : c.edit_err) EXPECT_TRUE(Contains(edit.err, part)) << edit.err;
+    if (!c.expected) {
+      EXPECT_FALSE(PathExists(dir / "t.rec"));
+      continue;
+    }
+    WriteRecord(dir / "expected.rec", *c.expected);
+    EXPECT_EQ(DumpInteractions(dir / "t.rec"), DumpInteractions(dir / "expected.rec"));
+    // What an edit writes reads clean.
+    RunResult again = Vekrecord({"-Check", "-s", dir / "t.rec"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+  }
 }
 
 // Defects the walk goes through, each with its message; an unknown type
@@ -370,42 +424,3 @@ TEST(Faults, ChangesThatWouldEmptyAPathOrEventFail) {
 }  // namespace
 }  // namespace enginetest
 
-namespace enginetest {
-namespace {
-
-// A record whose first block is a transaction has no header: the tools say
-// so (status 3) and read that block as the first transaction, so that no
-// interaction is lost; a target gets a header of its own.
-TEST(Faults, FirstBlockThatIsATransaction) {
-  ScratchDir dir;
-  RecordBuilder rec;
-  rec.Transaction({{"I1", "Win/OK", "Activate", {IntItem(1)}}})
-      .Transaction({{"I2", "Win/Cancel", "Activate", {}}});
-  rec.WriteTo(dir / "r.rec");
-
-  RunResult check = Vekrecord({"-Check", "-s", dir / "r.rec"});
-  EXPECT_EQ(check.status, 3);
-  EXPECT_TRUE(Contains(check.err, " Record without a header: ")) << check.err;
-  EXPECT_TRUE(Contains(check.out, "<Source\n  File=\"\"\n  Vendor=\"\"\n  Tool=\"\"\n"
-                                  "  Version=\"0\">\n</Source>\n<Interactions>\n"
-                                  "  <Interaction\n    ID=\"I1\"\n"))
-      << check.out;
-  EXPECT_TRUE(Contains(check.out, "ID=\"I2\"")) << check.out;
-  EXPECT_EQ(XmlProblems(check.out), "") << check.out;
-
-  RunResult copy =
-      Vekrecord({"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeEvent", "I2", "Click"});
-  EXPECT_EQ(copy.status, 3) << copy.err;
-  RecordBuilder expected;
-  expected.Header()
-      .Transaction({{"I1", "Win/OK", "Activate", {IntItem(1)}}})
-      .Transaction({{"I2", "Win/Cancel", "Click", {}}});
-  expected.WriteTo(dir / "expected.rec");
-  EXPECT_EQ(DumpInteractions(dir / "t.rec"), DumpInteractions(dir / "expected.rec"));
-  // The target has a header: it reads clean.
-  RunResult again = Vekrecord({"-Check", "-s", dir / "t.rec"});
-  EXPECT_EQ(again.status, 0) << again.err;
-}
-
-}  // namespace
-}  // namespace enginetest
