@@ -22,6 +22,7 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/RecordFixture.h"
@@ -39,6 +40,7 @@ std::string VekrecordXml() { return vektest::BuildPath("tools/vekrecord-xml/vekr
 enum class Stdout { kFile, kClosed, kFull };
 
 struct Launch {
+  explicit Launch(std::vector<std::string> words) : argv(std::move(words)) {}
   std::vector<std::string> argv;
   std::vector<std::string> env;  // added to the test's environment
   Stdout out = Stdout::kFile;
