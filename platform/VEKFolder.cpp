@@ -1,0 +1,111 @@
+#include "platform/VEKFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+VEKPathKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return VEKPathKind::kFile;
+  if (S_ISDIR(mode)) return VEKPathKind::kFolder;
+  if (S_ISLNK(mode)) return VEKPathKind::kLink;
+  return VEKPathKind::kOther;
+}
+
+}  // namespace
+
+VEKPathKind VEKGetPathKind(const char* path, bool follow, std::string* error) {
+  struct stat st;
+  const int rc = follow ? ::stat(path, &st) : ::lstat(path, &st);
+  if (rc != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return VEKPathKind::kMissing;
+    if (error != nullptr) *error = std::strerror(errno);
+    return VEKPathKind::kError;
+  }
+  return KindOf(st.st_mode);
+}
+
+int VEKListFolder(const char* path, std::vector<VEKFolderEntry>* entries, std::string* error) {
+  entries->clear();
+  DIR* dir = ::opendir(path);
+  if (dir == nullptr) {
+    *error = std::strerror(errno);
+    return -1;
+  }
+  const std::string base = path;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(dir);
+    if (e == nullptr) break;
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    VEKFolderEntry entry{e->d_name, VEKPathKind::kOther};
+    switch (e->d_type) {
+      case DT_REG: entry.kind = VEKPathKind::kFile; break;
+      case DT_DIR: entry.kind = VEKPathKind::kFolder; break;
+      case DT_LNK: entry.kind = VEKPathKind::kLink; break;
+      case DT_UNKNOWN: {
+        // Some file systems do not say: ask for the entry's status.
+        struct stat st;
+        const std::string full = base + "/" + e->d_name;
+        entry.kind = ::lstat(full.c_str(), &st) == 0 ? KindOf(st.st_mode) : VEKPathKind::kError;
+        break;
+      }
+      default: break;
+    }
+    entries->push_back(std::move(entry));
+  }
+  const int read_errno = errno;
+  ::closedir(dir);
+  if (read_errno != 0) {
+    *error = std::strerror(read_errno);
+    return -1;
+  }
+  return 0;
+}
+
+int VEKReadFileStart(const char* path, std::size_t n, std::string* bytes, std::string* error) {
+  bytes->clear();
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return -1;
+  }
+  bytes->resize(n);
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd, bytes->data() + got, n - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      *error = std::strerror(errno);
+      ::close(fd);
+      bytes->clear();
+      return -1;
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  ::close(fd);
+  bytes->resize(got);
+  return 0;
+}
+
+int VEKMakeFolders(const char* path, std::string* error) {
+  const std::string p = path;
+  // Each prefix that ends before a '/', then the whole path.
+  for (std::size_t at = 1; at <= p.size(); ++at) {
+    if (at != p.size() && p[at] != '/') continue;
+    const std::string prefix = p.substr(0, at);
+    if (::mkdir(prefix.c_str(), 0777) == 0) continue;
+    const int err = errno;
+    struct stat st;
+    if (err == EEXIST && ::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    *error = prefix + ": " + std::strerror(err == EEXIST ? ENOTDIR : err);
+    return -1;
+  }
+  return 0;
+}

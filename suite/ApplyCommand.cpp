@@ -1,0 +1,129 @@
+// vekrec apply [-e EDIT]... [-f FILE]... (--out DIR | --in-place | --dry-run)
+// [OPTIONS] PATH...: the handler of suite/Apply.h. The edits are taken in
+// the order of the command line, -e and -f mixed, and each list is checked
+// whole before any record is read.
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "suite/Apply.h"
+#include "suite/Command.h"
+#include "suite/EditList.h"
+#include "suite/InputOptions.h"
+
+namespace vek::suite {
+namespace {
+
+int Refuse(int status, const std::string& message) {
+  std::fprintf(stderr, "vekrec apply: %s\n", message.c_str());
+  return status;
+}
+
+bool ReadEditFile(const std::string& name, std::string* text) {
+  if (name == "-") {
+    std::ostringstream all;
+    all << std::cin.rdbuf();
+    *text = all.str();
+    return !std::cin.bad();
+  }
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+class ApplyCommand : public Command {
+ public:
+  void Define(CLI::App& app) override {
+    app_ = &app;
+    edit_option_ =
+        app.add_option("-e,--edit", edit_texts_,
+                       "an edit, as on vekrecord's command line: \"-ChangePath OLD NEW\"")
+            ->type_name("EDIT")
+            ->allow_extra_args(false);
+    file_option_ = app.add_option("-f,--edits-from", edit_files_,
+                                  "edits from FILE, one a line (- reads standard input)")
+                       ->type_name("FILE")
+                       ->allow_extra_args(false);
+    CLI::Option* out =
+        app.add_option("--out", options_.out_folder,
+                       "write every record to a new tree under DIR, mirroring the inputs")
+            ->type_name("DIR");
+    CLI::Option* in_place = app.add_flag(
+        "--in-place", in_place_, "replace each changed record, keeping the old one as NAME~");
+    backup_option_ = app.add_option("--backup", options_.backup_suffix,
+                                    "with --in-place: keep the old record as NAME + SUFFIX")
+                         ->type_name("SUFFIX");
+    CLI::Option* dry = app.add_flag("--dry-run", dry_run_, "write nothing; print what would change");
+    out->excludes(in_place)->excludes(dry);
+    in_place->excludes(dry);
+    backup_option_->needs(in_place);
+    inputs_.Define(app);
+  }
+
+  int Run(const CommandContext&) override {
+    std::vector<Edit> edits;
+    std::size_t next_text = 0, next_file = 0;
+    for (const CLI::Option* option : app_->parse_order()) {
+      EditListResult r;
+      if (option == edit_option_) {
+        const std::string& text = edit_texts_.at(next_text++);
+        r = ParseEditList(text, "-e " + std::to_string(next_text), false);
+      } else if (option == file_option_) {
+        const std::string& name = edit_files_.at(next_file++);
+        if (name == "-" && inputs_.ReadsStandardInput())
+          return Refuse(2, "-f - and --files-from - cannot both read standard input");
+        std::string text;
+        if (!ReadEditFile(name, &text)) return Refuse(1, name + ": cannot be read");
+        r = ParseEditList(text, name == "-" ? "<stdin>" : name, true);
+      } else {
+        continue;
+      }
+      if (!r.error.empty()) return Refuse(2, r.error + "; no record was read");
+      for (Edit& e : r.edits) edits.push_back(std::move(e));
+    }
+    if (edits.empty()) return Refuse(2, "no edit given: add -e EDIT or -f FILE");
+    options_.edits = std::move(edits);
+
+    if (!options_.out_folder.empty()) {
+      options_.mode = ApplyOptions::Mode::kOut;
+    } else if (in_place_) {
+      options_.mode = ApplyOptions::Mode::kInPlace;
+    } else if (dry_run_) {
+      options_.mode = ApplyOptions::Mode::kDryRun;
+    } else {
+      return Refuse(2, "say where the records go: --out DIR, --in-place or --dry-run");
+    }
+    if (backup_option_->count() != 0 &&
+        (options_.backup_suffix.empty() ||
+         options_.backup_suffix.find('/') != std::string::npos))
+      return Refuse(2, "--backup takes a suffix of the file name, not empty, without '/': " +
+                           options_.backup_suffix);
+
+    Inputs inputs;
+    std::string error;
+    int status = 0;
+    if (!inputs_.Gather(&inputs, &error, &status)) return Refuse(status, error);
+    return RunApply(options_, inputs);
+  }
+
+ private:
+  CLI::App* app_ = nullptr;
+  std::vector<std::string> edit_texts_, edit_files_;
+  CLI::Option* edit_option_ = nullptr;
+  CLI::Option* file_option_ = nullptr;
+  CLI::Option* backup_option_ = nullptr;
+  bool in_place_ = false;
+  bool dry_run_ = false;
+  ApplyOptions options_;
+  InputOptions inputs_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeApplyCommand() { return std::make_unique<ApplyCommand>(); }
+
+}  // namespace vek::suite

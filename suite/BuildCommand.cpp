@@ -1,0 +1,61 @@
+// vekrec build IN.xml OUT.rec: the text form compiled into a new record
+// (textform/RecordCompiler.h); IN "-" reads standard input. Status 0 done;
+// 1 a file that cannot be read or written (nothing is left under OUT);
+// 2 an input that is not a valid text form, or an OUT that exists.
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "suite/Command.h"
+#include "textform/RecordCompiler.h"
+
+namespace vek::suite {
+namespace {
+
+int Fail(int status, const std::string& message) {
+  std::fprintf(stderr, "vekrec: %s\n", message.c_str());
+  return status;
+}
+
+class BuildCommand : public Command {
+ public:
+  void Define(CLI::App& app) override {
+    app.add_option("IN.xml", in_, "the text form (- reads standard input)")
+        ->required()
+        ->type_name("");
+    app.add_option("OUT.rec", out_, "the new record; nothing of that name may exist")
+        ->required()
+        ->type_name("");
+  }
+
+  int Run(const CommandContext&) override {
+    using textform::CompileRecord;
+    using textform::CompileResult;
+    // Records are written to files only.
+    if (out_ == "-")
+      return Fail(2, "-: the record cannot go to standard output: give the name of a new file");
+    CompileResult r;
+    if (in_ == "-") {
+      r = CompileRecord(std::cin, "<stdin>", out_.c_str());
+    } else {
+      std::ifstream in(in_, std::ios::binary);
+      if (!in) return Fail(1, in_ + ": cannot be read: " + std::strerror(errno));
+      r = CompileRecord(in, in_, out_.c_str());
+    }
+    if (r.status == CompileResult::kDone) return 0;
+    return Fail(r.status, r.message);
+  }
+
+ private:
+  std::string in_, out_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeBuildCommand() { return std::make_unique<BuildCommand>(); }
+
+}  // namespace vek::suite

@@ -1,0 +1,139 @@
+#include "suite/Check.h"
+
+#include <new>
+
+#include "engine/TransactionEditor.h"
+#include "run/RunOutcome.h"
+#include "suite/ErrorDigest.h"
+#include "suite/FieldText.h"
+#include "suite/InteractionCursor.h"
+#include "suite/OrderedRunner.h"
+#include "suite/SourceRecord.h"
+#include "suite/SuiteOutput.h"
+
+namespace vek::suite {
+namespace {
+
+struct Checked {
+  enum Kind { kOk, kDamaged, kDefects, kNotRecord, kFailed };
+  Kind kind = kOk;
+  std::string out;  // the record's line
+  std::string err;  // its messages
+};
+
+const char* KindWord(Checked::Kind kind) {
+  switch (kind) {
+    case Checked::kOk: return "ok";
+    case Checked::kDamaged: return "damaged";
+    case Checked::kDefects: return "defects";
+    default: return "not-a-record";
+  }
+}
+
+Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal) {
+  Checked c;
+  if (found.kind == FoundPath::kError) {
+    c.kind = Checked::kFailed;
+    AppendMessage(&c.err, found.path, found.error, err_terminal);
+    return c;
+  }
+  SourceRecord source(found.path);
+  const SourceRecord::Opened opened =
+      found.kind == FoundPath::kNotRecord ? SourceRecord::Opened::kNotRecord : source.Open();
+  std::int64_t interactions = 0;
+  bool aborted = false;
+  if (opened == SourceRecord::Opened::kYes) {
+    // The walk of no tool: every defect vekrecord reports, nothing else.
+    const ToolVariables none;
+    TransactionEditor editor(source.run(), none, /*build=*/false);
+    try {
+      std::string_view block;
+      while (source.Next(&block)) {
+        editor.Process(block);
+        source.DiscardOutput();
+        InteractionCursor cursor(block);
+        for (InteractionFields f; cursor.Next(&f);) ++interactions;
+      }
+    } catch (const RunAborted&) {
+      aborted = true;  // malformed beyond repair: said on the error output
+    } catch (const std::bad_alloc&) {
+      c.kind = Checked::kFailed;
+      AppendMessage(&c.err, found.path, "memory ran out", err_terminal);
+      return c;
+    }
+  }
+  const std::vector<ErrorMessage> messages = DigestErrors(source.ErrorText());
+  if (opened == SourceRecord::Opened::kNo) {
+    c.kind = Checked::kFailed;
+    for (const ErrorMessage& m : messages) AppendMessage(&c.err, found.path, m.Text(), err_terminal);
+    return c;
+  }
+  const VEKArchiveDamage* damage = source.Damage();
+  if (opened == SourceRecord::Opened::kNotRecord)
+    c.kind = Checked::kNotRecord;
+  else if (damage != nullptr)
+    c.kind = Checked::kDamaged;
+  else if (aborted || source.run().outcome.Get() != Outcome::kOk)
+    c.kind = Checked::kDefects;
+
+  AppendField(&c.out, found.path, out_terminal);
+  c.out += '\t';
+  c.out += KindWord(c.kind);
+  if (c.kind != Checked::kNotRecord) {
+    c.out += '\t';
+    AppendNumber(&c.out, source.Transactions());
+    c.out += '\t';
+    AppendNumber(&c.out, interactions);
+  }
+  if (c.kind == Checked::kDamaged) {
+    c.out += '\t';
+    AppendNumber(&c.out, damage->block);
+    c.out += '\t';
+    AppendNumber(&c.out, damage->offset);
+    c.out += '\t';
+    AppendField(&c.out, damage->what, out_terminal);
+  } else if (c.kind == Checked::kDefects) {
+    c.out += '\t';
+    AppendField(&c.out, messages.empty() ? "defect" : messages.front().explanation,
+                out_terminal);
+  }
+  c.out += '\n';
+  for (const ErrorMessage& m : messages) AppendMessage(&c.err, found.path, m.Text(), err_terminal);
+  return c;
+}
+
+}  // namespace
+
+int RunCheck(const Inputs& inputs) {
+  SuiteOutput output("check", inputs.paths.size());
+  const bool out_terminal = output.OutTerminal();
+  const bool err_terminal = output.ErrTerminal();
+  std::size_t counts[5] = {0, 0, 0, 0, 0};
+  std::size_t done = 0;
+  RunInOrder<Checked>(
+      inputs.paths.size(), inputs.jobs,
+      [&](std::size_t i) { return CheckRecord(inputs.paths[i], out_terminal, err_terminal); },
+      [&](std::size_t, Checked& c) {
+        ++counts[c.kind];
+        ++done;
+        output.Emit(c.out, c.err);
+      },
+      [&] { output.Tick(done); });
+
+  const std::size_t records = counts[Checked::kOk] + counts[Checked::kDamaged] +
+                              counts[Checked::kDefects];
+  std::string summary = "# records " + std::to_string(records);
+  summary += "\tok " + std::to_string(counts[Checked::kOk]);
+  summary += "\tdamaged " + std::to_string(counts[Checked::kDamaged]);
+  summary += "\tdefects " + std::to_string(counts[Checked::kDefects]);
+  summary += "\tnot-a-record " + std::to_string(counts[Checked::kNotRecord]);
+  summary += '\n';
+  output.Emit(summary, {});
+  if (!output.Finish()) return 1;
+  if (counts[Checked::kFailed] != 0 || counts[Checked::kNotRecord] != 0) return 1;
+  if (counts[Checked::kDamaged] != 0 || counts[Checked::kDefects] != 0) return 3;
+  if (records == 0) return 4;
+  return 0;
+}
+
+}  // namespace vek::suite

@@ -1,0 +1,29 @@
+// vekrec check: every record read to its end, one line a record, then a
+// summary line:
+//
+//   PATH  ok            TRANSACTIONS  INTERACTIONS
+//   PATH  damaged       TRANSACTIONS  INTERACTIONS  BLOCK  OFFSET  KIND
+//   PATH  defects       TRANSACTIONS  INTERACTIONS  FIRST-DEFECT
+//   PATH  not-a-record
+//   # records N  ok N  damaged N  defects N  not-a-record N
+//
+// (fields separated by tabs). The counts are of what could be read: for
+// damage, up to the block where it is (the header block counting as 1, at
+// that byte offset of the file). The defects are those that vekrecord
+// reports on standard error, and each is said on standard error here too.
+//
+// Status: 1 when any path cannot be read or a file named is not a record;
+// else 3 when any record has damage or defects; else 4 when no record was
+// found; else 0.
+#ifndef VEK_SUITE_CHECK_H_
+#define VEK_SUITE_CHECK_H_
+
+#include "suite/InputOptions.h"
+
+namespace vek::suite {
+
+int RunCheck(const Inputs& inputs);
+
+}  // namespace vek::suite
+
+#endif  // VEK_SUITE_CHECK_H_

@@ -1,0 +1,35 @@
+// vekrec check [OPTIONS] PATH...: the handler of suite/Check.h.
+#include <CLI/CLI.hpp>
+
+#include "suite/Check.h"
+#include "suite/Command.h"
+#include "suite/InputOptions.h"
+#include "suite/SuiteOutput.h"
+
+namespace vek::suite {
+namespace {
+
+class CheckCommand : public Command {
+ public:
+  void Define(CLI::App& app) override { inputs_.Define(app); }
+
+  int Run(const CommandContext&) override {
+    Inputs inputs;
+    std::string error;
+    int status = 0;
+    if (!inputs_.Gather(&inputs, &error, &status)) {
+      std::fprintf(stderr, "vekrec check: %s\n", error.c_str());
+      return status;
+    }
+    return RunCheck(inputs);
+  }
+
+ private:
+  InputOptions inputs_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeCheckCommand() { return std::make_unique<CheckCommand>(); }
+
+}  // namespace vek::suite

@@ -1,0 +1,120 @@
+#include "suite/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "suite/NearestWord.h"
+
+namespace vek::suite {
+namespace {
+
+constexpr char kDescription[] =
+    "vekrec: the record tools for a whole suite of record files.";
+
+constexpr char kFooter[] =
+    "Run 'vekrec help COMMAND' for the options of a command; man vekrec for all.\n"
+    "\n"
+    "Exit status: 0 yes, clean, done; 1 failed (a record or file that cannot be\n"
+    "read or written); 2 the command line was refused; 3 damage or defects found;\n"
+    "4 the answer is no (nothing found, no edit matched).";
+
+// Every name of every option of app: "-j", "--jobs", ...
+std::vector<std::string> OptionNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* o : app.get_options()) {
+    for (const std::string& s : o->get_snames()) names.push_back("-" + s);
+    for (const std::string& l : o->get_lnames()) names.push_back("--" + l);
+  }
+  return names;
+}
+
+// The first word that names nothing, or empty. CLI11 leaves "--" behind.
+std::string Stray(const CLI::App& app) {
+  for (const std::string& w : app.remaining())
+    if (w != "--") return w;
+  return {};
+}
+
+int Refuse(const std::string& who, const std::string& message, const std::string& help_for) {
+  std::fprintf(stderr, "%s: %s\nRun 'vekrec help%s' for the usage.\n", who.c_str(),
+               message.c_str(), help_for.empty() ? "" : (" " + help_for).c_str());
+  return 2;
+}
+
+}  // namespace
+
+int RunCommandLine(std::span<const CommandRow> commands, const std::string& version, int argc,
+                   char** argv) {
+  CLI::App program(kDescription, "vekrec");
+  program.set_version_flag("--version", "vekrec " + version);
+  program.footer(kFooter);
+  program.allow_extras();
+  // One command a run: "vekrec help check" is help about check.
+  program.require_subcommand(0, 1);
+  program.get_formatter()->column_width(30);
+  program.get_formatter()->label("SUBCOMMAND", "COMMAND");
+  program.get_formatter()->label("SUBCOMMANDS", "COMMANDS");
+  program.get_formatter()->label("Positionals", "Arguments");
+
+  std::vector<std::unique_ptr<Command>> handlers;
+  std::vector<CLI::App*> subcommands;
+  std::vector<std::string> names;
+  for (const CommandRow& row : commands) {
+    CLI::App* sub = program.add_subcommand(row.name, row.help);
+    sub->allow_extras();
+    sub->group("Commands");
+    sub->footer("");  // each command says its own
+    handlers.push_back(row.make());
+    handlers.back()->Define(*sub);
+    subcommands.push_back(sub);
+    names.push_back(row.name);
+  }
+
+  try {
+    program.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return program.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return program.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << '\n';
+    return std::cout.flush() ? 0 : 1;
+  } catch (const CLI::ParseError& e) {
+    std::string who = "vekrec";
+    std::string help_for;
+    for (const CLI::App* sub : subcommands) {
+      if (sub->parsed()) {
+        who += " " + sub->get_name();
+        help_for = sub->get_name();
+      }
+    }
+    return Refuse(who, e.what(), help_for);
+  }
+
+  if (const std::string stray = Stray(program); !stray.empty()) {
+    if (stray[0] == '-')
+      return Refuse("vekrec", "this word names no option: " + WithNearest(stray, OptionNames(program)), "");
+    return Refuse("vekrec", "this word names no command: " + WithNearest(stray, names), "");
+  }
+  for (std::size_t k = 0; k < subcommands.size(); ++k) {
+    CLI::App* sub = subcommands[k];
+    if (!sub->parsed()) continue;
+    if (const std::string stray = Stray(*sub); !stray.empty())
+      return Refuse("vekrec " + sub->get_name(),
+                    stray[0] == '-'
+                        ? "this word names no option: " + WithNearest(stray, OptionNames(*sub))
+                        : "a word too many: " + stray,
+                    sub->get_name());
+    CommandContext context;
+    context.program = &program;
+    return handlers[k]->Run(context);
+  }
+  std::cerr << program.help();
+  return 2;
+}
+
+}  // namespace vek::suite

@@ -1,0 +1,47 @@
+// vekrec dump IN.rec: the exact text form of a record on standard output
+// (textform/RecordDumper.h); IN "-" reads standard input. Status 0 done;
+// 1 a file that cannot be read or is not a record, or standard output that
+// cannot be written; 3 a damaged record (the text shows what came before).
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "suite/Command.h"
+#include "textform/RecordDumper.h"
+
+namespace vek::suite {
+namespace {
+
+int Fail(int status, const std::string& message) {
+  std::fprintf(stderr, "vekrec: %s\n", message.c_str());
+  return status;
+}
+
+class DumpCommand : public Command {
+ public:
+  void Define(CLI::App& app) override {
+    app.add_option("IN.rec", in_, "the record (- reads standard input)")
+        ->required()
+        ->type_name("");
+  }
+
+  int Run(const CommandContext&) override {
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    const char* source = in_ == "-" ? "/dev/stdin" : in_.c_str();
+    const textform::DumpResult r = textform::DumpRecord(source, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+      return Fail(1, "standard output could not be written");
+    if (r.status != textform::DumpResult::kDone) return Fail(r.status, in_ + ": " + r.message);
+    return 0;
+  }
+
+ private:
+  std::string in_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeDumpCommand() { return std::make_unique<DumpCommand>(); }
+
+}  // namespace vek::suite

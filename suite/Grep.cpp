@@ -1,0 +1,121 @@
+#include "suite/Grep.h"
+
+#include <new>
+
+#include "engine/InteractionRules.h"
+#include "engine/TransactionEditor.h"
+#include "platform/VEKString.h"
+#include "run/RunOutcome.h"
+#include "suite/ErrorDigest.h"
+#include "suite/FieldText.h"
+#include "suite/InteractionCursor.h"
+#include "suite/OrderedRunner.h"
+#include "suite/SourceRecord.h"
+#include "suite/SuiteOutput.h"
+
+namespace vek::suite {
+namespace {
+
+struct Found {
+  Outcome outcome = Outcome::kOk;
+  bool matched = false;
+  std::string out;
+  std::string err;
+};
+
+bool Selected(const GrepOptions& o, const std::optional<std::string>& text,
+              const InteractionFields& f) {
+  if (o.exact ? !EqualsText(f.path, text) : !ContainsText(f.path, o.text)) return false;
+  if (o.ident && !EqualsText(f.ident, o.ident)) return false;
+  if (o.event && !EqualsText(f.event, o.event)) return false;
+  return true;
+}
+
+Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal,
+                 bool err_terminal) {
+  Found g;
+  if (found.kind != FoundPath::kRecord) {
+    g.outcome = Outcome::kFailed;
+    AppendMessage(&g.err, found.path,
+                  found.kind == FoundPath::kNotRecord ? "not a record file" : found.error,
+                  err_terminal);
+    return g;
+  }
+  SourceRecord source(found.path);
+  const SourceRecord::Opened opened = source.Open();
+  if (opened == SourceRecord::Opened::kYes) {
+    const ToolVariables none;
+    const std::optional<std::string> text = o.text;
+    TransactionEditor editor(source.run(), none, /*build=*/false);
+    try {
+      std::string_view block;
+      while (source.Next(&block)) {
+        editor.Process(block);
+        source.DiscardOutput();
+        InteractionCursor cursor(block);
+        for (InteractionFields f; cursor.Next(&f);) {
+          if (!Selected(o, text, f)) continue;
+          if (o.list_records) {
+            if (!g.matched) {
+              AppendField(&g.out, found.path, out_terminal);
+              g.out += '\n';
+            }
+            g.matched = true;
+            continue;
+          }
+          g.matched = true;
+          AppendField(&g.out, found.path, out_terminal);
+          g.out += '\t';
+          AppendNumber(&g.out, source.Transactions());
+          for (const std::string_view field : {f.ident, f.path, f.event}) {
+            g.out += '\t';
+            AppendField(&g.out, UpToNul(field), out_terminal);
+          }
+          g.out += '\n';
+        }
+      }
+    } catch (const RunAborted&) {
+      // Malformed beyond repair: said on the error output; the outcome is
+      // failed, as for vekrecord.
+    } catch (const std::bad_alloc&) {
+      source.run().outcome.ReportFailure();
+      AppendMessage(&g.err, found.path, "memory ran out", err_terminal);
+    }
+  } else if (opened == SourceRecord::Opened::kNotRecord) {
+    source.run().outcome.ReportFailure();
+    AppendMessage(&g.err, found.path, "not a record file", err_terminal);
+  }
+  for (const ErrorMessage& m : DigestErrors(source.ErrorText()))
+    AppendMessage(&g.err, found.path, m.Text(), err_terminal);
+  // Matches listed before a record turned out malformed stay listed, as
+  // vekrecord -FindCmd lists them.
+  g.outcome = source.run().outcome.Get();
+  return g;
+}
+
+}  // namespace
+
+int RunGrep(const GrepOptions& options, const Inputs& inputs) {
+  SuiteOutput output("grep", inputs.paths.size());
+  const bool out_terminal = output.OutTerminal();
+  const bool err_terminal = output.ErrTerminal();
+  RunOutcome outcome;
+  bool matched = false;
+  std::size_t done = 0;
+  RunInOrder<Found>(
+      inputs.paths.size(), inputs.jobs,
+      [&](std::size_t i) { return GrepRecord(options, inputs.paths[i], out_terminal, err_terminal); },
+      [&](std::size_t, Found& g) {
+        ++done;
+        if (g.outcome == Outcome::kFailed) outcome.ReportFailure();
+        if (g.outcome == Outcome::kDefects) outcome.ReportDefect();
+        matched = matched || g.matched;
+        output.Emit(g.out, g.err);
+      },
+      [&] { output.Tick(done); });
+  if (!output.Finish()) return 1;
+  if (!matched) outcome.ReportNoMatch();
+  return static_cast<int>(outcome.Get());
+}
+
+}  // namespace vek::suite

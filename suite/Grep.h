@@ -1,0 +1,36 @@
+// vekrec grep: the interactions whose path contains a text (equals it with
+// exact), as vekrecord -FindCmd (-FindPath) selects them, across records,
+// one line each (fields separated by tabs):
+//
+//   PATH  TRANSACTION  IDENT  INTERACTION-PATH  EVENT
+//
+// TRANSACTION counts the transactions of the record from 1. With ident or
+// event given, only the interactions with that ident or that event. With
+// list_records, only the path of each record with a match, once.
+//
+// Status: 1 when a path cannot be read, a file named is not a record or a
+// record is malformed beyond repair; else 3 when a record has damage or
+// defects; else 4 when nothing matched; else 0.
+#ifndef VEK_SUITE_GREP_H_
+#define VEK_SUITE_GREP_H_
+
+#include <optional>
+#include <string>
+
+#include "suite/InputOptions.h"
+
+namespace vek::suite {
+
+struct GrepOptions {
+  std::string text;
+  bool exact = false;
+  std::optional<std::string> ident;
+  std::optional<std::string> event;
+  bool list_records = false;
+};
+
+int RunGrep(const GrepOptions& options, const Inputs& inputs);
+
+}  // namespace vek::suite
+
+#endif  // VEK_SUITE_GREP_H_

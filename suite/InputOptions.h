@@ -1,0 +1,52 @@
+// The inputs every suite command takes, and how the work is spread:
+//
+//   PATH...             record files and folders (suite/RecordFinder.h)
+//   --files-from FILE   more paths, one a line (- reads standard input)
+//   -0, --null          the paths of --files-from are separated by NULs
+//   --shard K/N         only the records of share K of N (suite/Shard.h)
+//   -j, --jobs N        threads (default: the machine's cores)
+#ifndef VEK_SUITE_INPUTOPTIONS_H_
+#define VEK_SUITE_INPUTOPTIONS_H_
+
+#include <string>
+#include <vector>
+
+#include "suite/RecordFinder.h"
+
+namespace CLI {
+class App;
+}
+
+namespace vek::suite {
+
+struct Inputs {
+  std::vector<FoundPath> paths;  // in output order, the shard applied
+  unsigned jobs = 1;
+};
+
+class InputOptions {
+ public:
+  // Declares the options and the PATH arguments on app.
+  void Define(CLI::App& app);
+
+  // The paths found, or false with *error and *status (1: a file that
+  // cannot be read; 2: options that do not go together).
+  bool Gather(Inputs* inputs, std::string* error, int* status) const;
+
+  // True when --files-from reads standard input.
+  bool ReadsStandardInput() const { return files_from_ == "-"; }
+
+ private:
+  std::vector<std::string> paths_;
+  std::string files_from_;
+  bool null_separated_ = false;
+  std::string shard_;
+  unsigned jobs_ = 0;
+};
+
+// The machine's cores, at least 1.
+unsigned DefaultJobs();
+
+}  // namespace vek::suite
+
+#endif  // VEK_SUITE_INPUTOPTIONS_H_

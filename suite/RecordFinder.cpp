@@ -1,0 +1,94 @@
+#include "suite/RecordFinder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/RecordFormat.h"
+#include "platform/VEKFolder.h"
+
+namespace vek::suite {
+namespace {
+
+namespace fmt = vek::format;
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+// Every record file and every path that cannot be read under folder, in
+// the order the system lists them.
+void ScanFolder(const std::string& folder, std::vector<FoundPath>* found) {
+  std::vector<VEKFolderEntry> entries;
+  std::string error;
+  if (VEKListFolder(folder.c_str(), &entries, &error) != 0) {
+    found->push_back({FoundPath::kError, folder, "the folder cannot be read: " + error});
+    return;
+  }
+  for (const VEKFolderEntry& e : entries) {
+    const std::string path = Join(folder, e.name);
+    switch (e.kind) {
+      case VEKPathKind::kFolder:
+        ScanFolder(path, found);
+        break;
+      case VEKPathKind::kFile:
+        if (IsRecordFile(path, &error))
+          found->push_back({FoundPath::kRecord, path, {}});
+        else if (!error.empty())
+          found->push_back({FoundPath::kError, path, "cannot be read: " + error});
+        break;
+      case VEKPathKind::kError:
+        found->push_back({FoundPath::kError, path, "cannot be read"});
+        break;
+      default:  // links, FIFOs, devices: passed over
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+bool IsRecordFile(const std::string& path, std::string* error) {
+  error->clear();
+  std::string start;
+  if (VEKReadFileStart(path.c_str(), fmt::kFileHeaderSize, &start, error) != 0) return false;
+  return start.size() == fmt::kFileHeaderSize &&
+         std::memcmp(start.data(), fmt::kFileMagic, fmt::kFileHeaderSize) == 0;
+}
+
+std::vector<FoundPath> FindRecords(const std::vector<std::string>& paths) {
+  std::vector<FoundPath> found;
+  for (const std::string& path : paths) {
+    std::string error;
+    switch (VEKGetPathKind(path.c_str(), /*follow=*/true, &error)) {
+      case VEKPathKind::kFolder: {
+        std::vector<FoundPath> below;
+        ScanFolder(path, &below);
+        std::sort(below.begin(), below.end(),
+                  [](const FoundPath& a, const FoundPath& b) { return a.path < b.path; });
+        for (FoundPath& f : below) found.push_back(std::move(f));
+        break;
+      }
+      case VEKPathKind::kFile:
+        if (IsRecordFile(path, &error))
+          found.push_back({FoundPath::kRecord, path, {}});
+        else if (error.empty())
+          found.push_back({FoundPath::kNotRecord, path, {}});
+        else
+          found.push_back({FoundPath::kError, path, "cannot be read: " + error});
+        break;
+      case VEKPathKind::kMissing:
+        found.push_back({FoundPath::kError, path, "no such file or folder"});
+        break;
+      case VEKPathKind::kError:
+        found.push_back({FoundPath::kError, path, "cannot be read: " + error});
+        break;
+      default:
+        found.push_back({FoundPath::kError, path, "not a file or a folder"});
+        break;
+    }
+  }
+  return found;
+}
+
+}  // namespace vek::suite

@@ -1,0 +1,42 @@
+// The records that the paths of a command line name, in the order the
+// output follows: the paths in the order given, and under each folder the
+// records found in it and below, sorted byte-wise by path.
+//
+// A record is known by its file header (docs/record-format.md), not by its
+// name; a record folder NAME.rec is a folder like any other, and its
+// capture.rec is found in it. Paths are printed as given: a folder's records
+// are the folder's path, a '/', and their path below it.
+//
+// In a folder, files that are not records are passed over, and symbolic
+// links are not followed (a link to a folder could lead back up the tree).
+// A path named itself is followed when it is a link; one that is not a
+// record file is reported as such, so that a typo does not go unnoticed.
+#ifndef VEK_SUITE_RECORDFINDER_H_
+#define VEK_SUITE_RECORDFINDER_H_
+
+#include <string>
+#include <vector>
+
+namespace vek::suite {
+
+struct FoundPath {
+  enum Kind {
+    kRecord,     // a record file
+    kNotRecord,  // a file named itself that is not a record file
+    kError,      // a path that cannot be read, or names nothing
+  };
+  Kind kind = kRecord;
+  std::string path;   // as printed
+  std::string error;  // kError: why, without the path
+};
+
+std::vector<FoundPath> FindRecords(const std::vector<std::string>& paths);
+
+// True when the file at path begins with the record file header; false with
+// *error empty when it does not, or with the system's reason when it cannot
+// be read.
+bool IsRecordFile(const std::string& path, std::string* error);
+
+}  // namespace vek::suite
+
+#endif  // VEK_SUITE_RECORDFINDER_H_

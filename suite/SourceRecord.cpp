@@ -1,0 +1,46 @@
+#include "suite/SourceRecord.h"
+
+#include "run/RunOutcome.h"
+
+namespace vek::suite {
+
+SourceRecord::SourceRecord(const std::string& path) {
+  run_.source_name = path;
+  run_.out = &out_;
+  run_.err = &err_;
+  // No "##" lines for a target: nobody reads them here.
+  run_.test_input = true;
+}
+
+SourceRecord::~SourceRecord() = default;
+
+SourceRecord::Opened SourceRecord::Open() {
+  stream_ = std::make_unique<VEKRecordStream>(VEKRecordStream::kReplay, run_);
+  try {
+    stream_->Open(VEKRecordStream::kReplay);
+  } catch (const RunAborted&) {
+    const VEKMarshal* archive = stream_->ReplayArchive;
+    if (archive != nullptr && archive->LastOpenFailure() == VEKMarshal::kOpenNotRecord)
+      return Opened::kNotRecord;
+    return Opened::kNo;
+  }
+  DiscardOutput();
+  return Opened::kYes;
+}
+
+bool SourceRecord::Next(std::string_view* block) {
+  char* data = nullptr;
+  int length = 0;
+  if (stream_->ReadBlock(&data, &length) != 0) return false;
+  *block = std::string_view(data, static_cast<std::size_t>(length));
+  ++transactions_;
+  return true;
+}
+
+const VEKArchiveDamage* SourceRecord::Damage() const {
+  if (stream_ == nullptr || stream_->ReplayArchive == nullptr) return nullptr;
+  const VEKArchiveDamage& d = stream_->ReplayArchive->Damage();
+  return d.IsDamage() ? &d : nullptr;
+}
+
+}  // namespace vek::suite

@@ -1,0 +1,62 @@
+// One record read in the calling thread, in a run of its own (run/Run.h)
+// whose outputs are buffers in memory: the record stream reads its header
+// and then its transaction blocks, and reports damage and defects to the
+// run's error output and outcome, as for vekrecord. Any number of these can
+// be read at once in different threads.
+//
+// What the engine prints for vekrecord's console (run().out) is of no use
+// here; DiscardOutput() drops it as it comes. run().err keeps every error
+// and warning, for suite/ErrorDigest.h.
+#ifndef VEK_SUITE_SOURCERECORD_H_
+#define VEK_SUITE_SOURCERECORD_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/VEKMarshal.h"
+#include "platform/VEKOutput.h"
+#include "record/VEKRecordStream.h"
+#include "run/Run.h"
+
+namespace vek::suite {
+
+class SourceRecord {
+ public:
+  explicit SourceRecord(const std::string& path);
+  ~SourceRecord();
+  SourceRecord(const SourceRecord&) = delete;
+  SourceRecord& operator=(const SourceRecord&) = delete;
+
+  enum class Opened {
+    kYes,        // the header has been read
+    kNotRecord,  // the file does not begin with the record file header
+    kNo,         // it cannot be opened; the reason is on run().err
+  };
+  Opened Open();
+
+  // The next transaction block; the view is valid until the next call.
+  // False at the end of the record (its clean end, an end marker, or damage,
+  // which is then reported).
+  bool Next(std::string_view* block);
+
+  // After the end: the damage the record ended on, or null.
+  const VEKArchiveDamage* Damage() const;
+  // Transaction blocks delivered by Next so far.
+  int Transactions() const { return transactions_; }
+
+  Run& run() { return run_; }
+  VEKRecordStream& stream() { return *stream_; }
+  void DiscardOutput() { out_.text().clear(); }
+  std::string ErrorText() { return err_.text().str(); }
+
+ private:
+  OutputBuffer out_, err_;
+  Run run_;
+  std::unique_ptr<VEKRecordStream> stream_;
+  int transactions_ = 0;
+};
+
+}  // namespace vek::suite
+
+#endif  // VEK_SUITE_SOURCERECORD_H_

@@ -1,0 +1,42 @@
+#include "suite/SuiteOutput.h"
+
+#include "suite/FieldText.h"
+
+namespace vek::suite {
+
+SuiteOutput::SuiteOutput(std::string_view command, std::size_t total)
+    : out_(StandardOutput()),
+      err_(StandardError()),
+      progress_(err_, "vekrec " + std::string(command), total) {}
+
+void SuiteOutput::Emit(std::string_view out, std::string_view err) {
+  if (out.empty() && err.empty()) return;
+  progress_.Clear();
+  if (!out.empty()) {
+    out_.text().append(out);
+    out_.Commit();
+  }
+  if (!err.empty()) {
+    err_.text().append(err);
+    err_.Flush();  // standard output first
+  }
+}
+
+bool SuiteOutput::Finish() {
+  progress_.Clear();
+  if (out_.Flush()) return true;
+  err_.text().append("vekrec: standard output could not be written\n");
+  err_.Flush();
+  return false;
+}
+
+void AppendMessage(std::string* err, std::string_view path, std::string_view message,
+                   bool terminal) {
+  err->append("vekrec: ");
+  AppendField(err, path, terminal);
+  err->append(": ");
+  AppendField(err, message, terminal);
+  err->push_back('\n');
+}
+
+}  // namespace vek::suite

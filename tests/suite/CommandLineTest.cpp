@@ -1,0 +1,104 @@
+// vekrec's command line: the commands and options it knows, the nearest one
+// named for a word it does not, its help and version, and the statuses of
+// refused command lines (nothing is read or written then).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/suite/SuiteRun.h"
+#include "tests/support/RecordFixture.h"
+
+namespace vektest {
+namespace {
+
+TEST(CommandLine, RefusedLinesNameWhatIsWrong) {
+  ScratchDir dir;
+  WriteRecordOfRepeats(dir / "a.rec");
+  WriteFile(dir / "edits.txt", "-Delete I1\n# fine so far\n-ChangeEvnt I2 X\n");
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    const char* err;
+  } rows[] = {
+      {"nothing", {}, "Usage: vekrec"},
+      {"unknown command", {"chek", "a.rec"}, "vekrec: this word names no command: chek; did you mean check?"},
+      {"unknown option", {"--verbose"}, "vekrec: this word names no option: --verbose"},
+      {"unknown option of a command",
+       {"grep", "--exat", "OK", "a.rec"},
+       "vekrec grep: this word names no option: --exat; did you mean --exact?"},
+      {"a word too many", {"dump", "a.rec", "b.rec"}, "vekrec dump: a word too many: b.rec"},
+      {"missing argument", {"grep"}, "vekrec grep: TEXT is required"},
+      {"no path", {"check"}, "vekrec check: no PATH given"},
+      {"bad jobs", {"check", "-j", "0", "a.rec"}, "--jobs: a whole number from 1 to 1024: 0"},
+      {"bad shard", {"check", "--shard", "3/2", "a.rec"}, "--shard takes K/N"},
+      {"-0 alone", {"check", "-0", "a.rec"}, "-0 goes with --files-from"},
+      {"no edit", {"apply", "--dry-run", "a.rec"}, "no edit given"},
+      {"no place", {"apply", "-e", "-Delete I1", "a.rec"}, "--out DIR, --in-place or --dry-run"},
+      {"two places",
+       {"apply", "-e", "-Delete I1", "--out", "o", "--dry-run", "a.rec"},
+       "excludes"},
+      {"backup without in-place",
+       {"apply", "-e", "-Delete I1", "--dry-run", "--backup", ".b", "a.rec"},
+       "--backup requires --in-place"},
+      {"empty backup",
+       {"apply", "-e", "-Delete I1", "--in-place", "--backup", "", "a.rec"},
+       "--backup takes a suffix"},
+      {"unknown tool",
+       {"apply", "-e", "-Delete I1", "-e", "-ChangPath A B", "--dry-run", "a.rec"},
+       "vekrec apply: -e 2: this word names no editing tool: -ChangPath; did you mean "
+       "-ChangePath?; no record was read"},
+      {"argument count",
+       {"apply", "-e", "-ChangePath A", "--out", "o", "a.rec"},
+       "-e 1: -ChangePath takes 2 or 3 arguments"},
+      {"position", {"apply", "-e", "-ChangeData I1 0 5", "--in-place", "a.rec"}, "whole number"},
+      {"edit file",
+       {"apply", "-f", "edits.txt", "--in-place", "a.rec"},
+       "vekrec apply: edits.txt:3: this word names no editing tool: -ChangeEvnt; did you mean "
+       "-ChangeEvent?"},
+      {"both from standard input",
+       {"apply", "-f", "-", "--files-from", "-", "--dry-run"},
+       "cannot both read standard input"},
+      {"unknown help", {"help", "aply"}, "vekrec help: this word names no command: aply; did you mean apply?"},
+  };
+  const std::string before = ReadFile(dir / "a.rec");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const RunResult r = RunVekrec(row.args, dir.path());
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(ReadFile(dir / "a.rec"), before);
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"a.rec", "edits.txt"}));
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* out;
+  } rows[] = {
+      {{"--help"}, "Usage: vekrec [OPTIONS] [COMMAND]"},
+      {{"-h"}, "  apply "},
+      {{"help"}, "  check "},
+      {{"help", "apply"}, "Usage: vekrec apply [OPTIONS]"},
+      {{"apply", "--help"}, "--in-place"},
+      {{"help", "grep"}, "--exact"},
+      {{"check", "-h"}, "--shard K/N"},
+      {{"--version"}, "vekrec 1."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0]);
+    const RunResult r = RunVekrec(row.args, "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(row.out), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  // Every command of the table is in the help.
+  const RunResult help = RunVekrec({"help"}, "");
+  for (const char* command : {"build", "dump", "check", "grep", "apply", "help"})
+    EXPECT_NE(help.out.find(std::string("  ") + command + " "), std::string::npos) << command;
+}
+
+}  // namespace
+}  // namespace vektest

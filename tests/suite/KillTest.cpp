@@ -1,0 +1,91 @@
+// vekrec apply --in-place killed with SIGKILL while it works: every record
+// is, under its own name, either the old one or the new one, whole; never a
+// part of either. Each old one that was replaced is kept as its backup.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/suite/SuiteRun.h"
+#include "tests/support/RecordFixture.h"
+
+namespace vektest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A record of about 150 KB whose paths an edit changes throughout.
+void WriteLargeRecord(const std::string& path, int seed) {
+  RecordBuilder r;
+  r.Header();
+  for (int t = 0; t < 300; ++t) {
+    std::vector<Interaction> interactions;
+    for (int i = 0; i < 4; ++i) {
+      const std::string n = std::to_string(seed * 10000 + t * 4 + i);
+      interactions.push_back({"I" + n, "Main/Dialog/Field" + n, "Changed",
+                              {CharItem("value " + n), IntItem(t)}});
+    }
+    r.Transaction(interactions);
+  }
+  r.WriteTo(path);
+}
+
+TEST(InPlaceKill, EveryRecordIsOldOrNew) {
+  constexpr int kRecords = 60;
+  ScratchDir dir;
+  fs::create_directories(dir / "suite/x");
+  std::vector<std::string> names;
+  for (int i = 0; i < kRecords; ++i) {
+    names.push_back((i % 2 ? "suite/x/r" : "suite/r") + std::to_string(i) + ".rec");
+    WriteLargeRecord(dir / names.back(), i);
+  }
+  std::vector<std::string> old_bytes, new_from_block2;
+  for (const std::string& n : names) old_bytes.push_back(ReadFile(dir / n));
+  // What each record becomes, from a run that is not killed.
+  const RunResult full = RunVekrec(
+      {"apply", "-e", "-ChangeSubPath Dialog Window", "--out", "expected", "suite"}, dir.path());
+  ASSERT_EQ(full.status, 0) << full.err;
+  for (const std::string& n : names)
+    new_from_block2.push_back(FromBlock2(ReadFile(dir / ("expected/" + n))));
+
+  // Killed once the first record has been replaced (its backup appears).
+  Background run({VekrecPath(), "apply", "-j", "2", "-e", "-ChangeSubPath Dialog Window",
+                  "--in-place", "suite"},
+                 dir.path());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool replaced = false;
+  while (!replaced && run.Running() && std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& n : names)
+      if (PathExists(dir / (n + "~"))) replaced = true;
+    if (!replaced) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  run.Kill();
+  run.Wait();
+
+  int now_new = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const std::string bytes = ReadFile(dir / names[i]);
+    if (bytes == old_bytes[i]) {
+      EXPECT_FALSE(PathExists(dir / (names[i] + "~")));
+      continue;
+    }
+    ++now_new;
+    EXPECT_TRUE(FromBlock2(bytes) == new_from_block2[i]) << "neither old nor new";
+    EXPECT_EQ(ReadFile(dir / (names[i] + "~")), old_bytes[i]);
+  }
+  EXPECT_GE(now_new, 1);
+  std::printf("replaced before the kill: %d of %d\n", now_new, kRecords);
+  // Every file under a record's name reads to its clean end.
+  std::vector<std::string> args{"check"};
+  for (const std::string& n : names) args.push_back(n);
+  const RunResult check = RunVekrec(args, dir.path());
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+}  // namespace
+}  // namespace vektest

@@ -1,0 +1,18 @@
+#include "tools/vekrec/CommandTable.h"
+
+namespace {
+
+using vek::suite::CommandRow;
+
+constexpr CommandRow kCommands[] = {
+    {"check", "read records to their end and say which are sound", vek::suite::MakeCheckCommand},
+    {"grep", "list the interactions whose path holds a text", vek::suite::MakeGrepCommand},
+    {"apply", "apply a list of edits to every record", vek::suite::MakeApplyCommand},
+    {"build", "compile a text form into a new record", vek::suite::MakeBuildCommand},
+    {"dump", "print the exact text form of a record", vek::suite::MakeDumpCommand},
+    {"help", "print the help of vekrec or of one command", vek::suite::MakeHelpCommand},
+};
+
+}  // namespace
+
+std::span<const CommandRow> VekrecCommands() { return kCommands; }
