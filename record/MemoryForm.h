@@ -24,6 +24,10 @@ struct MemoryItem {
 // would give back byte for byte.
 bool ScanMemoryForm(std::string_view buf, std::vector<MemoryItem>* items);
 
+// The same, appending the items behind those *items holds, so that the
+// items of many buffers share one vector. On false *items is as it was.
+bool AppendMemoryForm(std::string_view buf, std::vector<MemoryItem>* items);
+
 }  // namespace vek
 
 #endif  // VEK_RECORD_MEMORYFORM_H_

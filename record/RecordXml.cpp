@@ -3,6 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
@@ -17,91 +22,280 @@ namespace {
 
 namespace fmt = vek::format;
 
-// `      <Data Num="N" Type="` with the indent before it.
-void AppendDataStart(std::string* out, std::string_view indent, int number) {
-  out->append(indent);
-  out->append("      <Data Num=\"");
-  AppendDecimal(out, number);
-  out->append("\" Type=\"");
+// --- exact: the pieces of a line ------------------------------------------
+
+// A line of the exact form laid out in a buffer of its own and appended to
+// the text in large pieces: the fixed parts of a line are a few bytes each,
+// and a string append apiece would cost more than the bytes.
+class Line {
+ public:
+  explicit Line(std::string* out) : out_(out) {}
+  ~Line() { Flush(); }
+  Line(const Line&) = delete;
+  Line& operator=(const Line&) = delete;
+
+  // Inline, so that the fixed pieces, whose sizes are known, are copied
+  // without a call.
+  [[gnu::always_inline]] void Put(std::string_view s) {
+    if (s.size() <= sizeof buf_ - n_) [[likely]] {
+      Copy(buf_ + n_, s.data(), s.size());
+      n_ += s.size();
+    } else {
+      PutLong(s);
+    }
+  }
+  [[gnu::always_inline]] void Put(char c) {
+    if (n_ == sizeof buf_) [[unlikely]]
+      Flush();
+    buf_[n_++] = c;
+  }
+  void PutDecimal(std::int64_t v) {
+    Reserve(24);
+    n_ = static_cast<std::size_t>(std::to_chars(buf_ + n_, buf_ + sizeof buf_, v).ptr - buf_);
+  }
+  // v as FormatFloat (usual 7, exact 9) and FormatDouble (16, 17) print
+  // it: the usual precision when that text reads back to the same bits,
+  // the exact one otherwise. std::to_chars gives printf's %.Ng digits.
+  template <typename T>
+  void PutReal(T v, int usual, int exact) {
+    Reserve(64);
+    char* const at = buf_ + n_;
+    char* end = std::to_chars(at, buf_ + sizeof buf_, v, std::chars_format::general, usual).ptr;
+    T back{};
+    if (!ReadsBack(std::string_view(at, static_cast<std::size_t>(end - at)), &back) ||
+        std::memcmp(&back, &v, sizeof v) != 0)
+      end = std::to_chars(at, buf_ + sizeof buf_, v, std::chars_format::general, exact).ptr;
+    n_ = static_cast<std::size_t>(end - buf_);
+  }
+  // The text itself, for a writer that appends to it: what the line holds
+  // goes first.
+  std::string* Text() {
+    Flush();
+    return out_;
+  }
+
+ private:
+  // memcpy, with the small sizes of most texts copied inline: two loads
+  // and two stores that overlap in the middle.
+  [[gnu::always_inline]] static void Copy(char* d, const char* s, std::size_t n) {
+    if (n > 32) {
+      std::memcpy(d, s, n);
+    } else if (n >= 16) {
+      Move<16>(d, s);
+      Move<16>(d + n - 16, s + n - 16);
+    } else if (n >= 8) {
+      Move<8>(d, s);
+      Move<8>(d + n - 8, s + n - 8);
+    } else if (n >= 4) {
+      Move<4>(d, s);
+      Move<4>(d + n - 4, s + n - 4);
+    } else if (n != 0) {
+      d[0] = s[0];
+      d[n / 2] = s[n / 2];
+      d[n - 1] = s[n - 1];
+    }
+  }
+  template <std::size_t N>
+  [[gnu::always_inline]] static void Move(char* d, const char* s) {
+    char t[N];
+    std::memcpy(t, s, N);
+    std::memcpy(d, t, N);
+  }
+  static bool ReadsBack(std::string_view text, float* v) { return ParseFloat(text, v); }
+  static bool ReadsBack(std::string_view text, double* v) { return ParseDouble(text, v); }
+  void Reserve(std::size_t n) {
+    if (n > sizeof buf_ - n_) Flush();
+  }
+  void Flush() {
+    if (n_ != 0) out_->append(buf_, n_);
+    n_ = 0;
+  }
+  [[gnu::noinline]] void PutLong(std::string_view s) {
+    Flush();
+    if (s.size() > sizeof buf_) {
+      out_->append(s);
+      return;
+    }
+    std::memcpy(buf_, s.data(), s.size());
+    n_ = s.size();
+  }
+
+  std::string* out_;
+  std::size_t n_ = 0;
+  char buf_[2048];
+};
+
+// What the bytes of a text hold, as far as its form in an attribute goes:
+// an OR of the classes of its bytes.
+enum TextClass : unsigned char {
+  kReference = 1,  // & < > " ' : written as an entity reference
+  kBlank = 2,      // tab, line feed, carriage return: a character reference
+  kControl = 4,    // any other byte below 0x20, NUL included: forbidden
+  kHigh = 8,       // from 0x80 on: UTF-8 or not, to be seen
+};
+struct TextClassTable {
+  unsigned char of[256];
+  constexpr TextClassTable() : of() {
+    for (int c = 0; c < 0x20; ++c) of[c] = kControl;
+    of[static_cast<unsigned char>('\t')] = kBlank;
+    of[static_cast<unsigned char>('\n')] = kBlank;
+    of[static_cast<unsigned char>('\r')] = kBlank;
+    for (unsigned char c : {'&', '<', '>', '"', '\''}) of[c] = kReference;
+    for (int c = 0x80; c < 0x100; ++c) of[c] = kHigh;
+  }
+};
+constexpr TextClassTable kTextClass;
+
+#if defined(__SSE2__)
+// The bytes of v that are not of class 0, as a bit mask: a byte below 0x20
+// or from 0x80 on (both below 0x20 as signed bytes), or one of the five
+// special characters.
+inline int OtherBytes(__m128i v) {
+  __m128i other = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+  other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+  other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+  other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+  other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+  other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+  return _mm_movemask_epi8(other);
 }
 
+// True when every byte is of class 0. Loads overlap rather than run past
+// the end: the last sixteen (eight, four) bytes are taken as a whole.
+bool AllOfClass0(const unsigned char* p, std::size_t n) {
+  auto load8 = [](const unsigned char* q) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q));
+  };
+  if (n >= 16) {
+    const unsigned char* const last = p + n - 16;
+    for (; p < last; p += 16)
+      if (OtherBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) != 0) return false;
+    return OtherBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last))) == 0;
+  }
+  if (n >= 8) return ((OtherBytes(load8(p)) | OtherBytes(load8(p + n - 8))) & 0xFF) == 0;
+  if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    return ((OtherBytes(_mm_cvtsi32_si128(static_cast<int>(a))) |
+             OtherBytes(_mm_cvtsi32_si128(static_cast<int>(b)))) & 0xF) == 0;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (kTextClass.of[p[i]] != 0) return false;
+  return true;
+}
+#endif
+
+unsigned ClassOf(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+#if defined(__SSE2__)
+  if (AllOfClass0(p, bytes.size())) return 0;
+#endif
+  unsigned m = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) m |= kTextClass.of[p[i]];
+  return m;
+}
+
+// The bytes as an attribute value, escaped; m is their ClassOf. Printable
+// ASCII without the five special characters stands as it is.
+void PutAttributeText(Line* line, std::string_view bytes, unsigned m) {
+  if (m == 0)
+    line->Put(bytes);
+  else
+    AppendAttributeText(line->Text(), bytes);
+}
+
+void PutHex(Line* line, std::string_view bytes) { AppendHex(line->Text(), bytes); }
+
 // ` Value="HEX" Format="BIN"`
-void AppendBin(std::string* out, std::string_view bytes) {
-  out->append(" Value=\"");
-  AppendHex(out, bytes);
-  out->append("\" Format=\"BIN\"");
+void AppendBin(Line* line, std::string_view bytes) {
+  line->Put(" Value=\"");
+  PutHex(line, bytes);
+  line->Put("\" Format=\"BIN\"");
 }
 
 // ` Value="..."` of a number item of its type's width, exactly.
-void AppendExactNumber(std::string* out, const DataType& type, std::string_view payload) {
+void AppendExactNumber(Line* line, const DataType& type, std::string_view payload) {
   switch (type.kind) {
     case ValueKind::kSigned:
     case ValueKind::kUnsigned:
-      out->append(" Value=\"");
-      AppendDecimal(out, IntegerValue(type, payload));
-      out->push_back('"');
+      line->Put(" Value=\"");
+      line->PutDecimal(IntegerValue(type, payload));
+      line->Put('"');
       return;
     case ValueKind::kFloat: {
       const auto v = static_cast<float>(RealValue(type, payload));
-      if (!std::isfinite(v)) return AppendBin(out, payload);
-      out->append(" Value=\"");
-      out->append(FormatFloat(v));
-      out->push_back('"');
+      if (!std::isfinite(v)) return AppendBin(line, payload);
+      line->Put(" Value=\"");
+      line->PutReal(v, 7, 9);
+      line->Put('"');
       return;
     }
     case ValueKind::kDouble: {
       const double v = RealValue(type, payload);
-      if (!std::isfinite(v)) return AppendBin(out, payload);
-      out->append(" Value=\"");
-      out->append(FormatDouble(v));
-      out->push_back('"');
+      if (!std::isfinite(v)) return AppendBin(line, payload);
+      line->Put(" Value=\"");
+      line->PutReal(v, 16, 17);
+      line->Put('"');
       return;
     }
     default:
-      return AppendBin(out, payload);
+      return AppendBin(line, payload);
   }
 }
 
-void AppendExactData(std::string* out, std::string_view indent, int number,
+void AppendExactData(Line* line, std::string_view indent, int number,
                      std::uint8_t code, std::string_view payload) {
-  AppendDataStart(out, indent, number);
+  line->Put(indent);
+  line->Put("      <Data Num=\"");
+  line->PutDecimal(number);
+  line->Put("\" Type=\"");
   const DataType* type = FindDataType(code);
   if (type == nullptr) {
-    out->append(kUnknownTypeName);
-    out->append("\" Code=\"");
-    AppendDecimal(out, code);
-    out->push_back('"');
-    AppendBin(out, payload);
+    line->Put(kUnknownTypeName);
+    line->Put("\" Code=\"");
+    line->PutDecimal(code);
+    line->Put('"');
+    AppendBin(line, payload);
   } else {
-    out->append(type->name);
-    out->push_back('"');
-    if (type->kind == ValueKind::kText && IsPrintableText(payload)) {
-      out->append(" Value=\"");
-      AppendAttributeText(out, payload);
-      out->push_back('"');
+    line->Put(type->name);
+    line->Put('"');
+    if (type->kind == ValueKind::kText) {
+      // Printable text (IsPrintableText): no byte below 0x20 at all.
+      const unsigned m = ClassOf(payload);
+      if ((m & (kBlank | kControl)) == 0 && ((m & kHigh) == 0 || IsPlainText(payload))) {
+        line->Put(" Value=\"");
+        PutAttributeText(line, payload, m);
+        line->Put('"');
+      } else {
+        AppendBin(line, payload);
+      }
     } else if (type->IsNumber() && payload.size() == type->width) {
-      AppendExactNumber(out, *type, payload);
+      AppendExactNumber(line, *type, payload);
     } else {
-      AppendBin(out, payload);
+      AppendBin(line, payload);
     }
   }
-  out->append("/>\n");
+  line->Put("/>\n");
 }
 
 // `    NAME="text"` or `    NAMEHex="..."`, without the line end.
-void AppendExactTextAttribute(std::string* out, std::string_view indent,
+void AppendExactTextAttribute(Line* line, std::string_view indent,
                               std::string_view name, std::string_view bytes) {
-  out->append(indent);
-  out->append("    ");
-  out->append(name);
-  if (IsPlainText(bytes)) {
-    out->append("=\"");
-    AppendAttributeText(out, bytes);
+  line->Put(indent);
+  line->Put("    ");
+  line->Put(name);
+  // Plain text (IsPlainText): no forbidden control, and valid UTF-8
+  // without a forbidden character.
+  const unsigned m = ClassOf(bytes);
+  if ((m & kControl) == 0 && ((m & kHigh) == 0 || IsPlainText(bytes))) {
+    line->Put("=\"");
+    PutAttributeText(line, bytes, m);
   } else {
-    out->append("Hex=\"");
-    AppendHex(out, bytes);
+    line->Put("Hex=\"");
+    PutHex(line, bytes);
   }
-  out->push_back('"');
+  line->Put('"');
 }
 
 }  // namespace
@@ -206,13 +400,11 @@ void AppendCheckData(TextBuffer* out, int number, std::uint8_t code,
       if (std::isnan(v))
         *p++ = '0';
       else
-        p = std::to_chars(p, line + sizeof line, v, std::chars_format::general, 7).ptr;
+        p = FormatGeneral(p, v, 7);
       break;
     }
     case ValueKind::kDouble:
-      p = std::to_chars(p, line + sizeof line, RealValue(*type, payload),
-                        std::chars_format::general, 16)
-              .ptr;
+      p = FormatGeneral(p, RealValue(*type, payload), 16);
       break;
   }
   put("\"/>\n");
@@ -265,30 +457,31 @@ void AppendExactSource(std::string* out, const HeaderFields& fields, int length_
 }
 
 void AppendExactInteraction(std::string* out, std::string_view indent,
-                            const std::vector<MemoryItem>& items,
-                            const std::string* bloc) {
-  out->append(indent);
-  out->append("  <Interaction\n");
-  AppendExactTextAttribute(out, indent, "ID", items[0].payload);
-  out->push_back('\n');
-  AppendExactTextAttribute(out, indent, "Path", items[1].payload);
-  out->push_back('\n');
+                            std::span<const MemoryItem> items,
+                            const std::string_view* bloc) {
+  Line line(out);
+  line.Put(indent);
+  line.Put("  <Interaction\n");
+  AppendExactTextAttribute(&line, indent, "ID", items[0].payload);
+  line.Put('\n');
+  AppendExactTextAttribute(&line, indent, "Path", items[1].payload);
+  line.Put('\n');
   if (bloc != nullptr) {
-    out->append(indent);
-    out->append("    BLOC=\"");
-    AppendAttributeText(out, *bloc);
-    out->append("\"\n");
+    line.Put(indent);
+    line.Put("    BLOC=\"");
+    PutAttributeText(&line, *bloc, ClassOf(*bloc));
+    line.Put("\"\n");
   }
-  AppendExactTextAttribute(out, indent, "Event", items[2].payload);
-  out->append(">\n");
-  out->append(indent);
-  out->append(kDatasStart);
+  AppendExactTextAttribute(&line, indent, "Event", items[2].payload);
+  line.Put(">\n");
+  line.Put(indent);
+  line.Put(kDatasStart);
   for (std::size_t i = 3; i < items.size(); ++i)
-    AppendExactData(out, indent, static_cast<int>(i - 2), items[i].code, items[i].payload);
-  out->append(indent);
-  out->append(kDatasEnd);
-  out->append(indent);
-  out->append(kInteractionEnd);
+    AppendExactData(&line, indent, static_cast<int>(i - 2), items[i].code, items[i].payload);
+  line.Put(indent);
+  line.Put(kDatasEnd);
+  line.Put(indent);
+  line.Put(kInteractionEnd);
 }
 
 void AppendTransactionStart(std::string* out, int length_size, std::size_t block_size) {

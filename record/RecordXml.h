@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,11 +79,12 @@ void AppendExactSource(std::string* out, const HeaderFields& fields,
                        int length_size, std::size_t block_size);
 
 // A whole Interaction element from its bloc's items (ident, path, event,
-// then the data items), indented by indent; bloc names the first
-// interaction of the transaction, null for the first itself.
+// then the data items), indented by indent; bloc is the BLOC text, the
+// first interaction of the transaction as its ident shows (DisplayText),
+// null for the first itself.
 void AppendExactInteraction(std::string* out, std::string_view indent,
-                            const std::vector<MemoryItem>& items,
-                            const std::string* bloc);
+                            std::span<const MemoryItem> items,
+                            const std::string_view* bloc);
 
 // `<Transaction[ LengthSize="N"]>`, `</Transaction>`, `<End ID="..."/>`,
 // `<Bloc[ Code="N"] Hex="..."/>`.
