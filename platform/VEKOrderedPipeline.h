@@ -15,8 +15,8 @@
 // and emitted by the producer itself, and so is everything when workers is
 // 0 or no thread can be started. Finish() (or the destructor) waits until
 // every batch handed in has been emitted.
-#ifndef VEK_TEXTFORM_ORDEREDPIPELINE_H_
-#define VEK_TEXTFORM_ORDEREDPIPELINE_H_
+#ifndef VEK_PLATFORM_VEKORDEREDPIPELINE_H_
+#define VEK_PLATFORM_VEKORDEREDPIPELINE_H_
 
 #include <condition_variable>
 #include <cstddef>
@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-namespace vek::textform {
+namespace vek {
 
 template <typename Batch>
 class OrderedPipeline {
@@ -218,6 +218,6 @@ class OrderedPipeline {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace vek::textform
+}  // namespace vek
 
-#endif  // VEK_TEXTFORM_ORDEREDPIPELINE_H_
+#endif  // VEK_PLATFORM_VEKORDEREDPIPELINE_H_

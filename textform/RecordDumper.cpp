@@ -13,7 +13,7 @@
 #include "record/HeaderForm.h"
 #include "record/MemoryForm.h"
 #include "record/RecordXml.h"
-#include "textform/OrderedPipeline.h"
+#include "platform/VEKOrderedPipeline.h"
 #include "xml/XmlText.h"
 
 namespace vek::textform {
