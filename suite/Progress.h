@@ -1,8 +1,8 @@
 // The progress line of a long run: "vekrec check: 120 of 1000 records" on
 // standard error, written over itself, when standard error is a terminal
 // and the run has gone on for more than a moment (a second); nothing at
-// all otherwise, so that scripts and logs never see it. Calls come from one
-// thread.
+// all otherwise, so that scripts and logs never see it. Calls come one at a
+// time.
 #ifndef VEK_SUITE_PROGRESS_H_
 #define VEK_SUITE_PROGRESS_H_
 

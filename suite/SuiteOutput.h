@@ -1,6 +1,6 @@
 // Where the suite commands print: each record's lines for standard output
 // and its messages for standard error, written in the order of the records
-// (the calls come in that order, from one thread), with the progress line
+// (the calls come in that order, one at a time), with the progress line
 // taken away before anything is written and shown again when it is due.
 //
 // Messages are "vekrec: TEXT" lines; texts of records and paths in them
