@@ -94,6 +94,14 @@ int VEKReadFileStart(const char* path, std::size_t n, std::string* bytes, std::s
   return 0;
 }
 
+bool VEKGetFileId(const char* path, VEKFileId* id) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return false;
+  id->device = static_cast<unsigned long long>(st.st_dev);
+  id->inode = static_cast<unsigned long long>(st.st_ino);
+  return true;
+}
+
 int VEKMakeFolders(const char* path, std::string* error) {
   const std::string p = path;
   // Each prefix that ends before a '/', then the whole path.

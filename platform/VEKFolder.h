@@ -34,6 +34,18 @@ int VEKListFolder(const char* path, std::vector<VEKFolderEntry>* entries, std::s
 // shorter). 0, or -1 with the system's reason in *error.
 int VEKReadFileStart(const char* path, std::size_t n, std::string* bytes, std::string* error);
 
+// The file a path leads to, as the system tells files apart (its device and
+// inode): two paths with the same one name the same file. False when its
+// status cannot be read.
+struct VEKFileId {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool operator<(const VEKFileId& o) const {
+    return device != o.device ? device < o.device : inode < o.inode;
+  }
+};
+bool VEKGetFileId(const char* path, VEKFileId* id);
+
 // Makes the folder path and the folders above it that are missing; a folder
 // that exists is fine. 0, or -1 with the reason in *error.
 int VEKMakeFolders(const char* path, std::string* error);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <new>
 #include <random>
@@ -228,7 +229,10 @@ class Applier {
     for (const ErrorMessage& m : DigestErrors(p.errors)) Message(a, path, m.Text());
     if (p.outcome == Outcome::kFailed) {
       a->kind = Applied::kFailed;
-      Message(a, path, o_.mode == Mode::kOut ? "not written" : "left as it was");
+      Message(a, path,
+              o_.mode == Mode::kOut       ? "not written"
+              : o_.mode == Mode::kInPlace ? "left as it was"
+                                          : "it would be left as it was");
       return;
     }
     a->changes = p.changes;
@@ -327,12 +331,23 @@ bool Refusal(const ApplyOptions& o, const Inputs& inputs, std::vector<std::strin
     }
   }
   if (o.mode == Mode::kInPlace) {
+    // A record named twice would be edited twice, the second time over the
+    // first one's result.
+    std::map<VEKFileId, std::string> seen;
     for (const FoundPath& f : inputs.paths) {
       if (f.kind != FoundPath::kRecord) continue;
       std::string reason;
       if (VEKGetPathKind(f.path.c_str(), false, &reason) == VEKPathKind::kLink) {
         *error = f.path + " is a symbolic link: --in-place replaces only the files it names";
         return false;
+      }
+      VEKFileId id;
+      if (VEKGetFileId(f.path.c_str(), &id)) {
+        const auto [at, fresh] = seen.emplace(id, f.path);
+        if (!fresh) {
+          *error = f.path + " and " + at->second + " are the same record: name it once";
+          return false;
+        }
       }
       const std::string backup = f.path + o.backup_suffix;
       if (VEKGetPathKind(backup.c_str(), false, &reason) != VEKPathKind::kMissing) {

@@ -256,6 +256,13 @@ TEST(SuiteTree, InPlaceReplacesOnlyWhatChanged) {
   ScratchDir dir;
   WriteSuite(dir);
   const TreeState before = Snapshot(dir / "suite");
+  // A record named twice would be edited twice: refused.
+  const RunResult twice = RunVekrec(
+      {"apply", "-e", "-ChangeSubPath Dialog Window", "--in-place", "suite/a.rec", "suite/b/../a.rec"},
+      dir.path());
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_NE(twice.err.find("are the same record"), std::string::npos) << twice.err;
+  EXPECT_EQ(Snapshot(dir / "suite"), before);
   const RunResult r = RunVekrec(
       {"apply", "-e", "-ChangeSubPath Dialog Window", "--in-place", "suite"}, dir.path());
   EXPECT_EQ(r.status, 3) << r.err;  // broken.rec: damaged, left untouched
