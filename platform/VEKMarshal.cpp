@@ -294,7 +294,8 @@ class VEKMarshal::FileWriter {
       fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     }
 #endif
-    if (fd_ < 0 && !CreateNamed(dir + "/." + base + ".part-", error)) return false;
+    if (fd_ < 0 && !CreateNamed(dir + "/." + NamedPrefix(dir, base) + ".part-", error))
+      return false;
     buffer_.assign(fmt::kFileMagic, fmt::kFileHeaderSize);
     return true;
   }
@@ -384,6 +385,23 @@ class VEKMarshal::FileWriter {
   bool Fail() {
     failed_ = true;
     return false;
+  }
+
+  // NAME of ".NAME.part-XXXXXX": the target's name, cut short where the
+  // whole would be longer than the folder's file system allows a name to be
+  // (at the start of a UTF-8 character), so that every name that can be a
+  // target can be written on this path too.
+  static std::string NamedPrefix(const std::string& dir, const std::string& base) {
+    constexpr std::size_t kAround = 1 + 6 + 6;  // ".", ".part-", XXXXXX
+    long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (limit <= 0) limit = 255;
+    const auto room = static_cast<std::size_t>(limit) > kAround
+                          ? static_cast<std::size_t>(limit) - kAround
+                          : std::size_t{1};
+    if (base.size() <= room) return base;
+    std::size_t cut = room;
+    while (cut > 1 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    return base.substr(0, cut);
   }
 
   // Creates ".NAME.part-XXXXXX" beside the target, its name armed for

@@ -21,7 +21,8 @@
 // unnamed file (O_TMPFILE) in the target's folder and links it in; where
 // the system has no unnamed files or no /proc/self/fd, a named one,
 // ".NAME.part-XXXXXX" beside the target NAME (XXXXXX six random letters
-// and digits), which VEKRecordRemoveTemporaryFiles (VEKPendingFiles.h)
+// and digits; NAME cut short where the whole would be too long a name),
+// which VEKRecordRemoveTemporaryFiles (VEKPendingFiles.h)
 // removes from a signal handler; only a process killed outright (SIGKILL)
 // leaves such a file behind.
 //

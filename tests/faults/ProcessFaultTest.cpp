@@ -253,6 +253,37 @@ TEST_F(Faults, KillDuringAnEditLeavesNoTarget) {
   }
 }
 
+// A target name as long as the file system allows is written on both
+// paths: the named temporary file cuts the name short, at the start of a
+// character, to fit.
+TEST_F(Faults, LongestTargetNameIsWrittenOnBothPaths) {
+  std::string name(241, 'a');
+  for (int i = 0; i < 7; ++i) name += "\xC3\xA9";  // 255 bytes in all
+  ASSERT_EQ(name.size(), 255u);
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(PathName(named));
+    Launch l = Edit(named, named ? "write:1:stop" : "");
+    l.argv.back() = name;
+    Child c(l, dir_.path(), logs_.path());
+    if (named) {
+      ASSERT_TRUE(c.Stopped()) << c.Err();
+      const std::vector<std::string> during = Left();
+      ASSERT_EQ(during.size(), 1u);
+      const std::string& part = during[0];
+      ASSERT_EQ(part.size(), 255u - 1);  // one byte less: a whole character cut
+      EXPECT_EQ(part.substr(0, 1), ".");
+      EXPECT_EQ(name.rfind(part.substr(1, part.size() - 13), 0), 0u);
+      EXPECT_TRUE(std::regex_match(part.substr(part.size() - 12),
+                                   std::regex(R"(\.part-[A-Za-z0-9]{6})")));
+      c.Signal(SIGCONT);
+    }
+    EXPECT_EQ(c.Wait(), 0) << c.Err();
+    EXPECT_EQ(Left(), std::vector<std::string>{name});
+    EXPECT_GT(ReadFile(dir_ / name).size(), LargeRecord().size() / 2);
+    std::remove((dir_ / name).c_str());
+  }
+}
+
 // The Nth write, the sync or the link failing: status 1, the system's
 // reason on standard error, nothing published and nothing left, for both
 // programs on both paths.
