@@ -388,7 +388,7 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
         if (a.kind != Applied::kNotRead) ++read;
         if (a.kind == Applied::kChanged) ++changed;
         if (a.kind == Applied::kUnchanged) ++unchanged;
-        if (a.kind == Applied::kFailed || a.kind == Applied::kNotRead) ++failed;
+        if (a.kind == Applied::kFailed) ++failed;
         if (a.outcome == Outcome::kFailed) outcome.ReportFailure();
         if (a.outcome == Outcome::kDefects) outcome.ReportDefect();
         matched = matched || a.matched;

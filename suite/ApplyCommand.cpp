@@ -48,7 +48,7 @@ class ApplyCommand : public Command {
                                   "edits from FILE, one a line (- reads standard input)")
                        ->type_name("FILE")
                        ->allow_extra_args(false);
-    CLI::Option* out =
+    out_option_ =
         app.add_option("--out", options_.out_folder,
                        "write every record to a new tree under DIR, mirroring the inputs")
             ->type_name("DIR");
@@ -58,7 +58,7 @@ class ApplyCommand : public Command {
                                     "with --in-place: keep the old record as NAME + SUFFIX")
                          ->type_name("SUFFIX");
     CLI::Option* dry = app.add_flag("--dry-run", dry_run_, "write nothing; print what would change");
-    out->excludes(in_place)->excludes(dry);
+    out_option_->excludes(in_place)->excludes(dry);
     in_place->excludes(dry);
     backup_option_->needs(in_place);
     inputs_.Define(app);
@@ -88,7 +88,8 @@ class ApplyCommand : public Command {
     if (edits.empty()) return Refuse(2, "no edit given: add -e EDIT or -f FILE");
     options_.edits = std::move(edits);
 
-    if (!options_.out_folder.empty()) {
+    if (out_option_->count() != 0) {
+      if (options_.out_folder.empty()) return Refuse(2, "--out needs the name of a folder");
       options_.mode = ApplyOptions::Mode::kOut;
     } else if (in_place_) {
       options_.mode = ApplyOptions::Mode::kInPlace;
@@ -116,6 +117,7 @@ class ApplyCommand : public Command {
   CLI::Option* edit_option_ = nullptr;
   CLI::Option* file_option_ = nullptr;
   CLI::Option* backup_option_ = nullptr;
+  CLI::Option* out_option_ = nullptr;
   bool in_place_ = false;
   bool dry_run_ = false;
   ApplyOptions options_;

@@ -11,7 +11,8 @@ SuiteOutput::SuiteOutput(std::string_view command, std::size_t total)
 
 void SuiteOutput::Emit(std::string_view out, std::string_view err) {
   if (out.empty() && err.empty()) return;
-  progress_.Clear();
+  // The progress line goes only where the terminal shows something else.
+  if (!err.empty() || (!out.empty() && out_.IsTerminal())) progress_.Clear();
   if (!out.empty()) {
     out_.text().append(out);
     out_.Commit();

@@ -38,6 +38,7 @@ TEST(CommandLine, RefusedLinesNameWhatIsWrong) {
       {"two places",
        {"apply", "-e", "-Delete I1", "--out", "o", "--dry-run", "a.rec"},
        "excludes"},
+      {"empty out", {"apply", "-e", "-Delete I1", "--out", "", "a.rec"}, "--out needs the name"},
       {"backup without in-place",
        {"apply", "-e", "-Delete I1", "--dry-run", "--backup", ".b", "a.rec"},
        "--backup requires --in-place"},
