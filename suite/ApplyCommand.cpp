@@ -52,16 +52,17 @@ class ApplyCommand : public Command {
         app.add_option("--out", options_.out_folder,
                        "write every record to a new tree under DIR, mirroring the inputs")
             ->type_name("DIR");
-    CLI::Option* in_place = app.add_flag(
-        "--in-place", in_place_, "replace each changed record, keeping the old one as NAME~");
+    app.add_flag("--in-place", in_place_,
+                 "replace each changed record, keeping the old one as NAME~");
     backup_option_ = app.add_option("--backup", options_.backup_suffix,
                                     "with --in-place: keep the old record as NAME + SUFFIX")
                          ->type_name("SUFFIX");
-    CLI::Option* dry = app.add_flag("--dry-run", dry_run_, "write nothing; print what would change");
-    out_option_->excludes(in_place)->excludes(dry);
-    in_place->excludes(dry);
-    backup_option_->needs(in_place);
+    app.add_flag("--dry-run", dry_run_, "write nothing; print what would change");
     inputs_.Define(app);
+    app.footer(
+        "Exit status: 0 done; 1 a record could not be edited or written, or a path cannot\n"
+        "be read; 2 refused (an edit, an existing target or backup), nothing written;\n"
+        "3 damage or defects in a record; 4 no edit matched anywhere.");
   }
 
   int Run(const CommandContext&) override {
@@ -88,6 +89,10 @@ class ApplyCommand : public Command {
     if (edits.empty()) return Refuse(2, "no edit given: add -e EDIT or -f FILE");
     options_.edits = std::move(edits);
 
+    if ((out_option_->count() != 0) + in_place_ + dry_run_ > 1)
+      return Refuse(2, "give one of --out DIR, --in-place and --dry-run");
+    if (backup_option_->count() != 0 && !in_place_)
+      return Refuse(2, "--backup goes with --in-place");
     if (out_option_->count() != 0) {
       if (options_.out_folder.empty()) return Refuse(2, "--out needs the name of a folder");
       options_.mode = ApplyOptions::Mode::kOut;

@@ -30,6 +30,9 @@ class BuildCommand : public Command {
     app.add_option("OUT.rec", out_, "the new record; nothing of that name may exist")
         ->required()
         ->type_name("");
+    app.footer(
+        "Exit status: 0 done; 1 a file cannot be read or written (nothing is left under\n"
+        "OUT.rec); 2 the input is not a valid text form, or OUT.rec exists.");
   }
 
   int Run(const CommandContext&) override {

@@ -11,7 +11,14 @@ namespace {
 
 class CheckCommand : public Command {
  public:
-  void Define(CLI::App& app) override { inputs_.Define(app); }
+  void Define(CLI::App& app) override {
+    inputs_.Define(app);
+    app.footer(
+        "Each line: PATH, then ok, damaged, defects or not-a-record, the transactions\n"
+        "and interactions read, and for damage its block, byte offset and kind.\n"
+        "Exit status: 0 every record clean; 1 a path cannot be read, or a file named is\n"
+        "not a record; 3 damage or defects in a record; 4 no record found.");
+  }
 
   int Run(const CommandContext&) override {
     Inputs inputs;

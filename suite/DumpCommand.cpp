@@ -23,6 +23,10 @@ class DumpCommand : public Command {
     app.add_option("IN.rec", in_, "the record (- reads standard input)")
         ->required()
         ->type_name("");
+    app.footer(
+        "Exit status: 0 done; 1 the record cannot be read or is not a record, or standard\n"
+        "output cannot be written; 3 the record is damaged (the text shows what came\n"
+        "before the damage).");
   }
 
   int Run(const CommandContext&) override {

@@ -15,7 +15,6 @@ class GrepCommand : public Command {
                    "the text the paths contain (an empty text: every interaction)")
         ->required()
         ->type_name("");
-    inputs_.Define(app);
     app.add_flag("--exact", options_.exact, "paths equal to TEXT, as -FindPath");
     app.add_option("--ident", ident_, "only the interactions with this ident")->type_name("I");
     app.add_option("--event", event_, "only the interactions with this event")->type_name("E");
@@ -23,6 +22,11 @@ class GrepCommand : public Command {
                  "list only the records with a match, once each");
     ident_option_ = app.get_option("--ident");
     event_option_ = app.get_option("--event");
+    inputs_.Define(app);
+    app.footer(
+        "Exit status: 0 found; 1 a path cannot be read, a file named is not a record, or\n"
+        "a record is malformed beyond repair; 3 damage or defects in a record; 4 nothing\n"
+        "found.");
   }
 
   int Run(const CommandContext&) override {
