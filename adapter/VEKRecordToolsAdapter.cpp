@@ -13,6 +13,7 @@
 #include "adapter/UsageMessages.h"
 #include "engine/ToolVariables.h"
 #include "engine/VEKRecordEngine.h"
+#include "platform/VEKOrderedPipeline.h"
 #include "platform/VEKOutput.h"
 #include "platform/VEKSystem.h"
 #include "record/ErrorFrame.h"
@@ -103,6 +104,12 @@ void PrintUnexpectedEnd(vek::Run& run, const char* what) {
   run.outcome.ReportFailure();
 }
 
+// Set by UseReadThreads.
+bool& ReadThreads() {
+  static bool on = false;
+  return on;
+}
+
 // Runs the accepted command line: one engine over one run, on standard
 // output and standard error. Whatever ends the run early unwinds to here:
 // the engine releases what it holds, publishes no target, and the host gets
@@ -115,6 +122,7 @@ void RunEngine() {
   run.out = &vek::StandardOutput();
   run.err = &vek::StandardError();
   run.test_input = VEKGetEnv("WKZ_RPV_IN") != nullptr;
+  if (ReadThreads()) run.read_threads = static_cast<unsigned>(vek::MachineWorkers());
   const vek::ToolVariables tool =
       vek::MakeToolVariables(run.tool_mode, RunParameters::Argument(1),
                              RunParameters::Argument(2), RunParameters::Argument(3));
@@ -275,5 +283,7 @@ int VEKRecordToolsAdapter::LastRunOutcome() {
 void VEKRecordToolsAdapter::SetMessageStream(std::FILE* stream) {
   vek::SetMessageStream(stream);
 }
+
+void VEKRecordToolsAdapter::UseReadThreads(bool on) { ReadThreads() = on; }
 
 extern "C" int LibraryMarker() { return 1; }

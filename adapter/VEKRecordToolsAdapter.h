@@ -106,6 +106,12 @@ class VEK_EXPORT VEKRecordToolsAdapter {
   // set (null sets it back). The usage text asked for by a help word always
   // goes to standard output. The stream is not closed by the library.
   static void SetMessageStream(std::FILE* stream);
+
+  // Lets the reading tools (-Check, -FindPath, -FindCmd) walk the record in
+  // worker threads, as many as suit the machine; off unless set. Their
+  // output and outcome are the same either way; the threads end before
+  // ExecuteTools returns.
+  static void UseReadThreads(bool on);
 };
 
 // Identifies the library; returns 1 and does nothing else.

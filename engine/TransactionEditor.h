@@ -72,6 +72,10 @@ class TransactionEditor {
   // deleted) in some transaction so far.
   bool Matched() const { return matched_; }
 
+  // For an editor that takes the walk up part way: the transactions
+  // before the next block (their numbers are in the run's reports).
+  void StartAfter(int transactions) { transaction_number_ = transactions; }
+
   // -Check: the dump's Interactions element around the transactions.
   void StartDump();
   void EndDump();

@@ -30,6 +30,10 @@ class VEKRecordEngine {
 
   // The walk over the source's transactions (engine/WalkTransactions.cpp).
   int WalkTransactions();
+  // The walk of a reading tool in run.read_threads threads besides this
+  // one (engine/WalkInThreads.cpp); true when an interaction met the tool's
+  // condition.
+  bool WalkInThreads();
 
   // Drops the target being written: nothing is published.
   void AbandonTarget();

@@ -18,6 +18,7 @@
 #ifndef VEK_PLATFORM_VEKORDEREDPIPELINE_H_
 #define VEK_PLATFORM_VEKORDEREDPIPELINE_H_
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,13 @@
 #include <vector>
 
 namespace vek {
+
+// The workers for a pipeline on this machine: its threads less one for the
+// producer and one for the emitter, and no more than can keep up with them.
+inline std::size_t MachineWorkers() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 2 ? std::min<std::size_t>(n - 2, 6) : 0;
+}
 
 template <typename Batch>
 class OrderedPipeline {

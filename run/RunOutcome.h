@@ -25,6 +25,13 @@ class RunOutcome {
   void ReportRefused() { refused_ = true; }
   // A find that listed nothing, an edit whose condition no interaction met.
   void ReportNoMatch() { no_match_ = true; }
+  // What another part of the same run reported.
+  void Merge(const RunOutcome& other) {
+    failed_ |= other.failed_;
+    refused_ |= other.refused_;
+    defects_ |= other.defects_;
+    no_match_ |= other.no_match_;
+  }
 
   bool Failed() const { return failed_; }
   Outcome Get() const {

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
 
   RemoveTemporaryFilesOnSignals();
   VEKRecordToolsAdapter::SetMessageStream(stderr);
+  VEKRecordToolsAdapter::UseReadThreads(true);
   VEKRecordToolsAdapter adapter(argc, argv);
   adapter.ExecuteTools(argc, argv);
   int status = VEKRecordToolsAdapter::LastRunOutcome();
