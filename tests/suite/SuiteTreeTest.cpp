@@ -255,6 +255,9 @@ TEST(SuiteTree, DryRunWritesNothing) {
 TEST(SuiteTree, InPlaceReplacesOnlyWhatChanged) {
   ScratchDir dir;
   WriteSuite(dir);
+  // The new record keeps the old one's permissions.
+  fs::permissions(dir / "suite/a.rec", fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read);
   const TreeState before = Snapshot(dir / "suite");
   // A record named twice would be edited twice: refused.
   const RunResult twice = RunVekrec(
@@ -288,6 +291,8 @@ TEST(SuiteTree, InPlaceReplacesOnlyWhatChanged) {
     EXPECT_FALSE(after.count(std::string(same) + "~"));
   }
   EXPECT_EQ(after.size(), before.size() + 4);  // the backups, nothing else left behind
+  EXPECT_EQ(fs::status(dir / "suite/a.rec").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
   // Backups are never overwritten: the whole run is refused first.
   const TreeState second = Snapshot(dir / "suite");
