@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/adapter/VekrecordRun.h"
+#include "tests/support/Programs.h"
 #include "tests/support/TestUtil.h"
 
 namespace vektest {
@@ -257,7 +257,9 @@ TEST_P(CommandLineTest, RunsOrRefuses) {
     // standard output: a pipe after it sees no stray text.
     EXPECT_EQ(ListDir(dir.path()),
               (std::vector<std::string>{"existing.rec", kRec}));
-    if (c.expect != Expect::kHelp) EXPECT_EQ(r.out, "");
+    if (c.expect != Expect::kHelp) {
+      EXPECT_EQ(r.out, "");
+    }
   }
   EXPECT_EQ(ReadFile(dir / "existing.rec"), existing_before);
 }

@@ -12,7 +12,7 @@
 #include "run/RunParameters.h"
 #include "adapter/VEKRecordToolsAdapter.h"
 #include "engine/ToolVariables.h"
-#include "tests/adapter/VekrecordRun.h"
+#include "tests/support/Programs.h"
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
 

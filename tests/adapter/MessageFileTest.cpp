@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/VEKMsgCatalog.h"
-#include "tests/adapter/VekrecordRun.h"
+#include "tests/support/Programs.h"
 #include "tests/support/TestUtil.h"
 
 namespace vektest {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/adapter/VekrecordRun.h"
+#include "tests/support/Programs.h"
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
 

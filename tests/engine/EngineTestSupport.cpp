@@ -4,16 +4,14 @@
 
 #include <filesystem>
 
+#include "tests/support/Programs.h"
+
 namespace enginetest {
 
 vektest::RunResult Vekrecord(const std::vector<std::string>& args,
                              bool real_header) {
-  std::vector<std::string> argv = {"/usr/bin/timeout", "60",
-                                   vektest::BuildPath("tools/vekrecord/vekrecord")};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> env = {"VEK_TRACE"};
-  env.push_back(real_header ? "WKZ_RPV_IN" : "WKZ_RPV_IN=1");
-  return vektest::RunProgram(argv, "", env);
+  if (real_header) return vektest::RunVekrecord(args);
+  return vektest::RunVekrecord(args, "", {"WKZ_RPV_IN=1"});
 }
 
 void WriteRecord(const std::string& path,
@@ -41,7 +39,7 @@ std::string DumpInteractions(const std::string& record_path) {
 }
 
 std::string XmlProblems(const std::string& xml) {
-  vektest::RunResult r = vektest::RunProgram({"/usr/bin/xmllint", "--noout", "-"}, "", {}, xml);
+  vektest::RunResult r = vektest::RunProgram({"xmllint", "--noout", "-"}, "", {}, xml);
   if (r.status == 0) return {};
   return "xmllint status " + std::to_string(r.status) + ": " + r.err;
 }
@@ -53,7 +51,7 @@ std::string SchemaProblems(const std::string& xml) {
   for (const auto& entry : std::filesystem::directory_iterator(docs, ec)) {
     if (entry.path().extension() != ".rng") continue;
     vektest::RunResult r = vektest::RunProgram(
-        {"/usr/bin/xmllint", "--noout", "--relaxng", entry.path().string(), "-"}, "", {}, xml);
+        {"xmllint", "--noout", "--relaxng", entry.path().string(), "-"}, "", {}, xml);
     if (r.status != 0) problems += entry.path().filename().string() + ": " + r.err;
   }
   return problems;

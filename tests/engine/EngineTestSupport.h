@@ -14,8 +14,7 @@ using vektest::Interaction;
 using Transaction = std::vector<Interaction>;
 
 // vekrecord with args, under WKZ_RPV_IN (no file name, date or capture
-// lines) unless real_header is set. Guarded by a time limit, so that a walk
-// that does not end fails the test (status 124) instead of hanging it.
+// lines) unless real_header is set.
 vektest::RunResult Vekrecord(const std::vector<std::string>& args,
                              bool real_header = false);
 

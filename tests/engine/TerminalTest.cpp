@@ -12,6 +12,7 @@
 
 #include "platform/VEKTerminalText.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/Programs.h"
 
 namespace enginetest {
 namespace {
@@ -45,7 +46,7 @@ TEST(TerminalText, ControlsAreShownVisibly) {
 // Runs vekrecord with its standard output on a pseudo-terminal and returns
 // what the terminal received.
 std::string OnTerminal(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {BuildPath("tools/vekrecord/vekrecord")};
+  std::vector<std::string> argv = {VekrecordPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/Programs.h"
 
 namespace enginetest {
 namespace {
@@ -19,9 +20,8 @@ TEST(Trace, WalkTracesEveryStep) {
       .Transaction({{"I1", "P", "E", {IntItem(7), CharItem("ab")}}, {"I2", "Q", "F", {}}})
       .Transaction({{"I3", "R", "G", {RawItem(12, "z")}}});
   rec.WriteTo(dir / "r.rec");
-  RunResult r = RunProgram({"/usr/bin/timeout", "60", BuildPath("tools/vekrecord/vekrecord"),
-                            "-Check", "-s", dir / "r.rec"},
-                           "", {"WKZ_RPV_IN=1", "VEK_TRACE=RecordDebug"});
+  RunResult r = RunVekrecord({"-Check", "-s", dir / "r.rec"}, "",
+                             {"WKZ_RPV_IN=1", "VEK_TRACE=RecordDebug"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::size_t at = r.out.find("<Interactions>\n");
   ASSERT_NE(at, std::string::npos) << r.out;
@@ -99,11 +99,9 @@ TEST(Trace, PathChangesAreTraced) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool[0]);
     std::remove((dir / "t.rec").c_str());
-    std::vector<std::string> argv = {"/usr/bin/timeout", "60",
-                                     BuildPath("tools/vekrecord/vekrecord"), "-s", dir / "r.rec",
-                                     "-d", dir / "t.rec"};
-    argv.insert(argv.end(), c.tool.begin(), c.tool.end());
-    RunResult r = RunProgram(argv, "", {"WKZ_RPV_IN=1", "VEK_TRACE=RecordDebug"});
+    std::vector<std::string> args = {"-s", dir / "r.rec", "-d", dir / "t.rec"};
+    args.insert(args.end(), c.tool.begin(), c.tool.end());
+    RunResult r = RunVekrecord(args, "", {"WKZ_RPV_IN=1", "VEK_TRACE=RecordDebug"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
   }

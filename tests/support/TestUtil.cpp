@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +90,11 @@ RunResult RunProgram(const std::vector<std::string>& argv,
   for (auto& s : envs) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::vector<std::string> args = argv;
+  if (!args.empty() && args[0].find('/') == std::string::npos) {
+    const std::string found = FindProgram(args[0]);
+    if (found.empty()) throw std::runtime_error(args[0] + " is not on PATH");
+    args[0] = found;
+  }
   std::vector<char*> argp;
   for (auto& s : args) argp.push_back(s.data());
   argp.push_back(nullptr);
@@ -123,13 +130,23 @@ RunResult RunProgram(const std::vector<std::string>& argv,
   }
   bool out_open = true, err_open = true;
   char buf[65536];
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
   while (out_open || err_open) {
     pollfd fds[3];
     int n = 0;
     if (out_open) fds[n++] = {out_pipe[0], POLLIN, 0};
     if (err_open) fds[n++] = {err_pipe[0], POLLIN, 0};
     if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
-    if (poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      r.err += "\n[killed: still running after " + std::to_string(kRunLimitSeconds) + " s]\n";
+      break;
+    }
+    const int polled = poll(fds, static_cast<nfds_t>(n), static_cast<int>(left.count()));
+    if (polled < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -165,6 +182,20 @@ RunResult RunProgram(const std::vector<std::string>& argv,
   else if (WIFSIGNALED(wstatus))
     r.status = 128 + WTERMSIG(wstatus);
   return r;
+}
+
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = end == start ? "." : dirs.substr(start, end - start);
+    const std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
 }
 
 std::string BuildPath(const std::string& relative) {

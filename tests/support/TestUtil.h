@@ -39,11 +39,17 @@ struct RunResult {
 // Runs argv[0] with the arguments (no shell), in directory cwd (empty: the
 // current one), with extra environment entries "NAME=VALUE" added to the
 // test's environment (an entry "NAME" alone removes NAME), and stdin_bytes
-// on standard input.
+// on standard input. A name without a '/' is looked up on PATH. A program
+// still running after kRunLimitSeconds is killed (status 128 + 9), so that
+// a run that does not end fails its test instead of hanging it.
+constexpr int kRunLimitSeconds = 120;
 RunResult RunProgram(const std::vector<std::string>& argv,
                      const std::string& cwd = "",
                      const std::vector<std::string>& env = {},
                      const std::string& stdin_bytes = "");
+
+// The program's path on PATH; empty when it is not there.
+std::string FindProgram(const std::string& name);
 
 // Path of a program or file in the build tree (VEK_BUILD_DIR, set by CTest).
 std::string BuildPath(const std::string& relative);

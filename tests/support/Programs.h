@@ -1,7 +1,7 @@
-// Running vekrecord in the tests, and the texts it is expected to print,
-// taken from the message file it ships with.
-#ifndef VEK_TESTS_ADAPTER_VEKRECORDRUN_H_
-#define VEK_TESTS_ADAPTER_VEKRECORDRUN_H_
+// Running vekrecord in the tests, the one way every test runs it, and the
+// texts it is expected to print, taken from the message file it ships with.
+#ifndef VEK_TESTS_SUPPORT_PROGRAMS_H_
+#define VEK_TESTS_SUPPORT_PROGRAMS_H_
 
 #include <string>
 #include <vector>
@@ -17,7 +17,7 @@ std::string MessageFolder();
 // Runs vekrecord with args in cwd. The message file is taken from beside
 // the program, and WKZ_RPV_IN and VEK_TRACE are unset unless env sets them.
 RunResult RunVekrecord(const std::vector<std::string>& args,
-                       const std::string& cwd,
+                       const std::string& cwd = "",
                        std::vector<std::string> env = {});
 
 // The usage text as printed ("%s\n").
@@ -30,4 +30,4 @@ void WriteSmallRecord(const std::string& path);
 
 }  // namespace vektest
 
-#endif  // VEK_TESTS_ADAPTER_VEKRECORDRUN_H_
+#endif  // VEK_TESTS_SUPPORT_PROGRAMS_H_

@@ -1,4 +1,4 @@
-#include "tests/adapter/VekrecordRun.h"
+#include "tests/support/Programs.h"
 
 #include <map>
 #include <stdexcept>
