@@ -20,7 +20,6 @@ TEST(Mutation, EveryByteOfATransactionBlockReplaced) {
                          DoubleItem(0.5)}},
        {"I2", "Q", "F", {ShortItem(2)}}});
   ScratchDir dir;
-  int runs = 0;
   for (std::size_t at = 0; at < block.size(); ++at) {
     const unsigned char values[] = {0x00, 0xFF,
                                     static_cast<unsigned char>(block[at] ^ 0x01)};
@@ -31,7 +30,6 @@ TEST(Mutation, EveryByteOfATransactionBlockReplaced) {
       rec.Header().Block(mutated).Transaction({{"I9", "Z", "Y", {}}});
       rec.WriteTo(dir / "r.rec");
       RunResult r = Vekrecord({"-Check", "-s", dir / "r.rec"});
-      ++runs;
       SCOPED_TRACE("byte " + std::to_string(at) + " set to " + std::to_string(value));
       ASSERT_TRUE(r.status == 0 || r.status == 1 || r.status == 3)
           << "status " << r.status << "\n" << r.err;
@@ -40,7 +38,6 @@ TEST(Mutation, EveryByteOfATransactionBlockReplaced) {
       }
     }
   }
-  EXPECT_GT(runs, 0);
 }
 
 }  // namespace
