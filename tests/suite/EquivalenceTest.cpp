@@ -88,11 +88,11 @@ struct Single {
   std::string bytes;  // from block 2
 };
 
-Single RunVekrecord(const ScratchDir& dir, const std::string& source, const Words& edit,
+Single RunSingle(const ScratchDir& dir, const std::string& source, const Words& edit,
                     const std::string& target) {
   Words args{"-s", source, "-d", target};
   args.insert(args.end(), edit.begin(), edit.end());
-  const RunResult r = RunVekrecordIn(args, dir.path());
+  const RunResult r = RunVekrecord(args, dir.path());
   Single s{r.status, PathExists(dir / target), {}};
   if (s.written) s.bytes = FromBlock2(ReadFile(dir / target));
   return s;
@@ -155,7 +155,7 @@ TEST(Equivalence, EachEditIsTheVekrecordRun) {
     for (const Words& edit : Cases()) {
       SCOPED_TRACE(source + ": " + EditLine(edit));
       const std::string tag = std::to_string(++n);
-      const Single expected = RunVekrecord(dir, source, edit, "single" + tag + ".rec");
+      const Single expected = RunSingle(dir, source, edit, "single" + tag + ".rec");
       const Single got = RunApply(dir, source, {edit}, "out" + tag);
       statuses.insert(expected.status);
       EXPECT_EQ(got.status, expected.status);
@@ -195,7 +195,7 @@ TEST(Equivalence, AListIsTheChainOfSingleRuns) {
       Single step{};
       for (std::size_t k = 0; k < list.size() && !failed; ++k) {
         const std::string to = "chain" + tag + "-" + std::to_string(k) + ".rec";
-        step = RunVekrecord(dir, from, list[k], to);
+        step = RunSingle(dir, from, list[k], to);
         failed = step.status == 1;
         defects = defects || step.status == 3;
         all_no = all_no && step.status == 4;

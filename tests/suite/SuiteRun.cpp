@@ -22,13 +22,6 @@ RunResult RunVekrec(const std::vector<std::string>& args, const std::string& cwd
   return RunProgram(argv, cwd, {"WKZ_RPV_IN", "VEK_TRACE"}, stdin_bytes);
 }
 
-RunResult RunVekrecordIn(const std::vector<std::string>& args, const std::string& cwd) {
-  std::vector<std::string> argv{BuildPath("tools/vekrecord/vekrecord")};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv, cwd,
-                    {"VEK_MSG_PATH=" + BuildPath("tools/vekrecord"), "WKZ_RPV_IN", "VEK_TRACE"});
-}
-
 std::string FromBlock2(const std::string& bytes) {
   // file header (8), then block 1: code, varint length, payload, CRC.
   std::size_t at = 9;

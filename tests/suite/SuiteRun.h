@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Programs.h"
 #include "tests/support/TestUtil.h"
 
 namespace vektest {
 
 std::string VekrecPath();
 
-// vekrec or vekrecord with args in cwd; WKZ_RPV_IN and VEK_TRACE unset.
+// vekrec with args in cwd; WKZ_RPV_IN and VEK_TRACE unset. vekrecord is run
+// through tests/support/Programs.h.
 RunResult RunVekrec(const std::vector<std::string>& args, const std::string& cwd,
                     const std::string& stdin_bytes = "");
-RunResult RunVekrecordIn(const std::vector<std::string>& args, const std::string& cwd);
 
 // The bytes of a record file after its header block: the file header and
 // block 1 left out, so that records written at different times compare.

@@ -207,7 +207,7 @@ TEST(SuiteTree, ApplyOutMirrorsTheInputs) {
   for (const char* path : kOrder) {
     SCOPED_TRACE(path);
     const std::string single = dir / (std::string("single-") + fs::path(path).filename().string());
-    RunVekrecordIn({"-s", path, "-d", single, "-ChangeSubPath", "Dialog", "Window"}, dir.path());
+    RunVekrecord({"-s", path, "-d", single, "-ChangeSubPath", "Dialog", "Window"}, dir.path());
     EXPECT_TRUE(FromBlock2(ReadFile(dir / ("out/" + std::string(path)))) ==
                 FromBlock2(ReadFile(single)));
   }
@@ -279,7 +279,7 @@ TEST(SuiteTree, InPlaceReplacesOnlyWhatChanged) {
     EXPECT_NE(after.at(name).bytes, before.at(name).bytes);
     const std::string single = dir / "single.rec";
     fs::remove(single);
-    RunVekrecordIn({"-s", "suite/" + name + "~", "-d", single, "-ChangeSubPath", "Dialog",
+    RunVekrecord({"-s", "suite/" + name + "~", "-d", single, "-ChangeSubPath", "Dialog",
                     "Window"},
                    dir.path());
     EXPECT_TRUE(FromBlock2(after.at(name).bytes) == FromBlock2(ReadFile(single)));
