@@ -434,6 +434,77 @@ bool TransactionEditor::ChangeItem(std::string_view ident, int number, const Dat
   return true;
 }
 
+// An item without bytes: a warning, and a defect of the record.
+void TransactionEditor::WarnEmptyItem(std::string_view ident) {
+  std::string line = " Warning ";
+  line += UpToNul(ident);
+  line += " : The length of data is NULL ";
+  PrintErrorLine(*run_.err, line);
+  run_.outcome.ReportDefect();
+}
+
+// The common case: nothing to show, nothing to change, no trace; only items
+// of other codes print a line, and empty ones a warning. Returns the number
+// of the first item it did not take.
+int TransactionEditor::TakeQuietItems(BlocReader& bloc, std::string_view ident) {
+  int number = 1;
+  for (ItemView item; bloc.TakeInBloc(&item); ++number) {
+    ++items_taken_;
+    if (item.payload.empty()) WarnEmptyItem(ident);
+    if (FindDataType(item.code) == nullptr)
+      DataLine("        Data num: ", number, " Type: ???????: ", nullptr, item.payload, false);
+  }
+  return number;
+}
+
+// The next item, measured first, where the fast take does not serve (an
+// item that may end past the bloc, or traces on). last_code keeps the code
+// of the last item measured.
+TransactionEditor::ItemStep TransactionEditor::MeasureItem(BlocReader& bloc,
+                                                           std::uint8_t* last_code,
+                                                           ItemView* item) {
+  const Measure m = bloc.Next();
+  if (!m.failed) *last_code = m.code;
+  Trace("lgdata = %d datatype= %d", m.length, static_cast<int>(*last_code));
+  if (m.failed) return ItemStep::kPastBloc;
+  if (m.end_marker) {
+    Trace("Data  :%s Data lg :%d\n", fmt::kEndMarkerText, 8);
+    Trace("Fin des datas  = %d", 8);
+    return ItemStep::kEnd;
+  }
+  if (!m.in_bloc) {
+    // The item begins inside the bloc and ends in what lies behind it:
+    // what it holds is not the record's.
+    if (run_.trace) Trace("Data  :%s Data lg :%d\n", "", m.length);
+    return ItemStep::kPastBloc;
+  }
+  *item = bloc.Take();
+  return ItemStep::kItem;
+}
+
+// One item as the tool shows it: a line of the console or of the dump. An
+// item of a code no type has is always shown.
+void TransactionEditor::ShowItem(int number, const DataType* type, const ItemView& item,
+                                 int length, bool xml) {
+  if (type == nullptr) {
+    Trace("Ecriture de char bizarre = %d\n", length);
+    if (xml) {
+      AppendCheckData(&out_.text(), number, item.code, item.payload);
+      out_.Commit();
+    } else {
+      DataLine("        Data num: ", number, " Type: ???????: ", nullptr, item.payload, false);
+    }
+    return;
+  }
+  Trace(type->write_trace, length);
+  if (output_mode_ == kShowConsole) {
+    DataLine("   Data Num=", number, type->console_label, type, item.payload, false);
+  } else if (xml) {
+    AppendCheckData(&out_.text(), number, item.code, item.payload);
+    out_.Commit();
+  }
+}
+
 // The data items of one interaction: numbered, shown, offered to the data
 // changes, and written on unless changed. The numbers count every item,
 // those of other codes, empty ones and deleted ones included.
@@ -445,60 +516,26 @@ TransactionEditor::ItemsEnd TransactionEditor::RunDataItems(BlocReader& bloc,
   // The code a failed measure leaves as the last one seen.
   std::uint8_t last_code = fmt::kChar;
   int number = 1;
-
-  // The common case first: nothing to show, nothing to change, no trace;
-  // only items of other codes print a line, and empty ones a warning. The
-  // loop below takes over at the first item this one does not take.
-  if (output_mode_ == kShowNothing && !data_tool_ && !run_.trace && !deleting) {
-    for (ItemView item; bloc.TakeInBloc(&item); ++number) {
-      ++items_taken_;
-      if (item.payload.empty()) {
-        std::string line = " Warning ";
-        line += UpToNul(ident);
-        line += " : The length of data is NULL ";
-        PrintErrorLine(*run_.err, line);
-        run_.outcome.ReportDefect();
-      }
-      if (FindDataType(item.code) == nullptr)
-        DataLine("        Data num: ", number, " Type: ???????: ", nullptr, item.payload, false);
-    }
-  }
+  if (output_mode_ == kShowNothing && !data_tool_ && !run_.trace && !deleting)
+    number = TakeQuietItems(bloc, ident);
 
   for (;; ++number) {
     ItemView item;
     if (run_.trace || !bloc.TakeInBloc(&item)) {
-      const Measure m = bloc.Next();
-      if (!m.failed) last_code = m.code;
-      Trace("lgdata = %d datatype= %d", m.length, static_cast<int>(last_code));
-      if (m.failed) return EndPastBloc(ident);
-      if (m.end_marker) {
-        Trace("Data  :%s Data lg :%d\n", fmt::kEndMarkerText, 8);
-        Trace("Fin des datas  = %d", 8);
-        break;
-      }
-      if (!m.in_bloc) {
-        // The item begins inside the bloc and ends in what lies behind it:
-        // what it holds is not the record's.
-        if (run_.trace) Trace("Data  :%s Data lg :%d\n", "", m.length);
-        return EndPastBloc(ident);
-      }
-      item = bloc.Take();
+      const ItemStep step = MeasureItem(bloc, &last_code, &item);
+      if (step == ItemStep::kPastBloc) return EndPastBloc(ident);
+      if (step == ItemStep::kEnd) break;
     }
     ++items_taken_;
-    const std::uint8_t code = item.code;
-    const std::string_view payload = item.payload;
     // A LONG or ULONG is read as a 4-byte value.
-    const int length = payload.empty()                               ? 0
-                       : (code == fmt::kLong || code == fmt::kULong) ? 4
-                                                                     : static_cast<int>(payload.size());
-    if (payload.empty()) {
-      std::string line = " Warning ";
-      line += UpToNul(ident);
-      line += " : The length of data is NULL ";
-      PrintErrorLine(*run_.err, line);
-      run_.outcome.ReportDefect();
+    const int length = item.payload.empty() ? 0
+                       : (item.code == fmt::kLong || item.code == fmt::kULong)
+                           ? 4
+                           : static_cast<int>(item.payload.size());
+    if (item.payload.empty()) {
+      WarnEmptyItem(ident);
     } else if (run_.trace) {
-      const std::string text(UpToNul(payload));
+      const std::string text(UpToNul(item.payload));
       Trace("Data  :%s Data lg :%d\n", text.c_str(), length);
     }
 
@@ -507,27 +544,10 @@ TransactionEditor::ItemsEnd TransactionEditor::RunDataItems(BlocReader& bloc,
       deleted_ = true;
       continue;
     }
-
-    const DataType* type = FindDataType(code);
-    if (type == nullptr) {
-      Trace("Ecriture de char bizarre = %d\n", length);
-      if (xml) {
-        AppendCheckData(&out_.text(), number, code, payload);
-        out_.Commit();
-      } else {
-        DataLine("        Data num: ", number, " Type: ???????: ", nullptr, payload, false);
-      }
-      continue;
-    }
-
-    Trace(type->write_trace, length);
-    if (output_mode_ == kShowConsole) {
-      DataLine("   Data Num=", number, type->console_label, type, payload, false);
-    } else if (xml) {
-      AppendCheckData(&out_.text(), number, code, payload);
-      out_.Commit();
-    }
-    if (data_tool_ && !ChangeItem(ident, number, *type, payload)) return ItemsEnd::kRefused;
+    const DataType* type = FindDataType(item.code);
+    ShowItem(number, type, item, length, xml);
+    if (type != nullptr && data_tool_ && !ChangeItem(ident, number, *type, item.payload))
+      return ItemsEnd::kRefused;
   }
 
   if (xml) Print(kDatasEnd);

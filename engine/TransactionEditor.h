@@ -108,7 +108,13 @@ class TransactionEditor {
   [[noreturn]] void FatalFieldError(const std::string& message);
   bool DecideAndReportPath(std::string_view ident, std::string_view path);
   bool DecideAndReportEvent(std::string_view ident, std::string_view event);
+  // How the measure of the next data item ended.
+  enum class ItemStep { kItem, kEnd, kPastBloc };
   ItemsEnd RunDataItems(BlocReader& bloc, std::string_view ident);
+  int TakeQuietItems(BlocReader& bloc, std::string_view ident);
+  ItemStep MeasureItem(BlocReader& bloc, std::uint8_t* last_code, ItemView* item);
+  void ShowItem(int number, const DataType* type, const ItemView& item, int length, bool xml);
+  void WarnEmptyItem(std::string_view ident);
   ItemsEnd EndPastBloc(std::string_view ident);
   bool ChangeItem(std::string_view ident, int number, const DataType& type,
                   std::string_view payload);
