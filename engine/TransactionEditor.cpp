@@ -116,21 +116,11 @@ TransactionEditor::BlocsEnd TransactionEditor::WalkBlocs(TransactionReader& tran
       return BlocsEnd::kDone;
     }
     const std::size_t end = transaction.Offset();
-
-    ++bloc_number_;
-    deleted_ = false;
-    Trace("     ---------Bloc =%d--\n", bloc_number_);
-    Trace("LgBuffer = %d\n", static_cast<int>(bytes.size()));
-    BlocReader bloc(bytes);
-    if (output_mode_ == kShowConsole) output_mode_ = kShowNothing;
-    changed_ = !writers_form;
-    path_out_ = PathOut::kSame;
-    new_event_ = false;
-    items_taken_ = 0;
-    replacements_.clear();
+    BeginBloc(bytes.size(), writers_form);
 
     // The ident; the end-of-transaction bloc ends the transaction.
-    std::string_view ident, path, event;
+    BlocReader bloc(bytes);
+    std::string_view ident;
     ReadField(bloc, &ident, "lgdataident = %d", "Ident :%s Ident lg :%d\n",
               " Invalid ident length or end of file ", false);
     if (ident.compare(0, fmt::kEndOfTransactionPrefixSize, fmt::kEndOfTransactionPrefix) ==
@@ -139,35 +129,57 @@ TransactionEditor::BlocsEnd TransactionEditor::WalkBlocs(TransactionReader& tran
       EndOfTransactionBloc(transaction, ident, as_read, start, end);
       return BlocsEnd::kDone;
     }
-    if (DeletesIdent(v_, ident)) {
-      ConsoleLine(out_, "## Interaction deleted ID=", ident);
-      output_mode_ = kShowConsole;
-      deleted_ = true;
-      matched_ = true;
-    }
-
-    // The path and the event, each with the tool's decision.
-    ReadField(bloc, &path, "lgdatapath = %d", "Path  :%s Path lg :%d\n",
-              "## Invalid path length or end of file ", false);
-    if (!DecideAndReportPath(ident, path)) return BlocsEnd::kRefused;
-    ReadField(bloc, &event, "lgdatanotif = %d", "Notif :%s Notif lg :%d\n",
-              " Invalid notification length or end of file = ", true);
-    if (!DecideAndReportEvent(ident, event)) return BlocsEnd::kRefused;
-
-    // The data items.
-    const ItemsEnd items_end = RunDataItems(bloc, ident);
-    if (items_end == ItemsEnd::kRefused) return BlocsEnd::kRefused;
-    if (items_end == ItemsEnd::kPastBloc || !bloc.Shortest()) changed_ = true;
-
-    if (output_mode_ == kShowXml) Print(kInteractionEnd);
-    if (deleted_) {
-      Note({ChangeNote::kDelete, ident, path, {}, 0, nullptr});
-      output_mode_ = kShowConsole;
-      writer_.DropBloc();
-      continue;
-    }
-    FlushInteraction(bytes, start, end);
+    if (!WalkInteraction(bloc, ident, bytes, start, end)) return BlocsEnd::kRefused;
   }
+}
+
+// What each bloc starts from.
+void TransactionEditor::BeginBloc(std::size_t size, bool writers_form) {
+  ++bloc_number_;
+  deleted_ = false;
+  Trace("     ---------Bloc =%d--\n", bloc_number_);
+  Trace("LgBuffer = %d\n", static_cast<int>(size));
+  if (output_mode_ == kShowConsole) output_mode_ = kShowNothing;
+  changed_ = !writers_form;
+  path_out_ = PathOut::kSame;
+  new_event_ = false;
+  items_taken_ = 0;
+  replacements_.clear();
+}
+
+// One interaction after its ident: the path and the event, each with the
+// tool's decision, the data items, and what goes on of it. False when a
+// change is refused.
+bool TransactionEditor::WalkInteraction(BlocReader& bloc, std::string_view ident,
+                                        std::string_view bytes, std::size_t start,
+                                        std::size_t end) {
+  if (DeletesIdent(v_, ident)) {
+    ConsoleLine(out_, "## Interaction deleted ID=", ident);
+    output_mode_ = kShowConsole;
+    deleted_ = true;
+    matched_ = true;
+  }
+  std::string_view path, event;
+  ReadField(bloc, &path, "lgdatapath = %d", "Path  :%s Path lg :%d\n",
+            "## Invalid path length or end of file ", false);
+  if (!DecideAndReportPath(ident, path)) return false;
+  ReadField(bloc, &event, "lgdatanotif = %d", "Notif :%s Notif lg :%d\n",
+            " Invalid notification length or end of file = ", true);
+  if (!DecideAndReportEvent(ident, event)) return false;
+
+  const ItemsEnd items_end = RunDataItems(bloc, ident);
+  if (items_end == ItemsEnd::kRefused) return false;
+  if (items_end == ItemsEnd::kPastBloc || !bloc.Shortest()) changed_ = true;
+
+  if (output_mode_ == kShowXml) Print(kInteractionEnd);
+  if (deleted_) {
+    Note({ChangeNote::kDelete, ident, path, {}, 0, nullptr});
+    output_mode_ = kShowConsole;
+    writer_.DropBloc();
+    return true;
+  }
+  FlushInteraction(bytes, start, end);
+  return true;
 }
 
 // The end-of-transaction bloc goes on as its ident alone: as it was read,

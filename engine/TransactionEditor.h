@@ -101,6 +101,9 @@ class TransactionEditor {
   }
 
   BlocsEnd WalkBlocs(TransactionReader& transaction);
+  void BeginBloc(std::size_t size, bool writers_form);
+  bool WalkInteraction(BlocReader& bloc, std::string_view ident, std::string_view bytes,
+                       std::size_t start, std::size_t end);
   void EndOfTransactionBloc(TransactionReader& transaction, std::string_view ident,
                             bool as_read, std::size_t start, std::size_t end);
   void ReadField(BlocReader& bloc, std::string_view* field, const char* length_trace,
