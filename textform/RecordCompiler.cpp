@@ -3,9 +3,11 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -43,39 +45,130 @@ enum class Element {
   kBlock,
 };
 
+// The attributes of the text form.
+enum class Attr : unsigned {
+  kVersion,
+  kFile,
+  kVendor,
+  kTool,
+  kDate,
+  kLengthSize,
+  kCode,
+  kHex,
+  kID,
+  kIDHex,
+  kPath,
+  kPathHex,
+  kBLOC,
+  kEvent,
+  kEventHex,
+  kNum,
+  kType,
+  kValue,
+  kFormat,
+  kCount,  // not an attribute
+};
+
+constexpr std::uint32_t Bit(Attr a) { return std::uint32_t{1} << static_cast<unsigned>(a); }
+constexpr std::uint32_t Bits(std::initializer_list<Attr> attrs) {
+  std::uint32_t m = 0;
+  for (Attr a : attrs) m |= Bit(a);
+  return m;
+}
+
+// The name is the literal: the size first, then the bytes, compared inline
+// since both sizes are known.
+template <std::size_t N>
+inline bool Is(std::string_view name, const char (&literal)[N]) {
+  return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
+// The attribute of a name, kCount for a name the text form does not know.
+// Names are told apart by their size and first letter, then compared whole.
+Attr FindAttr(std::string_view name) {
+  auto pick = [name](const auto& literal, Attr a) { return Is(name, literal) ? a : Attr::kCount; };
+  switch (name.size()) {
+    case 2: return pick("ID", Attr::kID);
+    case 3: return name[0] == 'N' ? pick("Num", Attr::kNum) : pick("Hex", Attr::kHex);
+    case 4:
+      switch (name[0]) {
+        case 'B': return pick("BLOC", Attr::kBLOC);
+        case 'C': return pick("Code", Attr::kCode);
+        case 'D': return pick("Date", Attr::kDate);
+        case 'F': return pick("File", Attr::kFile);
+        case 'P': return pick("Path", Attr::kPath);
+        case 'T': return name[1] == 'y' ? pick("Type", Attr::kType) : pick("Tool", Attr::kTool);
+        default: return Attr::kCount;
+      }
+    case 5:
+      switch (name[0]) {
+        case 'E': return pick("Event", Attr::kEvent);
+        case 'I': return pick("IDHex", Attr::kIDHex);
+        case 'V': return pick("Value", Attr::kValue);
+        default: return Attr::kCount;
+      }
+    case 6: return name[0] == 'F' ? pick("Format", Attr::kFormat) : pick("Vendor", Attr::kVendor);
+    case 7: return name[0] == 'P' ? pick("PathHex", Attr::kPathHex) : pick("Version", Attr::kVersion);
+    case 8: return pick("EventHex", Attr::kEventHex);
+    case 10: return pick("LengthSize", Attr::kLengthSize);
+    default: return Attr::kCount;
+  }
+}
+
 // Each element with the attributes it may carry.
 struct ElementRow {
   Element element;
   std::string_view name;
-  std::initializer_list<std::string_view> attributes;
+  std::uint32_t attributes;
 };
-const ElementRow kElements[] = {
-    {Element::kRecord, "Record", {"Version"}},
-    {Element::kSource, "Source", {"File", "Vendor", "Tool", "Version", "Date", "LengthSize"}},
-    {Element::kHeader, "Header", {"Code", "LengthSize", "Hex"}},
-    {Element::kInteractions, "Interactions", {}},
-    {Element::kTransaction, "Transaction", {"LengthSize"}},
-    {Element::kInteraction,
-     "Interaction",
-     {"ID", "IDHex", "Path", "PathHex", "BLOC", "Event", "EventHex"}},
-    {Element::kDatas, "Datas", {}},
-    {Element::kData, "Data", {"Num", "Type", "Code", "Value", "Format"}},
-    {Element::kEnd, "End", {"ID"}},
-    {Element::kBloc, "Bloc", {"Code", "Hex"}},
-    {Element::kBlock, "Block", {"Code", "LengthSize", "Hex"}},
+constexpr ElementRow kElements[] = {
+    {Element::kRecord, "Record", Bits({Attr::kVersion})},
+    {Element::kSource, "Source",
+     Bits({Attr::kFile, Attr::kVendor, Attr::kTool, Attr::kVersion, Attr::kDate,
+           Attr::kLengthSize})},
+    {Element::kHeader, "Header", Bits({Attr::kCode, Attr::kLengthSize, Attr::kHex})},
+    {Element::kInteractions, "Interactions", 0},
+    {Element::kTransaction, "Transaction", Bits({Attr::kLengthSize})},
+    {Element::kInteraction, "Interaction",
+     Bits({Attr::kID, Attr::kIDHex, Attr::kPath, Attr::kPathHex, Attr::kBLOC, Attr::kEvent,
+           Attr::kEventHex})},
+    {Element::kDatas, "Datas", 0},
+    {Element::kData, "Data",
+     Bits({Attr::kNum, Attr::kType, Attr::kCode, Attr::kValue, Attr::kFormat})},
+    {Element::kEnd, "End", Bits({Attr::kID})},
+    {Element::kBloc, "Bloc", Bits({Attr::kCode, Attr::kHex})},
+    {Element::kBlock, "Block", Bits({Attr::kCode, Attr::kLengthSize, Attr::kHex})},
 };
 
+constexpr bool RowsInOrder() {
+  for (std::size_t i = 0; i < std::size(kElements); ++i)
+    if (static_cast<std::size_t>(kElements[i].element) != i) return false;
+  return true;
+}
+static_assert(RowsInOrder(), "kElements lists the elements in the order of Element");
+
+const ElementRow& RowOf(Element e) { return kElements[static_cast<std::size_t>(e)]; }
+
+// The row of an element's name, null for a name the text form does not
+// know. By the size and the first letter, then compared whole.
 const ElementRow* FindElement(std::string_view name) {
-  for (const ElementRow& row : kElements)
-    if (row.name == name) return &row;
-  return nullptr;
+  Element e;
+  switch (name.size()) {
+    case 3: e = Element::kEnd; break;
+    case 4: e = name[0] == 'D' ? Element::kData : Element::kBloc; break;
+    case 5: e = name[0] == 'D' ? Element::kDatas : Element::kBlock; break;
+    case 6:
+      e = name[0] == 'S' ? Element::kSource : name[0] == 'H' ? Element::kHeader : Element::kRecord;
+      break;
+    case 11: e = name[0] == 'I' ? Element::kInteraction : Element::kTransaction; break;
+    case 12: e = Element::kInteractions; break;
+    default: return nullptr;
+  }
+  const ElementRow& r = RowOf(e);
+  return name == r.name ? &r : nullptr;
 }
 
-std::string_view NameOf(Element e) {
-  for (const ElementRow& row : kElements)
-    if (row.element == e) return row.name;
-  return "?";
-}
+std::string_view NameOf(Element e) { return RowOf(e).name; }
 
 // Which element may hold which.
 bool Allowed(Element parent, Element child) {
@@ -109,36 +202,114 @@ std::string Quote(std::string_view v) {
   return out;
 }
 
-// The attributes of one start tag; views into expat's buffers, valid while
-// the handler runs.
+// The attributes of one start tag, in expat's buffers, valid while the
+// handler runs. A value is measured only when it is asked for as a view.
 class Attributes {
  public:
-  // Fails on an attribute whose name is not in allowed.
-  bool Take(const XML_Char** atts, std::initializer_list<std::string_view> allowed,
-            std::string_view element, std::string* error) {
-    list_.clear();
+  // Fails on an attribute whose name is not in allowed, and gives its name.
+  bool Take(const XML_Char** atts, std::uint32_t allowed, std::string_view* unknown) {
+    present_ = 0;
     for (int i = 0; atts[i] != nullptr; i += 2) {
-      std::string_view name = atts[i];
-      bool known = false;
-      for (std::string_view a : allowed) known = known || a == name;
-      if (!known) {
-        *error = "unknown attribute " + std::string(name) + " on <" +
-                 std::string(element) + ">";
+      const std::string_view name = atts[i];
+      const Attr a = FindAttr(name);
+      if (a == Attr::kCount || (allowed & Bit(a)) == 0) {
+        *unknown = name;
         return false;
       }
-      list_.emplace_back(name, atts[i + 1]);
+      // The parser refuses a start tag that repeats an attribute.
+      present_ |= Bit(a);
+      raw_[static_cast<unsigned>(a)] = atts[i + 1];
     }
     return true;
   }
-  const std::string_view* Get(std::string_view name) const {
-    for (const auto& [n, v] : list_)
-      if (n == name) return &v;
+  bool Has(Attr a) const { return (present_ & Bit(a)) != 0; }
+  // The value, zero-terminated; null when the attribute is not there.
+  const char* Raw(Attr a) const { return Has(a) ? raw_[static_cast<unsigned>(a)] : nullptr; }
+  const std::string_view* Get(Attr a) {
+    if (!Has(a)) return nullptr;
+    const unsigned i = static_cast<unsigned>(a);
+    view_[i] = raw_[i];
+    return &view_[i];
+  }
+
+ private:
+  std::uint32_t present_ = 0;
+  const char* raw_[static_cast<unsigned>(Attr::kCount)] = {};
+  std::string_view view_[static_cast<unsigned>(Attr::kCount)];
+};
+
+// The type of a Type name, as FindDataType(name) gives it, from a table
+// of the names kept at hand by their size.
+class TypeNames {
+ public:
+  TypeNames() {
+    for (int code = 0; code < 256; ++code) {
+      const DataType* t = FindDataType(static_cast<std::uint8_t>(code));
+      if (t == nullptr) continue;
+      const std::string_view name = t->name;
+      if (name.size() < kSizes && by_size_[name.size()].count < kPerSize) {
+        Row& row = by_size_[name.size()];
+        row.names[row.count] = name;
+        row.types[row.count++] = t;
+      } else {
+        fallback_ = true;
+      }
+    }
+  }
+  const DataType* Find(std::string_view name) const {
+    if (fallback_) return FindDataType(name);
+    if (name.empty() || name.size() >= kSizes) return nullptr;
+    const Row& row = by_size_[name.size()];
+    for (int i = 0; i < row.count; ++i) {
+      const std::string_view n = row.names[i];
+      if (name[0] == n[0] && std::memcmp(name.data(), n.data(), name.size()) == 0)
+        return row.types[i];
+    }
     return nullptr;
   }
 
  private:
-  std::vector<std::pair<std::string_view, std::string_view>> list_;
+  static constexpr std::size_t kSizes = 16;
+  static constexpr int kPerSize = 8;
+  struct Row {
+    std::string_view names[kPerSize];
+    const DataType* types[kPerSize] = {};
+    int count = 0;
+  };
+  Row by_size_[kSizes];
+  bool fallback_ = false;
 };
+
+// The code of the one type whose value is text (CHAR).
+std::uint8_t TextCode() {
+  for (int code = 0; code < 256; ++code)
+    if (const DataType* t = FindDataType(static_cast<std::uint8_t>(code));
+        t != nullptr && t->kind == ValueKind::kText)
+      return t->code;
+  return fmt::kChar;
+}
+
+// The decimal text of n, as ParseInteger reads it back to n at once: digits
+// only, without sign or leading zero. The usual Num of a Data.
+bool IsDecimalOf(const char* text, std::int64_t n) {
+  char digits[24];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  for (const char* d = digits; d < end; ++d, ++text)
+    if (*text != *d) return false;
+  return *text == '\0';
+}
+
+// Bytes as an ident, path or event shows them in BLOC (DisplayText): a copy
+// into *out when they are printable ASCII, which shows as it is.
+void SetDisplayText(std::string_view bytes, std::string* out) {
+  for (unsigned char c : bytes) {
+    if (c < 0x20 || c >= 0x7F) {
+      *out = DisplayText(bytes);
+      return;
+    }
+  }
+  out->assign(bytes);
+}
 
 class Compiler {
  public:
@@ -159,12 +330,22 @@ class Compiler {
   Compiler& operator=(const Compiler&) = delete;
 
   // Parses the whole of in; false on the first error (see result()).
+  //
+  // The parser scans a token that the input so far leaves unfinished again
+  // from its start with every chunk it is given. So while one stays
+  // unfinished over half a chunk or more, the chunks double (up to
+  // kMaxChunk), and a token of n bytes costs time in n, not in n squared;
+  // once it is done they are the usual size again, and memory stays that
+  // of a chunk and the longest token.
   bool Run(std::istream& in) {
     constexpr int kChunk = 1 << 16;
+    constexpr int kMaxChunk = 1 << 28;
+    int chunk = kChunk;
+    XML_Index fed = 0;
     for (;;) {
-      void* buf = XML_GetBuffer(parser_, kChunk);
+      void* buf = XML_GetBuffer(parser_, chunk);
       if (buf == nullptr) return InputError("out of memory");
-      in.read(static_cast<char*>(buf), kChunk);
+      in.read(static_cast<char*>(buf), chunk);
       const auto n = static_cast<int>(in.gcount());
       if (in.bad()) {
         result_.status = CompileResult::kCannotWrite;
@@ -178,6 +359,12 @@ class Compiler {
         return false;
       }
       if (last) break;
+      fed += n;
+      // The bytes the parser holds back: where it stopped, the start of
+      // the unfinished token, is its current byte index.
+      const XML_Index at = XML_GetCurrentByteIndex(parser_);
+      const XML_Index held = at >= 0 && at <= fed ? fed - at : 0;
+      chunk = held >= chunk / 2 ? std::min(2 * chunk, kMaxChunk) : kChunk;
     }
     return true;
   }
@@ -185,15 +372,16 @@ class Compiler {
   const CompileResult& result() const { return result_; }
 
  private:
-  static void XMLCALL OnStart(void* self, const XML_Char* name,
-                              const XML_Char** atts) {
+  static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char** atts) {
     static_cast<Compiler*>(self)->Start(name, atts);
   }
-  static void XMLCALL OnEnd(void* self, const XML_Char* name) {
-    static_cast<Compiler*>(self)->End(name);
-  }
+  static void XMLCALL OnEnd(void* self, const XML_Char*) { static_cast<Compiler*>(self)->End(); }
   static void XMLCALL OnText(void* self, const XML_Char* s, int len) {
-    static_cast<Compiler*>(self)->Text(std::string_view(s, len));
+    // Most text between elements is a line end, or the spaces of an indent.
+    int i = 0;
+    while (i < len && s[i] == ' ') ++i;
+    if (i == len || (len == 1 && s[0] == '\n')) return;
+    static_cast<Compiler*>(self)->Text(std::string_view(s, static_cast<std::size_t>(len)));
   }
   static void XMLCALL OnDoctype(void* self, const XML_Char*, const XML_Char*,
                                 const XML_Char*, int) {
@@ -237,22 +425,23 @@ class Compiler {
   }
   bool Failed() const { return result_.status != CompileResult::kDone; }
 
-  void Start(std::string_view name, const XML_Char** atts) {
+  void Start(const XML_Char* name_text, const XML_Char** atts) {
     if (Failed()) return;
+    const std::string_view name = name_text;
     const ElementRow* row = FindElement(name);
     if (row == nullptr) return Stop("unknown element <" + std::string(name) + ">");
     const Element e = row->element;
     if (stack_.empty()) {
       if (e != Element::kRecord)
-        return Stop("the document element is <Record>, not <" +
-                    std::string(name) + ">");
+        return Stop("the document element is <Record>, not <" + std::string(name) + ">");
     } else if (!Allowed(stack_.back(), e)) {
       return Stop("<" + std::string(name) + "> is not allowed in <" +
                   std::string(NameOf(stack_.back())) + ">");
     }
     stack_.push_back(e);
-    std::string error;
-    if (!attrs_.Take(atts, row->attributes, name, &error)) return Stop(error);
+    if (std::string_view unknown; !attrs_.Take(atts, row->attributes, &unknown))
+      return Stop("unknown attribute " + std::string(unknown) + " on <" +
+                  std::string(row->name) + ">");
     switch (e) {
       case Element::kRecord: return StartRecord();
       case Element::kSource: return StartSource();
@@ -271,7 +460,7 @@ class Compiler {
     }
   }
 
-  void End(std::string_view) {
+  void End() {
     if (Failed() || stack_.empty()) return;
     const Element e = stack_.back();
     stack_.pop_back();
@@ -301,7 +490,7 @@ class Compiler {
   void Text(std::string_view s) {
     if (Failed()) return;
     for (char c : s) {
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') {
         const std::string where =
             stack_.empty() ? "outside the elements"
                            : "in <" + std::string(NameOf(stack_.back())) + ">";
@@ -313,7 +502,7 @@ class Compiler {
   // --- Record, header ------------------------------------------------------
 
   void StartRecord() {
-    if (const auto* v = attrs_.Get("Version"); v != nullptr && *v != kRecordVersion)
+    if (const auto* v = attrs_.Get(Attr::kVersion); v != nullptr && *v != kRecordVersion)
       Stop("Record Version=" + Quote(*v) + " is not a version this tool reads (" +
            std::string(kRecordVersion) + ")");
   }
@@ -333,15 +522,15 @@ class Compiler {
   void StartSource() {
     if (!HeaderAllowed()) return;
     HeaderFields f = DefaultHeaderFields();
-    if (!TakeField("Vendor", VendorWidth(), &f.vendor) ||
-        !TakeField("Tool", ToolWidth(), &f.tool))
+    if (!TakeField(Attr::kVendor, "Vendor", VendorWidth(), &f.vendor) ||
+        !TakeField(Attr::kTool, "Tool", ToolWidth(), &f.tool))
       return;
-    if (const auto* v = attrs_.Get("Version")) {
+    if (const auto* v = attrs_.Get(Attr::kVersion)) {
       if (v->size() != 1 || (*v)[0] < '0' || (*v)[0] > '9')
         return Stop("Version=" + Quote(*v) + " is not a single digit");
       f.version = (*v)[0];
     }
-    const auto* date = attrs_.Get("Date");
+    const auto* date = attrs_.Get(Attr::kDate);
     if (f.version == '1') {
       if (date != nullptr && !date->empty())
         return Stop("a version 1 header has no date: leave Date out or empty");
@@ -365,8 +554,8 @@ class Compiler {
   // A header field of a fixed width. A shorter text is padded with NULs:
   // the dump shows a field up to its first NUL, so the text of a short
   // header's dump compiles into a header that shows the same.
-  bool TakeField(const char* name, std::size_t width, std::string* field) {
-    const auto* v = attrs_.Get(name);
+  bool TakeField(Attr attr, const char* name, std::size_t width, std::string* field) {
+    const auto* v = attrs_.Get(attr);
     if (v == nullptr) return true;
     if (v->size() > width) {
       Stop(std::string(name) + "=" + Quote(*v) + " is " +
@@ -382,7 +571,7 @@ class Compiler {
   // Code="N" (0 to 255), default code 1.
   bool TakeCode(std::uint8_t* code) {
     *code = fmt::kBlockType;
-    const auto* v = attrs_.Get("Code");
+    const auto* v = attrs_.Get(Attr::kCode);
     if (v == nullptr) return true;
     std::int64_t n = 0;
     if (!ParseInteger(*v, 0, 255, &n)) {
@@ -398,7 +587,7 @@ class Compiler {
   // from. 0 when left out: the shortest form.
   bool TakeLengthSize(std::size_t* size) {
     *size = 0;
-    const auto* v = attrs_.Get("LengthSize");
+    const auto* v = attrs_.Get(Attr::kLengthSize);
     if (v == nullptr) return true;
     std::int64_t n = 0;
     if (!ParseInteger(*v, 1, static_cast<std::int64_t>(fmt::kMaxVarintBytes), &n)) {
@@ -433,7 +622,7 @@ class Compiler {
 
   // Hex="..." of a raw element.
   bool TakeHex(std::string* bytes, bool may_be_empty) {
-    const auto* v = attrs_.Get("Hex");
+    const auto* v = attrs_.Get(Attr::kHex);
     const std::string element(NameOf(stack_.back()));
     if (v == nullptr) {
       Stop("<" + element + "> needs its bytes in Hex");
@@ -504,7 +693,7 @@ class Compiler {
   }
 
   void StartEnd() {
-    const auto* id = attrs_.Get("ID");
+    const auto* id = attrs_.Get(Attr::kID);
     if (id == nullptr) return Stop("<End> needs the ID of the end-of-transaction bloc");
     if (!id->starts_with(fmt::kEndOfTransactionPrefix))
       return Stop("End ID=" + Quote(*id) + " does not begin with CEOB");
@@ -522,14 +711,15 @@ class Compiler {
 
   // --- Interactions --------------------------------------------------------
 
-  // NAME="text" or NAMEHex="hex": exactly one of the two.
-  bool TakeText(const char* name, std::string* bytes) {
-    const std::string hex_name = std::string(name) + "Hex";
-    const auto* text = attrs_.Get(name);
-    const auto* hex = attrs_.Get(hex_name);
+  // NAME="text" or NAMEHex="hex": exactly one of the two. *bytes views the
+  // attribute, or *decoded, which holds the bytes of the hexadecimal form.
+  bool TakeText(Attr text_attr, Attr hex_attr, const char* name, std::string* decoded,
+                std::string_view* bytes) {
+    const auto* text = attrs_.Get(text_attr);
+    const auto* hex = attrs_.Get(hex_attr);
     if (text != nullptr && hex != nullptr) {
-      Stop("an Interaction has " + std::string(name) + " or " + hex_name +
-           ", not both");
+      Stop("an Interaction has " + std::string(name) + " or " + std::string(name) +
+           "Hex, not both");
       return false;
     }
     if (text != nullptr) {
@@ -541,19 +731,21 @@ class Compiler {
       return false;
     }
     std::string error;
-    if (!DecodeHex(*hex, bytes, &error)) {
-      Stop(hex_name + ": " + error);
+    if (!DecodeHex(*hex, decoded, &error)) {
+      Stop(std::string(name) + "Hex: " + error);
       return false;
     }
+    *bytes = *decoded;
     return true;
   }
 
   void StartInteraction() {
-    std::string ident, path, event;
-    if (!TakeText("ID", &ident) || !TakeText("Path", &path) ||
-        !TakeText("Event", &event))
+    std::string_view ident, path, event;
+    if (!TakeText(Attr::kID, Attr::kIDHex, "ID", &decoded_[0], &ident) ||
+        !TakeText(Attr::kPath, Attr::kPathHex, "Path", &decoded_[1], &path) ||
+        !TakeText(Attr::kEvent, Attr::kEventHex, "Event", &decoded_[2], &event))
       return;
-    const auto* bloc = attrs_.Get("BLOC");
+    const auto* bloc = attrs_.Get(Attr::kBLOC);
     const bool implicit = stack_[stack_.size() - 2] == Element::kInteractions;
     if (implicit && bloc == nullptr) {
       // An Interaction without BLOC starts a transaction.
@@ -570,7 +762,7 @@ class Compiler {
     if (!have_first_) {
       if (bloc != nullptr && !implicit)
         return Stop("the first Interaction of a Transaction has no BLOC");
-      first_display_ = DisplayText(ident);
+      SetDisplayText(ident, &first_display_);
       have_first_ = true;
     } else if (bloc != nullptr && *bloc != first_display_) {
       return Stop("BLOC=" + Quote(*bloc) +
@@ -587,7 +779,8 @@ class Compiler {
 
   void StartData() {
     ++data_num_;
-    if (const auto* num = attrs_.Get("Num")) {
+    if (const char* raw = attrs_.Raw(Attr::kNum); raw != nullptr && !IsDecimalOf(raw, data_num_)) {
+      const auto* num = attrs_.Get(Attr::kNum);
       std::int64_t n = 0;
       if (!ParseInteger(*num, 1, INT32_MAX, &n))
         return Stop("Num=" + Quote(*num) + " is not a positive whole number");
@@ -595,19 +788,19 @@ class Compiler {
         return Stop("Num=" + Quote(*num) + " is out of sequence: this is item " +
                     std::to_string(data_num_) + " of its interaction");
     }
-    const auto* type = attrs_.Get("Type");
+    const auto* type = attrs_.Get(Attr::kType);
     if (type == nullptr) return Stop("a Data needs a Type");
-    const auto* value = attrs_.Get("Value");
+    const auto* value = attrs_.Get(Attr::kValue);
     if (value == nullptr) return Stop("a Data needs a Value");
     bool bin = false;
-    if (const auto* format = attrs_.Get("Format")) {
-      if (*format != "BIN")
+    if (const auto* format = attrs_.Get(Attr::kFormat)) {
+      if (!Is(*format, "BIN"))
         return Stop("Format=" + Quote(*format) + " is not a format (BIN is)");
       bin = true;
     }
     std::uint8_t code;
     if (*type == kUnknownTypeName) {
-      if (attrs_.Get("Code") == nullptr || !bin)
+      if (!attrs_.Has(Attr::kCode) || !bin)
         return Stop(
             "a Data of type ??? does not carry its code and bytes: give them "
             "as Code=\"N\" and a hexadecimal Value with Format=\"BIN\"");
@@ -616,18 +809,20 @@ class Compiler {
         return Stop("Code=\"" + std::to_string(code) + "\" is the type " +
                     known->name + ": write Type=\"" + known->name + "\"");
     } else {
-      const DataType* known = FindDataType(*type);
+      const DataType* known = type_names_.Find(*type);
       if (known == nullptr) return Stop("unknown Type " + Quote(*type));
-      if (attrs_.Get("Code") != nullptr)
+      if (attrs_.Has(Attr::kCode))
         return Stop("Code goes with Type=\"???\" only");
       code = known->code;
     }
-    std::string payload;
+    std::string_view payload = *value;  // a CHAR value is its text
     if (bin) {
       std::string error;
-      if (!DecodeHex(*value, &payload, &error)) return Stop("Value: " + error);
-    } else if (!EncodeValue(code, *value, &payload)) {
-      return;
+      if (!DecodeHex(*value, &payload_, &error)) return Stop("Value: " + error);
+      payload = payload_;
+    } else if (code != text_code_) {
+      if (!EncodeValue(code, *value, &payload_)) return;
+      payload = payload_;
     }
     writer_->AddItem(code, payload);
   }
@@ -651,6 +846,8 @@ class Compiler {
   }
 
 
+
+
   std::string input_name_;
   std::string out_path_;
   RecordWriter* writer_;
@@ -664,6 +861,13 @@ class Compiler {
   bool implicit_open_ = false;   // a transaction begun by an Interaction
   bool have_first_ = false;      // the transaction has its first Interaction
   std::string first_display_;    // its ident as BLOC names it
+  // Scratch for the bytes of values and texts, kept from one element to
+  // the next: the decoded ident, path and event, and the payload of a Data.
+  std::string decoded_[3];
+  std::string payload_;
+  TypeNames type_names_;
+  // The code of the type whose value is its text as it stands (CHAR).
+  const std::uint8_t text_code_ = TextCode();
   bool datas_seen_ = false;
   std::int64_t data_num_ = 0;
   // The open Transaction element: its LengthSize and where its tag starts.

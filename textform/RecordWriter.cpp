@@ -1,13 +1,27 @@
 #include "textform/RecordWriter.h"
 
+#include <cstring>
+
+#include "platform/Coding.h"
 #include "platform/RecordFormat.h"
 
 namespace vek::textform {
 
-RecordWriter::RecordWriter()
-    : file_(VEKMarshalFileWriter),
-      transaction_(VEKMarshalMemoryWriter),
-      bloc_(VEKMarshalMemoryWriter) {}
+namespace {
+
+namespace fmt = vek::format;
+
+// A transaction that made the buffer larger than this gives the memory back
+// when the next one begins.
+constexpr std::size_t kTransactionKeep = std::size_t{4} << 20;
+
+// The memory header that opens a transaction block and a bloc.
+constexpr char kMemoryHeader[fmt::kMemoryHeaderSize] = {
+    static_cast<char>(fmt::kMemoryMagic), static_cast<char>(fmt::kMemoryVersion)};
+
+}  // namespace
+
+RecordWriter::RecordWriter() : file_(VEKMarshalFileWriter) {}
 
 RecordWriter::~RecordWriter() {
   if (created_) file_.AbandonArchive();
@@ -40,14 +54,46 @@ bool RecordWriter::AddBlock(std::uint8_t code, std::string_view bytes,
   return true;
 }
 
+void RecordWriter::Bytes::Grow(std::size_t n) {
+  std::size_t capacity = capacity_ < 4096 ? 4096 : capacity_;
+  while (capacity - size_ < n) capacity *= 2;
+  std::unique_ptr<char[]> bigger(new char[capacity]);
+  if (size_ != 0) std::memcpy(bigger.get(), data_.get(), size_);
+  data_ = std::move(bigger);
+  capacity_ = capacity;
+}
+
+std::string_view RecordWriter::TransactionView() const {
+  // A memory form to which nothing was written is no bytes at all.
+  if (transaction_.size() <= fmt::kMemoryHeaderSize) return {};
+  return transaction_.view();
+}
+
+void RecordWriter::Append(std::uint8_t code, std::string_view payload) {
+  if (payload.size() > fmt::kMaxItemLength) {
+    memory_failed_ = true;
+    return;
+  }
+  char* p = transaction_.Extend(1 + fmt::kMaxVarintBytes + payload.size());
+  *p++ = static_cast<char>(code);
+  auto n = static_cast<std::uint32_t>(payload.size());
+  while (n >= 0x80) {
+    *p++ = static_cast<char>((n & 0x7F) | 0x80);
+    n >>= 7;
+  }
+  *p++ = static_cast<char>(n);
+  if (!payload.empty()) std::memcpy(p, payload.data(), payload.size());
+  transaction_.Resize(static_cast<std::size_t>(p - transaction_.data()) + payload.size());
+}
+
 void RecordWriter::BeginTransaction() {
-  transaction_.OpenArchiving();
+  transaction_.Clear(kTransactionKeep);
+  transaction_.Append(kMemoryHeader, sizeof kMemoryHeader);
   blocs_ = 0;
 }
 
 void RecordWriter::AddBloc(std::uint8_t code, std::string_view bloc) {
-  if (transaction_.WriteItem(code, bloc.data(), bloc.size()) != 0)
-    memory_failed_ = true;
+  Append(code, bloc);
   ++blocs_;
 }
 
@@ -56,19 +102,43 @@ bool RecordWriter::EndTransaction(std::size_t length_size) {
     error_ = "a transaction is larger than a block can hold";
     return false;
   }
-  return AddBlock(vek::format::kBlockType, transaction_.FlushedView(),
-                  length_size);
+  return AddBlock(fmt::kBlockType, TransactionView(), length_size);
 }
 
-void RecordWriter::BeginBloc() { bloc_.OpenArchiving(); }
+void RecordWriter::BeginBloc() {
+  bloc_at_ = transaction_.size();
+  char* p = transaction_.Extend(1 + fmt::kMaxVarintBytes + sizeof kMemoryHeader);
+  std::memcpy(p + 1 + fmt::kMaxVarintBytes, kMemoryHeader, sizeof kMemoryHeader);
+}
 
 void RecordWriter::AddItem(std::uint8_t code, std::string_view payload) {
-  if (bloc_.WriteItem(code, payload.data(), payload.size()) != 0)
-    memory_failed_ = true;
+  Append(code, payload);
 }
 
 void RecordWriter::EndBloc() {
-  AddBloc(vek::format::kChar, bloc_.FlushedView());
+  // The bloc is its memory form, or no bytes at all when nothing was
+  // written to it.
+  const std::size_t body = bloc_at_ + 1 + fmt::kMaxVarintBytes;
+  std::size_t size = transaction_.size() - body;
+  if (size <= fmt::kMemoryHeaderSize) {
+    transaction_.Resize(body);
+    size = 0;
+  }
+  if (size > fmt::kMaxItemLength) {
+    memory_failed_ = true;
+    transaction_.Resize(bloc_at_);
+    ++blocs_;
+    return;
+  }
+  char* const head = transaction_.data() + bloc_at_;
+  head[0] = static_cast<char>(fmt::kChar);
+  const std::size_t used = vek::EncodeVarint32(head + 1, static_cast<std::uint32_t>(size));
+  if (used < fmt::kMaxVarintBytes) {
+    // The length took fewer bytes than were kept for it: the bloc moves up.
+    std::memmove(head + 1 + used, transaction_.data() + body, size);
+    transaction_.Resize(bloc_at_ + 1 + used + size);
+  }
+  ++blocs_;
 }
 
 bool RecordWriter::Publish() {

@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,8 +46,8 @@ class RecordWriter {
   // when the transaction is too large or the write failed.
   void BeginTransaction();
   int BlocCount() const { return blocs_; }
-  // Bytes of the transaction block so far.
-  std::size_t TransactionSize() const { return transaction_.FlushedView().size(); }
+  // Bytes of the transaction block so far (0 while it holds no bloc).
+  std::size_t TransactionSize() const { return TransactionView().size(); }
   void AddBloc(std::uint8_t code, std::string_view bloc);
   bool EndTransaction(std::size_t length_size = 0);
 
@@ -65,11 +67,54 @@ class RecordWriter {
   bool TargetExists() const { return target_exists_; }
 
  private:
+  // Bytes appended at the end; the appends are inline, since a transaction
+  // is made of many small items.
+  class Bytes {
+   public:
+    void Append(const char* p, std::size_t n) {
+      if (n > capacity_ - size_) Grow(n);
+      if (n != 0) std::memcpy(data_.get() + size_, p, n);
+      size_ += n;
+    }
+    // n bytes more at the end, their contents unspecified.
+    char* Extend(std::size_t n) {
+      if (n > capacity_ - size_) Grow(n);
+      char* const at = data_.get() + size_;
+      size_ += n;
+      return at;
+    }
+    void Resize(std::size_t n) { size_ = n; }  // n <= size()
+    // Empty; memory beyond keep bytes is given back.
+    void Clear(std::size_t keep) {
+      size_ = 0;
+      if (capacity_ > keep) {
+        data_.reset();
+        capacity_ = 0;
+      }
+    }
+    std::size_t size() const { return size_; }
+    char* data() { return data_.get(); }
+    std::string_view view() const { return std::string_view(data_.get(), size_); }
+
+   private:
+    void Grow(std::size_t n);
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+  };
+
   bool Fail(const VEKMarshal& archive);
+  // The memory form of the transaction: empty while it holds no bloc.
+  std::string_view TransactionView() const;
+  // Appends one item (code, shortest length, payload) to the transaction.
+  void Append(std::uint8_t code, std::string_view payload);
 
   VEKMarshal file_;
-  VEKMarshal transaction_;
-  VEKMarshal bloc_;
+  // The transaction block under construction, in memory form, its blocs
+  // written straight into it: the open bloc's item starts at bloc_at_, with
+  // room for the longest length, which EndBloc fills in.
+  Bytes transaction_;
+  std::size_t bloc_at_ = 0;
   bool created_ = false;
   int blocs_ = 0;
   bool memory_failed_ = false;
