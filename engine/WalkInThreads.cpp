@@ -119,8 +119,7 @@ bool VEKRecordEngine::WalkInThreads() {
       err.Flush();
     }
     if (!b.again) {
-      out.text().append(b.out.text().view());
-      out.Commit();
+      out.Write(b.out.text().view());
       walked.Merge(b.outcome);
       matched = matched || b.matched;
       return;

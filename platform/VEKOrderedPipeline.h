@@ -2,9 +2,11 @@
 // were handed in.
 //
 // The calling thread (the producer) fills a batch, hands it in, and fills
-// the next; worker threads make each batch's result (Make), and one more
-// thread passes the results on, strictly in the order the batches came
-// (Emit). A fixed number of batches exists, workers + 4, each reused
+// the next; worker threads make each batch's result (Make), and the results
+// are passed on strictly in the order the batches came (Emit). No thread is
+// set apart to pass them on: the worker that finishes the batch that is due
+// emits it, and with it every later one already made, so that on a busy
+// machine a thread waiting for a core holds up its own batch only. A fixed number of batches exists, workers + 4, each reused
 // once emitted, so memory is bounded whatever the length of the input: the
 // producer waits for a batch to come free. Each batch is handed in with a
 // weight (the bytes it holds, say); while the batches in hand weigh
@@ -32,7 +34,8 @@
 namespace vek {
 
 // The workers for a pipeline on this machine: its threads less one for the
-// producer and one for the emitter, and no more than can keep up with them.
+// producer and one for the writes the emits make, and no more than can keep
+// up with them.
 inline std::size_t MachineWorkers() {
   const unsigned n = std::thread::hardware_concurrency();
   return n > 2 ? std::min<std::size_t>(n - 2, 6) : 0;
@@ -43,7 +46,8 @@ class OrderedPipeline {
  public:
   // make(batch, worker): worker is 0 ... workers - 1 in the worker threads
   // and workers in the producer, so that each caller may keep scratch
-  // memory of its own. emit(batch) runs in one thread at a time.
+  // memory of its own. emit(batch) runs in one thread at a time, any of
+  // them.
   using Make = std::function<void(Batch&, std::size_t worker)>;
   using Emit = std::function<void(Batch&)>;
 
@@ -130,20 +134,15 @@ class OrderedPipeline {
     emit_(b);
   }
 
-  // Starts the emitter and the workers; false, with no thread left
-  // running, when not even one worker could be started.
+  // Starts the workers; false when not even one could be started.
   bool Start() {
     if (workers_ == 0) return false;
     try {
-      threads_.emplace_back([this] { EmitLoop(); });
       for (std::size_t w = 0; w < workers_; ++w)
         threads_.emplace_back([this, w] { MakeLoop(w); });
     } catch (const std::system_error&) {
-      if (threads_.size() < 2) {
-        Stop();
-        return false;
-      }
       // Fewer workers than asked for: they share the batches.
+      if (threads_.empty()) return false;
     }
     started_ = true;
     return true;
@@ -156,49 +155,41 @@ class OrderedPipeline {
       finishing_ = true;
     }
     submitted_cv_.notify_all();
-    made_cv_.notify_all();
     for (std::thread& t : threads_) t.join();
     threads_.clear();
     started_ = false;
   }
 
   void MakeLoop(std::size_t worker) {
+    std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
-      std::uint64_t n;
-      {
-        std::unique_lock<std::mutex> lock(mu_);
-        submitted_cv_.wait(lock, [&] { return next_make_ < submitted_ || finishing_; });
-        if (next_make_ == submitted_) return;  // finishing, nothing left
-        n = next_make_++;
-      }
+      submitted_cv_.wait(lock, [&] { return next_make_ < submitted_ || finishing_; });
+      if (next_make_ == submitted_) return;  // finishing, nothing left
+      const std::uint64_t n = next_make_++;
+      lock.unlock();
       make_(batches_[Slot(n)], worker);
-      {
-        std::lock_guard<std::mutex> lock(mu_);
-        state_[Slot(n)] = State::kMade;
-      }
-      made_cv_.notify_one();
+      lock.lock();
+      state_[Slot(n)] = State::kMade;
+      EmitDue(lock);
     }
   }
 
-  void EmitLoop() {
-    for (;;) {
+  // With the lock held: emits every batch that is due and made, unless
+  // another worker is at it (it then finds the new ones itself).
+  void EmitDue(std::unique_lock<std::mutex>& lock) {
+    if (emitting_) return;
+    emitting_ = true;
+    while (next_emit_ < submitted_ && state_[Slot(next_emit_)] == State::kMade) {
       const std::size_t slot = Slot(next_emit_);
-      {
-        std::unique_lock<std::mutex> lock(mu_);
-        made_cv_.wait(lock, [&] {
-          return state_[slot] == State::kMade || (finishing_ && next_emit_ == submitted_);
-        });
-        if (state_[slot] != State::kMade) return;  // finishing, all emitted
-      }
+      lock.unlock();
       emit_(batches_[slot]);
-      {
-        std::lock_guard<std::mutex> lock(mu_);
-        state_[slot] = State::kFree;
-        weight_ -= weights_[slot];
-        ++next_emit_;
-      }
+      lock.lock();
+      state_[slot] = State::kFree;
+      weight_ -= weights_[slot];
+      ++next_emit_;
       freed_.notify_one();
     }
+    emitting_ = false;
   }
 
   const std::size_t workers_;
@@ -209,7 +200,6 @@ class OrderedPipeline {
 
   std::mutex mu_;
   std::condition_variable submitted_cv_;  // workers: a batch to make, or the end
-  std::condition_variable made_cv_;       // the emitter: a batch made, or the end
   std::condition_variable freed_;         // the producer: a batch to fill
   std::vector<State> state_;
   std::vector<std::size_t> weights_;
@@ -218,6 +208,7 @@ class OrderedPipeline {
   std::uint64_t next_make_ = 0;
   std::uint64_t next_emit_ = 0;
   bool finishing_ = false;
+  bool emitting_ = false;  // a worker is emitting
 
   bool held_ = false;     // the first batch, handed in, not yet run
   std::size_t held_weight_ = 0;

@@ -26,6 +26,20 @@ OutputBuffer::~OutputBuffer() {
   if (stream_ != nullptr) Flush();
 }
 
+void OutputBuffer::Write(std::string_view lines) {
+  if (stream_ == nullptr || line_by_line_ || lines.size() < kChunk / 4) {
+    text_.append(lines);
+    Commit();
+    return;
+  }
+  if (flush_first_ != nullptr) flush_first_->Flush();
+  if (!text_.empty()) {
+    if (std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size()) failed_ = true;
+    text_.clear();
+  }
+  if (std::fwrite(lines.data(), 1, lines.size(), stream_) != lines.size()) failed_ = true;
+}
+
 bool OutputBuffer::Flush() {
   if (flush_first_ != nullptr) flush_first_->Flush();
   if (stream_ == nullptr) return !failed_;

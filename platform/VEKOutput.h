@@ -86,6 +86,11 @@ class OutputBuffer {
   void Commit() {
     if (stream_ != nullptr && (line_by_line_ || text_.size() >= kChunk)) Flush();
   }
+  // Whole lines made elsewhere (a worker's batch): appended as by Append
+  // and Commit, or, when large, written out behind what is buffered without
+  // a copy.
+  void Write(std::string_view lines);
+
   // Writes everything buffered and flushes the stream (standard output
   // first, for standard error). False once a write has failed.
   bool Flush();
