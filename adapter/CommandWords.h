@@ -18,7 +18,7 @@ bool IsKnownWord(const char* word);
 const char* StrayWord(int argc, char** argv);
 
 // word, followed by "; did you mean W?" when a known word W is close to it
-// (a small edit distance, letter case aside).
+// (platform/VEKNearestWord.h).
 std::string WithSuggestion(const char* word);
 
 }  // namespace vek

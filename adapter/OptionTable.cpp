@@ -1,5 +1,7 @@
 #include "adapter/OptionTable.h"
 
+#include <climits>
+
 #include "run/RunParameters.h"
 
 namespace vek {
@@ -24,5 +26,17 @@ constexpr const char* kHelpWords[] = {"-help", "-h", "-?", "--help"};
 
 std::span<const ToolOption> ToolOptions() { return kToolOptions; }
 std::span<const char* const> HelpWords() { return kHelpWords; }
+
+bool ParseDataPosition(const char* word, int* position) {
+  if (word == nullptr || *word == '\0') return false;
+  long long value = 0;
+  for (const char* p = word; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    if (value < INT_MAX) value = value * 10 + (*p - '0');
+  }
+  if (value < 1) return false;
+  *position = value > INT_MAX ? INT_MAX : static_cast<int>(value);
+  return true;
+}
 
 }  // namespace vek

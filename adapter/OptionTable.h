@@ -27,6 +27,11 @@ std::span<const ToolOption> ToolOptions();
 // The words that ask for the usage text, in the order they are looked for.
 std::span<const char* const> HelpWords();
 
+// The position of -ChangeData: a whole decimal number of at least 1, with
+// nothing around it. A larger one than any interaction holds is a position
+// no item has (the answer is no), so it saturates at INT_MAX.
+bool ParseDataPosition(const char* word, int* position);
+
 }  // namespace vek
 
 #endif  // VEK_ADAPTER_OPTIONTABLE_H_

@@ -1,6 +1,5 @@
 #include "adapter/VEKRecordToolsAdapter.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -71,21 +70,6 @@ const char* VEKRecordToolsAdapter::getArg(const char* name, int n) {
 }
 
 namespace {
-
-// The position of -ChangeData: a whole decimal number of at least 1, with
-// nothing around it. A larger one than any interaction holds is a position
-// no item has (the answer is no), so it saturates.
-bool ParseDataPosition(const char* word, int* position) {
-  if (word == nullptr || *word == '\0') return false;
-  long long value = 0;
-  for (const char* p = word; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    if (value < INT_MAX) value = value * 10 + (*p - '0');
-  }
-  if (value < 1) return false;
-  *position = value > INT_MAX ? INT_MAX : static_cast<int>(value);
-  return true;
-}
 
 // A name given after -s or -d that is itself an option or tool word is a
 // slip of the command line (the name is missing), never a file to read or
@@ -196,7 +180,7 @@ const vek::ToolOption* CheckTool(VEKRecordToolsAdapter& adapter, int argc, char*
   }
   int position = 0;
   if (tool->tool_mode == vek::kToolChangeData &&
-      !ParseDataPosition(RunParameters::Argument(2), &position)) {
+      !vek::ParseDataPosition(RunParameters::Argument(2), &position)) {
     Refuse(vek::kErrorBadPosition, false, RunParameters::Argument(2));
     return nullptr;
   }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "suite/NearestWord.h"
+#include "platform/VEKNearestWord.h"
 
 namespace vek::suite {
 namespace {

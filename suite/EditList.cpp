@@ -1,11 +1,10 @@
 #include "suite/EditList.h"
 
-#include <climits>
 #include <cstring>
 
 #include "adapter/OptionTable.h"
 #include "run/RunParameters.h"
-#include "suite/NearestWord.h"
+#include "platform/VEKNearestWord.h"
 #include "suite/ShellWords.h"
 
 namespace vek::suite {
@@ -23,17 +22,6 @@ const char* ArgumentNames(int tool) {
     case kToolChangeDataString: return "OLD NEW";
     default: return "";
   }
-}
-
-// vekrecord's rule for the position: decimal digits only, at least 1.
-bool IsDataPosition(const std::string& word) {
-  if (word.empty()) return false;
-  bool nonzero = false;
-  for (const char c : word) {
-    if (c < '0' || c > '9') return false;
-    if (c != '0') nonzero = true;
-  }
-  return nonzero;
 }
 
 std::string Counted(int n) {
@@ -103,7 +91,8 @@ bool MakeEdit(const std::vector<std::string>& words, Edit* edit, std::string* er
              std::to_string(given);
     return false;
   }
-  if (row->tool_mode == kToolChangeData && !IsDataPosition(words[2])) {
+  int position = 0;
+  if (row->tool_mode == kToolChangeData && !ParseDataPosition(words[2].c_str(), &position)) {
     *error = "the position of -ChangeData is not a whole number of at least 1 (1 is the "
              "first data item): " + words[2];
     return false;

@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "suite/Command.h"
-#include "suite/NearestWord.h"
+#include "platform/VEKNearestWord.h"
 
 namespace vek::suite {
 namespace {

@@ -8,42 +8,13 @@
 //   4 the answer is no: a find listed nothing, an edit matched nothing
 // Errors and the usage text printed after them go to standard error, so
 // that standard output carries only what the tool itself prints.
-#include <signal.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 
 #include "VEKRecordToolsAdapter.h"
-
-namespace {
-
-// SIGTERM, SIGINT and SIGHUP first remove the record being written, then
-// end the program as the signal would. A signal the program was started
-// with ignored stays ignored.
-extern "C" void EndOnSignal(int signal_number) {
-  VEKRecordRemoveTemporaryFiles();
-  raise(signal_number);  // the disposition is the default again
-}
-
-void RemoveTemporaryFilesOnSignals() {
-  struct sigaction action = {};
-  action.sa_handler = EndOnSignal;
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, s);
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) {
-    struct sigaction old = {};
-    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
-      sigdelset(&action.sa_mask, s);
-      sigaction(s, &action, nullptr);
-      sigaddset(&action.sa_mask, s);
-    }
-  }
-}
-
-}  // namespace
+#include "platform/VEKEndOnSignals.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -53,7 +24,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  RemoveTemporaryFilesOnSignals();
+  // SIGTERM, SIGINT and SIGHUP first remove the record being written.
+  VEKRemoveTemporaryFilesOnSignals();
   VEKRecordToolsAdapter::SetMessageStream(stderr);
   VEKRecordToolsAdapter::UseReadThreads(true);
   VEKRecordToolsAdapter adapter(argc, argv);

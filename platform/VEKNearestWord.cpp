@@ -1,9 +1,9 @@
-#include "suite/NearestWord.h"
+#include "platform/VEKNearestWord.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace vek::suite {
+namespace vek {
 namespace {
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
@@ -53,4 +53,4 @@ std::string WithNearest(std::string_view word, const std::vector<std::string>& c
   return text;
 }
 
-}  // namespace vek::suite
+}  // namespace vek

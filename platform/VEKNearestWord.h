@@ -1,13 +1,13 @@
 // The known word nearest to a word that names nothing, so that an error can
 // name what was probably meant: "chek" gives "check", "--exat" "--exact".
-#ifndef VEK_SUITE_NEARESTWORD_H_
-#define VEK_SUITE_NEARESTWORD_H_
+#ifndef VEK_PLATFORM_VEKNEARESTWORD_H_
+#define VEK_PLATFORM_VEKNEARESTWORD_H_
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace vek::suite {
+namespace vek {
 
 // The candidate nearest to word when it is close (at most two edits, and at
 // most one edit in three letters of the candidate, leading dashes aside;
@@ -18,6 +18,6 @@ std::string NearestWord(std::string_view word, const std::vector<std::string>& c
 // word, followed by "; did you mean W?" when a candidate W is close.
 std::string WithNearest(std::string_view word, const std::vector<std::string>& candidates);
 
-}  // namespace vek::suite
+}  // namespace vek
 
-#endif  // VEK_SUITE_NEARESTWORD_H_
+#endif  // VEK_PLATFORM_VEKNEARESTWORD_H_
