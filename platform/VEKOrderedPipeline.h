@@ -6,7 +6,9 @@
 // are passed on strictly in the order the batches came (Emit). No thread is
 // set apart to pass them on: the worker that finishes the batch that is due
 // emits it, and with it every later one already made, so that on a busy
-// machine a thread waiting for a core holds up its own batch only. A fixed number of batches exists, workers + 4, each reused
+// machine a thread waiting for a core holds up its own batch only.
+//
+// A fixed number of batches exists (workers + 4 unless given), each reused
 // once emitted, so memory is bounded whatever the length of the input: the
 // producer waits for a batch to come free. Each batch is handed in with a
 // weight (the bytes it holds, say); while the batches in hand weigh
@@ -51,12 +53,15 @@ class OrderedPipeline {
   using Make = std::function<void(Batch&, std::size_t worker)>;
   using Emit = std::function<void(Batch&)>;
 
-  OrderedPipeline(std::size_t workers, std::size_t max_weight, Make make, Emit emit)
+  // batches: how many exist (0: workers + 4); more let fast batches run
+  // further ahead of a slow one.
+  OrderedPipeline(std::size_t workers, std::size_t max_weight, Make make, Emit emit,
+                  std::size_t batches = 0)
       : workers_(workers),
         max_weight_(max_weight),
         make_(std::move(make)),
         emit_(std::move(emit)),
-        batches_(workers + 4),
+        batches_(batches > 1 ? batches : workers + 4),
         state_(batches_.size(), State::kFree),
         weights_(batches_.size(), 0) {}
   ~OrderedPipeline() { Finish(); }
