@@ -1,0 +1,393 @@
+#include "textform/HtmlView.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <span>
+
+#include "platform/RecordFormat.h"
+#include "platform/VEKUnicodeString.h"
+#include "record/DataTypes.h"
+#include "record/HeaderForm.h"
+#include "record/NumberText.h"
+#include "textform/BlockShape.h"
+#include "textform/RecordBlocks.h"
+#include "xml/HexText.h"
+
+namespace vek::textform {
+namespace {
+
+namespace fmt = vek::format;
+
+// Bytes of a text shown before it is cut.
+constexpr std::size_t kTextShown = 4096;
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void AppendNumber(std::string* out, std::uint64_t v) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, v);
+  out->append(digits, static_cast<std::size_t>(r.ptr - digits));
+}
+
+// `<span class="e">TEXT</span>`: a mark where the text holds something that
+// would not show, or would show as something else.
+void AppendMark(std::string* out, std::string_view text) {
+  out->append("<span class=\"e\">");
+  out->append(text);
+  out->append("</span>");
+}
+
+void AppendByteMark(std::string* out, unsigned char c) {
+  const char text[4] = {'\\', 'x', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+  AppendMark(out, std::string_view(text, sizeof text));
+}
+
+// True for the characters that are invisible or change how the text
+// around them shows: C1 controls, zero-width characters and joiners, the
+// bidirectional marks, embeddings, overrides and isolates, the line and
+// paragraph separators, the byte order mark and the noncharacters
+// U+FFFE and U+FFFF.
+bool Hidden(std::uint32_t cp) {
+  return (cp >= 0x80 && cp <= 0x9F) || cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) ||
+         (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2069) || cp == 0xFEFF ||
+         cp == 0xFFFE || cp == 0xFFFF;
+}
+
+std::uint32_t CodePoint(const unsigned char* p, std::size_t n) {
+  if (n == 2) return (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+  if (n == 3) return (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+  return (p[0] & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+}
+
+// The bytes of a record text as HTML text, escaped and with marks (see
+// the header); cut after kTextShown bytes. An empty text is marked too.
+void AppendText(std::string* out, std::string_view bytes) {
+  if (bytes.empty()) return AppendMark(out, "(empty)");
+  const std::size_t shown = std::min(bytes.size(), kTextShown);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const limit = p + shown;
+  while (p < limit) {
+    const unsigned char c = *p;
+    if (c >= 0x20 && c < 0x7F) {
+      switch (c) {
+        case '&': out->append("&amp;"); break;
+        case '<': out->append("&lt;"); break;
+        case '>': out->append("&gt;"); break;
+        case '"': out->append("&quot;"); break;
+        case '\'': out->append("&#39;"); break;
+        default: out->push_back(static_cast<char>(c));
+      }
+      ++p;
+      continue;
+    }
+    if (c < 0x80) {  // a C0 control or DEL
+      AppendByteMark(out, c);
+      ++p;
+      continue;
+    }
+    const std::size_t n = Utf8SequenceLength(p, limit);
+    if (n == 0) {
+      AppendByteMark(out, c);
+      ++p;
+      continue;
+    }
+    const std::uint32_t cp = CodePoint(p, n);
+    if (Hidden(cp)) {
+      char text[8] = {'U', '+'};
+      for (int i = 0; i < 4; ++i) text[2 + i] = kHexDigits[(cp >> (12 - 4 * i)) & 0xF];
+      AppendMark(out, std::string_view(text, 6));
+    } else {
+      out->append(reinterpret_cast<const char*>(p), n);
+    }
+    p += n;
+  }
+  if (shown < bytes.size()) {
+    std::string more = "... ";
+    AppendNumber(&more, bytes.size() - shown);
+    more += " bytes more";
+    AppendMark(out, more);
+  }
+}
+
+// Bytes in hexadecimal, cut as texts are.
+void AppendBytes(std::string* out, std::string_view bytes) {
+  out->append("<span class=\"x\">");
+  if (bytes.empty()) {
+    out->append("(none)");
+  } else {
+    const std::size_t shown = std::min(bytes.size(), kTextShown / 2);
+    AppendHex(out, bytes.substr(0, shown));
+    if (shown < bytes.size()) {
+      out->append(" ... ");
+      AppendNumber(out, bytes.size() - shown);
+      out->append(" bytes more");
+    }
+  }
+  out->append("</span>");
+}
+
+bool ReadsBack(std::string_view text, float* v) { return ParseFloat(text, v); }
+bool ReadsBack(std::string_view text, double* v) { return ParseDouble(text, v); }
+
+template <typename T>
+void AppendReal(std::string* out, T v, int usual, int exact) {
+  if (std::isnan(v)) {
+    out->append("nan");
+    return;
+  }
+  if (std::isinf(v)) {
+    out->append(v < 0 ? "-inf" : "inf");
+    return;
+  }
+  char buf[64];
+  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, usual).ptr;
+  T back{};
+  if (!ReadsBack(std::string_view(buf, static_cast<std::size_t>(end - buf)), &back) ||
+      std::memcmp(&back, &v, sizeof v) != 0)
+    end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, exact).ptr;
+  out->append(buf, static_cast<std::size_t>(end - buf));
+}
+
+// `<li>` of one data item: its type and its value.
+void AppendData(std::string* out, const MemoryItem& item) {
+  out->append("<li><span class=\"ty\">");
+  const DataType* type = FindDataType(item.code);
+  if (type == nullptr) {
+    out->append("??? code ");
+    AppendNumber(out, item.code);
+    out->append("</span> ");
+    AppendBytes(out, item.payload);
+    out->append("</li>");
+    return;
+  }
+  out->append(type->name);
+  out->append("</span> ");
+  if (type->kind == ValueKind::kText) {
+    out->append("<span class=\"v\">");
+    AppendText(out, item.payload);
+    out->append("</span>");
+  } else if (!type->IsNumber() || item.payload.size() != type->width) {
+    AppendBytes(out, item.payload);
+  } else {
+    out->append("<span class=\"v\">");
+    switch (type->kind) {
+      case ValueKind::kSigned:
+      case ValueKind::kUnsigned: {
+        const std::int64_t v = IntegerValue(*type, item.payload);
+        char digits[24];
+        out->append(digits, static_cast<std::size_t>(
+                                std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+        break;
+      }
+      case ValueKind::kFloat:
+        AppendReal(out, static_cast<float>(RealValue(*type, item.payload)), 7, 9);
+        break;
+      default:
+        AppendReal(out, RealValue(*type, item.payload), 16, 17);
+        break;
+    }
+    out->append("</span>");
+  }
+  out->append("</li>");
+}
+
+void AppendInteraction(std::string* out, std::span<const MemoryItem> items) {
+  out->append("<tr><td class=\"id\">");
+  AppendText(out, items[0].payload);
+  out->append("</td><td>");
+  AppendText(out, items[1].payload);
+  out->append("</td><td>");
+  AppendText(out, items[2].payload);
+  out->append("</td><td>");
+  if (items.size() > 3) {
+    out->append("<ol>");
+    for (std::size_t i = 3; i < items.size(); ++i) AppendData(out, items[i]);
+    out->append("</ol>");
+  }
+  out->append("</td></tr>\n");
+}
+
+// A row across the table: a bloc or a block shown as its bytes, an end bloc.
+void AppendWideRow(std::string* out, std::string_view what, std::uint8_t code,
+                   std::string_view bytes) {
+  out->append("<tr class=\"o\"><td colspan=\"4\">");
+  out->append(what);
+  if (code != fmt::kBlockType) {
+    out->append(" (item code ");
+    AppendNumber(out, code);
+    out->append(")");
+  }
+  out->append(": ");
+  AppendBytes(out, bytes);
+  out->append("</td></tr>\n");
+}
+
+void AppendGroupStart(std::string* out, std::uint64_t number, std::string_view what) {
+  out->append("<tbody id=\"t");
+  AppendNumber(out, number);
+  out->append("\"><tr class=\"g\"><th colspan=\"4\">Transaction ");
+  AppendNumber(out, number);
+  out->append(what);
+  out->append("</th></tr>\n");
+}
+
+void AppendField(std::string* out, std::string_view name, std::string_view bytes) {
+  out->append("<dt>");
+  out->append(name);
+  out->append("</dt><dd>");
+  AppendText(out, bytes);
+  out->append("</dd>");
+}
+
+void AppendHeader(std::string* out, const RecordBlock& block) {
+  out->append("<section class=\"h\"><h2>Header</h2>\n<dl>");
+  HeaderFields f;
+  if (block.code == fmt::kBlockType && ParseStandardHeader(block.payload, &f)) {
+    AppendField(out, "Vendor", f.vendor);
+    AppendField(out, "Tool", f.tool);
+    AppendField(out, "Version", std::string_view(&f.version, 1));
+    if (f.version != '1') AppendField(out, "Date", f.date);
+  } else {
+    out->append("<dt>Bytes</dt><dd>");
+    if (block.code != fmt::kBlockType) {
+      out->append("item code ");
+      AppendNumber(out, block.code);
+      out->append(": ");
+    }
+    AppendBytes(out, block.payload);
+    out->append(" (not a header of the usual layout)</dd>");
+  }
+  out->append("</dl></section>\n<table>\n<thead><tr><th>Ident</th><th>Path</th><th>Event</th>"
+              "<th>Data</th></tr></thead>\n");
+}
+
+class HtmlFormatter {
+ public:
+  void Format(const RecordBlock& block, std::string* out) {
+    if (block.number == 0) return AppendHeader(out, block);
+    if (!shape_.Take(block)) {
+      AppendGroupStart(out, block.number, ": not a transaction");
+      AppendWideRow(out, "Block bytes", block.code, block.payload);
+      out->append("</tbody>\n");
+      return;
+    }
+    const std::vector<BlocShape>& blocs = shape_.blocs();
+    bool has_end = false;
+    for (const BlocShape& b : blocs) has_end = has_end || b.kind == BlocShape::kEnd;
+    AppendGroupStart(out, block.number,
+                     shape_.plain() ? "" : has_end ? ", blocs as stored"
+                                                   : ", blocs as stored, no end bloc");
+    for (std::size_t i = 0; i < blocs.size(); ++i) {
+      const BlocShape& b = blocs[i];
+      if (shape_.plain() && i + 1 == blocs.size()) break;  // the usual "CEOB"
+      switch (b.kind) {
+        case BlocShape::kInteraction:
+          ++interactions_;
+          AppendInteraction(out, shape_.ItemsOf(b));
+          break;
+        case BlocShape::kEnd: {
+          out->append("<tr class=\"o\"><td colspan=\"4\">End of transaction: ");
+          AppendText(out, shape_.EndIdent(b));
+          out->append("</td></tr>\n");
+          break;
+        }
+        case BlocShape::kRaw:
+          AppendWideRow(out, "Bloc bytes", b.code, b.bytes);
+          break;
+      }
+    }
+    out->append("</tbody>\n");
+  }
+
+  std::uint64_t interactions() const { return interactions_; }
+
+ private:
+  TransactionShape shape_;
+  std::uint64_t interactions_ = 0;
+};
+
+constexpr std::string_view kStyle =
+    "body{font:14px/1.4 system-ui,sans-serif;margin:1.5em;color:#1b1b1b;background:#fff;"
+    "display:flex;flex-direction:column}"
+    "h1{order:-2;font-size:1.4em;margin:0 0 .4em}"
+    ".n{order:-1;margin:.2em 0 .8em;padding:.4em .7em;background:#fff6d6;border:1px solid #e3cf7a}"
+    "h2{font-size:1.1em;margin:.2em 0}"
+    "dl{display:grid;grid-template-columns:max-content 1fr;gap:.1em 1em;margin:0 0 1em}"
+    "dt{font-weight:600}dd{margin:0;font-family:ui-monospace,monospace}"
+    "table{border-collapse:collapse;width:100%}"
+    "thead th{position:sticky;top:0;background:#e9eef5;text-align:left}"
+    "th,td{border:1px solid #c9d1db;padding:.2em .5em;vertical-align:top}"
+    "td{font-family:ui-monospace,monospace;word-break:break-all}"
+    "tr.g th{background:#f3f5f8;text-align:left;font-weight:600}"
+    "tr.o td{color:#555;font-style:italic}"
+    "ol{margin:0;padding-left:1.8em}"
+    ".ty{color:#6a3d9a;font-size:.85em}"
+    ".x{color:#8a5300}"
+    ".e{background:#ffe0e0;color:#a00;border-radius:3px;padding:0 .15em;font-size:.85em}";
+
+}  // namespace
+
+DumpResult ViewRecordHtml(const char* path, std::string_view name, std::FILE* out,
+                          std::uint64_t limit) {
+  FormatPlan plan;
+  plan.workers = 0;  // a page of limit blocks at most: one thread does
+  plan.shown_blocks = limit == 0 ? UINT64_MAX : limit;
+  std::string& s = plan.start;
+  s.append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+           "style-src 'unsafe-inline'\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+  AppendText(&s, name);
+  s.append("</title>\n<style>");
+  s.append(kStyle);
+  s.append("</style>\n</head>\n<body>\n<h1>Record ");
+  AppendText(&s, name);
+  s.append("</h1>\n");
+
+  HtmlFormatter formatter;
+  plan.format = [&formatter](const RecordBlock& block, std::string* text, std::size_t) {
+    formatter.Format(block, text);
+  };
+  plan.end = [&formatter, limit](const RecordTotals& totals, const DumpResult& result) {
+    std::string text;
+    if (totals.header) text.append("</table>\n");
+    // The note is written last, once everything is counted, and shown at
+    // the top of the page by the style.
+    text.append("<p class=\"n\">");
+    if (!totals.header) {
+      text.append("This record holds no block, not even a header.");
+    } else if (totals.shown == totals.blocks) {
+      text.append(totals.blocks == 1 ? "The one transaction" : "All ");
+      if (totals.blocks != 1) {
+        AppendNumber(&text, totals.blocks);
+        text.append(" transactions");
+      }
+      text.append(" shown, ");
+      AppendNumber(&text, formatter.interactions());
+      text.append(formatter.interactions() == 1 ? " interaction." : " interactions.");
+    } else {
+      text.append("The first ");
+      AppendNumber(&text, totals.shown);
+      text.append(" transactions of ");
+      AppendNumber(&text, totals.blocks);
+      text.append(" shown (");
+      AppendNumber(&text, formatter.interactions());
+      text.append(" interactions); ");
+      AppendNumber(&text, totals.blocks - totals.shown);
+      text.append(" left out. vekrec dump --html --limit ");
+      AppendNumber(&text, limit);
+      text.append(" made this page: a larger limit shows more, --limit 0 all.");
+    }
+    if (result.status == DumpResult::kDamaged) {
+      text.append(" The record is ");
+      AppendText(&text, result.message);
+      text.push_back('.');
+    }
+    text.append("</p>\n</body>\n</html>\n");
+    return text;
+  };
+  return FormatRecord(path, out, plan);
+}
+
+}  // namespace vek::textform
