@@ -230,12 +230,13 @@ class VEKMarshal::FileReader {
   int ReadError() const { return read_error_; }
 
   // Appends n payload bytes to out, reading as it goes, so that memory
-  // grows only with bytes that the file really holds. False when the file
-  // ends first.
+  // grows only with bytes that the file really holds: the buffer is never
+  // made larger for it (a small file's buffer stays the file's size however
+  // long an item claims to be). False when the file ends first.
   bool ReadInto(std::string* out, std::size_t n) {
     out->clear();
     while (out->size() < n) {
-      std::size_t want = std::min(n - out->size(), kMaxCapacity);
+      std::size_t want = std::min(n - out->size(), capacity_);
       std::size_t got = Fill(want);
       if (got == 0) return false;
       std::size_t take = std::min(got, n - out->size());
