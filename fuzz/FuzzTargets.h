@@ -30,9 +30,6 @@ void SetScratchFolder(const char* folder);
 // Aborts when a promise is broken.
 int Walk(const std::uint8_t* data, std::size_t size);
 
-// The same as SetScratchFolder.
-void SetWalkScratchFolder(const char* folder);
-
 }  // namespace vekfuzz
 
 #endif  // VEK_FUZZ_FUZZTARGETS_H_

@@ -137,8 +137,6 @@ void WriteFileOrAbort(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-void SetWalkScratchFolder(const char* folder) { SetScratchFolder(folder); }
-
 int Walk(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string source = ScratchFolder() + "/source.rec";

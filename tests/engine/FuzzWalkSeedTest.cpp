@@ -110,7 +110,7 @@ class Silenced {
 
 TEST(FuzzWalkSeeds, EverySeedRunsToItsEnd) {
   vektest::ScratchDir dir;
-  vekfuzz::SetWalkScratchFolder(dir.path().c_str());
+  vekfuzz::SetScratchFolder(dir.path().c_str());
   const std::vector<std::string> seeds = Seeds();
   const char* corpus = std::getenv("VEK_FUZZ_SEED_DIR");
   if (corpus != nullptr) {
