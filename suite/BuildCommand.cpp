@@ -1,5 +1,6 @@
-// vekrec build IN.xml OUT.rec: the text form compiled into a new record
-// (textform/RecordCompiler.h); IN "-" reads standard input. Status 0 done;
+// vekrec build [--json] IN.xml OUT.rec: the text form compiled into a new
+// record (textform/RecordCompiler.h), or with --json the JSON Lines form
+// (textform/JsonLinesReader.h); IN "-" reads standard input. Status 0 done;
 // 1 a file that cannot be read or written (nothing is left under OUT);
 // 2 an input that is not a valid text form, or an OUT that exists.
 #include <CLI/CLI.hpp>
@@ -11,6 +12,7 @@
 #include <iostream>
 
 #include "suite/Command.h"
+#include "textform/JsonLinesReader.h"
 #include "textform/RecordCompiler.h"
 
 namespace vek::suite {
@@ -24,12 +26,13 @@ int Fail(int status, const std::string& message) {
 class BuildCommand : public Command {
  public:
   void Define(CLI::App& app) override {
-    app.add_option("IN.xml", in_, "the text form (- reads standard input)")
+    app.add_option("IN.xml", in_, "the text form: XML, or JSON Lines with --json (- reads standard input)")
         ->required()
         ->type_name("");
     app.add_option("OUT.rec", out_, "the new record; nothing of that name may exist")
         ->required()
         ->type_name("");
+    app.add_flag("--json", json_, "IN is the JSON Lines form that dump --json prints");
     app.footer(
         "Exit status: 0 done; 1 a file cannot be read or written (nothing is left under\n"
         "OUT.rec); 2 the input is not a valid text form, or OUT.rec exists.");
@@ -41,13 +44,14 @@ class BuildCommand : public Command {
     // Records are written to files only.
     if (out_ == "-")
       return Fail(2, "-: the record cannot go to standard output: give the name of a new file");
+    auto compile = json_ ? textform::CompileRecordJson : CompileRecord;
     CompileResult r;
     if (in_ == "-") {
-      r = CompileRecord(std::cin, "<stdin>", out_.c_str());
+      r = compile(std::cin, "<stdin>", out_.c_str());
     } else {
       std::ifstream in(in_, std::ios::binary);
       if (!in) return Fail(1, in_ + ": cannot be read: " + std::strerror(errno));
-      r = CompileRecord(in, in_, out_.c_str());
+      r = compile(in, in_, out_.c_str());
     }
     if (r.status == CompileResult::kDone) return 0;
     return Fail(r.status, r.message);
@@ -55,6 +59,7 @@ class BuildCommand : public Command {
 
  private:
   std::string in_, out_;
+  bool json_ = false;
 };
 
 }  // namespace

@@ -243,8 +243,13 @@ class LineEvents {
       if (const std::size_t colon = what.find(": ", at); colon != std::string_view::npos)
         what.remove_prefix(colon + 2);
     }
+    // The words may quote the input: its controls and its bytes beyond
+    // ASCII, which need not be UTF-8, are shown as '?'.
     error_ = "not JSON: ";
-    for (char c : what) error_.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
+    for (char c : what) {
+      const auto u = static_cast<unsigned char>(c);
+      error_.push_back(u < 0x20 || u >= 0x7F ? '?' : c);
+    }
     return false;
   }
 
@@ -349,6 +354,12 @@ class LineReader {
   std::size_t at_ = 0, end_ = 0;
   bool eof_ = false;
 };
+
+// "a block", "an interaction": the kind of a line with its article.
+std::string WithArticle(std::string_view kind) {
+  const bool vowel = !kind.empty() && std::string_view("aeiou").find(kind[0]) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + std::string(kind);
+}
 
 bool Blank(std::string_view line) {
   return line.find_first_not_of(" \t\r") == std::string_view::npos;
@@ -465,11 +476,11 @@ class Compiler {
     bool ok;
     const Scalar* s = Take(Key::kHex, Scalar::kString, &ok);
     if (!ok) return false;
-    if (s == nullptr) return Error("a " + std::string(row_->name) + " line needs its bytes in \"hex\"");
+    if (s == nullptr) return Error(WithArticle(row_->name) + " line needs its bytes in \"hex\"");
     std::string error;
     if (!DecodeHex(s->text, bytes, &error)) return Error("\"hex\": " + error);
     if (bytes->empty() && !may_be_empty)
-      return Error("a " + std::string(row_->name) + " holds at least one byte");
+      return Error(WithArticle(row_->name) + " holds at least one byte");
     return true;
   }
   // NAME or NAME_hex, exactly one of the two; *bytes views the line, or
@@ -487,7 +498,7 @@ class Compiler {
     const Scalar* hex = Take(hex_key, Scalar::kString, &ok);
     if (!ok) return false;
     if (hex == nullptr)
-      return Error("a " + std::string(row_->name) + " line needs \"" + name + "\"");
+      return Error(WithArticle(row_->name) + " line needs \"" + name + "\"");
     std::string error;
     if (!DecodeHex(hex->text, decoded, &error))
       return Error("\"" + std::string(name) + "_hex\": " + error);
@@ -509,12 +520,12 @@ class Compiler {
     if (const std::uint32_t other = line_.present & ~row_->keys; other != 0) {
       for (unsigned k = 0; k < static_cast<unsigned>(Key::kCount); ++k)
         if ((other & (std::uint32_t{1} << k)) != 0)
-          return Error("a " + std::string(row_->name) + " line has no key " + Quote(kKeyNames[k]));
+          return Error(WithArticle(row_->name) + " line has no key " + Quote(kKeyNames[k]));
     }
     if (!header_seen_) {
       if (row_->kind != Kind::kHeader)
-        return Error("the first line is the header, {\"kind\":\"header\", ...}, not a " +
-                     std::string(row_->name) + " line");
+        return Error("the first line is the header, {\"kind\":\"header\", ...}, not " +
+                     WithArticle(row_->name) + " line");
       header_seen_ = true;
       return Header();
     }
@@ -525,7 +536,7 @@ class Compiler {
     bool present;
     if (!TakeNumber(Key::kTransaction, 1, INT64_MAX, "a whole number from 1 on", &n, &present))
       return false;
-    if (!present) return Error("a " + std::string(row_->name) + " line needs its \"transaction\"");
+    if (!present) return Error(WithArticle(row_->name) + " line needs its \"transaction\"");
     const auto number = static_cast<std::uint64_t>(n);
     switch (row_->kind) {
       case Kind::kInteraction: return Interaction(number);
@@ -649,8 +660,8 @@ class Compiler {
       return true;
     }
     if (n == current_)
-      return Error("transaction " + std::to_string(n) + " has begun already: a " +
-                   std::string(row_->name) + " line starts a block of its own");
+      return Error("transaction " + std::to_string(n) + " has begun already: " +
+                   WithArticle(row_->name) + " line starts a block of its own");
     return OutOfOrder(n);
   }
   bool OutOfOrder(std::uint64_t n) {
@@ -774,7 +785,7 @@ class Compiler {
   bool InExplicit(std::uint64_t n) {
     if (n == current_ && open_ == Open::kExplicit) return true;
     if (n < current_) return OutOfOrder(n);
-    return Error("a " + std::string(row_->name) +
+    return Error(WithArticle(row_->name) +
                  " line goes in a transaction that a {\"kind\":\"transaction\"} line of its "
                  "number opens");
   }
