@@ -10,6 +10,8 @@ constexpr CommandRow kCommands[] = {
     {"apply", "apply a list of edits to every record", vek::suite::MakeApplyCommand},
     {"build", "compile a text form into a new record", vek::suite::MakeBuildCommand},
     {"dump", "print the exact text form of a record", vek::suite::MakeDumpCommand},
+    {"diff", "the difference of two records, interaction by interaction",
+     vek::suite::MakeDiffCommand},
     {"help", "print the help of vekrec or of one command", vek::suite::MakeHelpCommand},
 };
 

@@ -1,0 +1,226 @@
+#include "suite/DiffOutput.h"
+
+#include <nlohmann/json.hpp>
+
+#include "suite/DataValueText.h"
+#include "suite/FieldText.h"
+
+namespace vek::suite {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// --- text ------------------------------------------------------------------
+
+class TextDiffWriter : public DiffWriter {
+ public:
+  explicit TextDiffWriter(OutputBuffer& out) : out_(out), terminal_(out.IsTerminal()) {}
+
+  void HeaderField(std::string_view field, std::string_view a, std::string_view b) override {
+    line_ = "header\t";
+    line_ += field;
+    Field(a);
+    Field(b);
+    Put();
+  }
+
+  void Removed(int transaction, const BlocInteraction& i) override { Side('-', transaction, i); }
+  void Added(int transaction, const BlocInteraction& i) override { Side('+', transaction, i); }
+
+  void Changed(int transaction_a, int, std::string_view ident,
+               std::span<const FieldChange> fields) override {
+    for (const FieldChange& f : fields) {
+      line_ = "~\t";
+      AppendNumber(&line_, transaction_a);
+      Field(ident);
+      switch (f.kind) {
+        case FieldChange::kPath:
+          line_ += "\tpath";
+          break;
+        case FieldChange::kEvent:
+          line_ += "\tevent";
+          break;
+        case FieldChange::kTransaction:
+          line_ += "\ttransaction";
+          break;
+        case FieldChange::kData:
+          line_ += "\tdata ";
+          AppendNumber(&line_, f.number);
+          Item(f.item_a);
+          Item(f.item_b);
+          Put();
+          continue;
+      }
+      Field(f.a);
+      Field(f.b);
+      Put();
+    }
+  }
+
+  void Finish(const DiffCounts&, std::span<const std::pair<char, std::string>>, int) override {}
+
+ private:
+  void Side(char mark, int transaction, const BlocInteraction& i) {
+    line_.assign(1, mark);
+    line_ += '\t';
+    AppendNumber(&line_, transaction);
+    Field(i.ident);
+    Field(i.path);
+    Field(i.event);
+    Put();
+  }
+  void Field(std::string_view text) {
+    line_ += '\t';
+    AppendField(&line_, text, terminal_);
+  }
+  void Item(const DiffItem& item) {
+    if (!item.present) {
+      line_ += "\t-";
+      return;
+    }
+    value_.clear();
+    AppendTypedValue(&value_, item.code, item.payload);
+    Field(value_);
+  }
+  void Put() {
+    line_ += '\n';
+    out_.text().append(line_);
+    out_.Commit();
+  }
+
+  OutputBuffer& out_;
+  bool terminal_;
+  std::string line_, value_;
+};
+
+// --- JSON ------------------------------------------------------------------
+
+std::string Text(std::string_view bytes) { return std::string(bytes); }
+
+json ItemJson(std::uint8_t code, std::string_view payload) {
+  std::string value;
+  AppendValueText(&value, code, payload);
+  return json{{"type", std::string(TypeName(code))}, {"code", code}, {"value", value}};
+}
+
+json InteractionJson(const char* kind, int transaction, const BlocInteraction& i) {
+  json data = json::array();
+  int n = 0;
+  for (const DataItem& d : i.data) {
+    json item = ItemJson(d.code, d.payload);
+    item["num"] = ++n;
+    data.push_back(std::move(item));
+  }
+  return json{{"kind", kind},          {"transaction", transaction},
+              {"ident", Text(i.ident)}, {"path", Text(i.path)},
+              {"event", Text(i.event)}, {"data", std::move(data)}};
+}
+
+class JsonDiffWriter : public DiffWriter {
+ public:
+  JsonDiffWriter(OutputBuffer& out, std::string_view a, std::string_view b, std::string_view by)
+      : out_(out) {
+    std::string head = "{\"a\":" + Dump(json(Text(a))) + ",\"b\":" + Dump(json(Text(b))) +
+                       ",\"by\":" + Dump(json(Text(by))) + ",\"header\":[";
+    out_.text().append(head);
+  }
+
+  void HeaderField(std::string_view field, std::string_view a, std::string_view b) override {
+    Element(json{{"field", Text(field)}, {"a", Text(a)}, {"b", Text(b)}});
+  }
+
+  void Removed(int transaction, const BlocInteraction& i) override {
+    Change(InteractionJson("removed", transaction, i));
+  }
+  void Added(int transaction, const BlocInteraction& i) override {
+    Change(InteractionJson("added", transaction, i));
+  }
+
+  void Changed(int transaction_a, int transaction_b, std::string_view ident,
+               std::span<const FieldChange> fields) override {
+    json list = json::array();
+    for (const FieldChange& f : fields) {
+      json field;
+      switch (f.kind) {
+        case FieldChange::kPath:
+          field = {{"field", "path"}, {"a", Text(f.a)}, {"b", Text(f.b)}};
+          break;
+        case FieldChange::kEvent:
+          field = {{"field", "event"}, {"a", Text(f.a)}, {"b", Text(f.b)}};
+          break;
+        case FieldChange::kTransaction:
+          field = {{"field", "transaction"}, {"a", Text(f.a)}, {"b", Text(f.b)}};
+          break;
+        case FieldChange::kData:
+          field = {{"field", "data"},
+                   {"num", f.number},
+                   {"a", f.item_a.present ? ItemJson(f.item_a.code, f.item_a.payload) : json()},
+                   {"b", f.item_b.present ? ItemJson(f.item_b.code, f.item_b.payload) : json()}};
+          break;
+      }
+      list.push_back(std::move(field));
+    }
+    Change(json{{"kind", "changed"},
+                {"transaction_a", transaction_a},
+                {"transaction_b", transaction_b},
+                {"ident", Text(ident)},
+                {"fields", std::move(list)}});
+  }
+
+  void Finish(const DiffCounts& counts, std::span<const std::pair<char, std::string>> damage,
+              int status) override {
+    EnterChanges();
+    json hurt = json::array();
+    for (const auto& [side, message] : damage)
+      hurt.push_back({{"record", std::string(1, side)}, {"message", message}});
+    std::string tail = first_ ? "]" : "\n]";
+    tail += ",\"summary\":" + Dump(json{{"same", counts.same},
+                                        {"changed", counts.changed},
+                                        {"removed", counts.removed},
+                                        {"added", counts.added},
+                                        {"header", counts.header}});
+    tail += ",\"damage\":" + Dump(hurt);
+    tail += ",\"status\":" + std::to_string(status) + "}\n";
+    out_.text().append(tail);
+    out_.Commit();
+  }
+
+ private:
+  static std::string Dump(const json& j) {
+    // Bytes that are not UTF-8 cannot be JSON text: each becomes U+FFFD.
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+  }
+  void Element(const json& j) {
+    out_.text().append(first_ ? "\n" : ",\n");
+    first_ = false;
+    out_.text().append(Dump(j));
+    out_.Commit();
+  }
+  void EnterChanges() {
+    if (in_changes_) return;
+    out_.text().append(first_ ? "],\"changes\":[" : "\n],\"changes\":[");
+    in_changes_ = true;
+    first_ = true;
+  }
+  void Change(const json& j) {
+    EnterChanges();
+    Element(j);
+  }
+
+  OutputBuffer& out_;
+  bool in_changes_ = false;
+  bool first_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<DiffWriter> MakeTextDiffWriter(OutputBuffer& out) {
+  return std::make_unique<TextDiffWriter>(out);
+}
+
+std::unique_ptr<DiffWriter> MakeJsonDiffWriter(OutputBuffer& out, std::string_view a,
+                                               std::string_view b, std::string_view by) {
+  return std::make_unique<JsonDiffWriter>(out, a, b, by);
+}
+
+}  // namespace vek::suite
