@@ -30,6 +30,11 @@ void SetScratchFolder(const char* folder);
 // Aborts when a promise is broken.
 int Walk(const std::uint8_t* data, std::size_t size);
 
+// The bytes as one of vekrec's edit files (byte 0 odd: its lines numbered):
+// every edit accepted must name an editing tool, and its words written back
+// as a line must read again as that one edit, word for word.
+int EditList(const std::uint8_t* data, std::size_t size);
+
 }  // namespace vekfuzz
 
 #endif  // VEK_FUZZ_FUZZTARGETS_H_

@@ -2,12 +2,15 @@
 // without expansion, and each edit checked by vekrecord's rules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzTargets.h"
 #include "run/RunParameters.h"
 #include "suite/EditList.h"
 #include "suite/ShellWords.h"
+#include "tests/support/TestUtil.h"
 
 namespace vektest {
 namespace {
@@ -129,6 +132,17 @@ TEST(EditList, RefusesWhatVekrecordRefuses) {
   // An -e argument names itself, without a line.
   EXPECT_EQ(ParseEditList("-Delete", "-e 2", false).error,
             "-e 2: -Delete takes 1 argument (IDENT), not 0");
+}
+
+// The edit lists' fuzz target over its committed corpus: what it accepts
+// reads back word for word (the target aborts otherwise).
+TEST(EditList, FuzzCorpusReadsBack) {
+  const std::filesystem::path folder =
+      std::filesystem::path(VEK_SOURCE_DIR) / "fuzz/corpus/edit_list";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string s = ReadFile(entry.path());
+    vekfuzz::EditList(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  }
 }
 
 }  // namespace
