@@ -156,7 +156,7 @@ void AppendData(std::string* out, const MemoryItem& item) {
   if (type == nullptr) {
     out->append("??? code ");
     AppendNumber(out, item.code);
-    out->append("</span> ");
+    out->append("</span> bytes ");
     AppendBytes(out, item.payload);
     out->append("</li>");
     return;
@@ -168,6 +168,7 @@ void AppendData(std::string* out, const MemoryItem& item) {
     AppendText(out, item.payload);
     out->append("</span>");
   } else if (!type->IsNumber() || item.payload.size() != type->width) {
+    out->append("bytes ");
     AppendBytes(out, item.payload);
   } else {
     out->append("<span class=\"v\">");
@@ -267,7 +268,7 @@ class HtmlFormatter {
   void Format(const RecordBlock& block, std::string* out) {
     if (block.number == 0) return AppendHeader(out, block);
     if (!shape_.Take(block)) {
-      AppendGroupStart(out, block.number, ": not a transaction");
+      AppendGroupStart(out, block.number, ": a block that is not a transaction");
       AppendWideRow(out, "Block bytes", block.code, block.payload);
       out->append("</tbody>\n");
       return;

@@ -1,0 +1,158 @@
+// vekrec dump --html through the program, the page opened in a real
+// headless browser: the DOM it builds holds every ident of the record, the
+// hostile ones as text (no element of theirs), and nothing goes wrong on
+// its console. Where no browser is installed the browser part is skipped
+// and says so; a browser that is installed but does not start fails.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/suite/SuiteRun.h"
+#include "tests/support/RecordFixture.h"
+
+namespace vektest {
+namespace {
+
+// The record's idents, each with the text the DOM shows it as, serialized
+// as the browser dumps it (&, < and > escaped in text, quotes not).
+struct Ident {
+  std::string bytes;
+  std::string dom;
+};
+
+std::vector<Ident> Idents() {
+  return {
+      {"M1", "M1"},
+      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"<img src=x onerror=alert(2)>", "&lt;img src=x onerror=alert(2)&gt;"},
+      {"a&b\"c'd", "a&amp;b\"c'd"},
+      {"tab\there", "tab<span class=\"e\">\\x09</span>here"},
+      {std::string("nul\0end", 7), "nul<span class=\"e\">\\x00</span>end"},
+      {"\xE9l\xE8ve", "<span class=\"e\">\\xE9</span>l<span class=\"e\">\\xE8</span>ve"},
+      {"left\xE2\x80\xAEright", "left<span class=\"e\">U+202E</span>right"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"", "<span class=\"e\">(empty)</span>"},
+  };
+}
+
+void WriteHostileRecord(const std::string& path) {
+  RecordBuilder r;
+  r.Header();
+  for (const Ident& i : Idents())
+    r.Transaction({{i.bytes, "Main/</td></tr></table><b>bold</b>", "Click",
+                    {CharItem("</li><script>alert(3)</script>"), IntItem(-42), DoubleItem(0.5),
+                     RawItem(3, "\x01\x02"), UCharItem("\xFF")}}});
+  r.WriteTo(path);
+}
+
+// The browser on PATH, or empty.
+std::string Browser() {
+  for (const char* name : {"chromium", "chromium-browser"})
+    if (std::string p = FindProgram(name); !p.empty()) return p;
+  return {};
+}
+
+// The DOM of the page as the browser builds it, and what it logged.
+RunResult DumpDom(const std::string& browser, const ScratchDir& dir, const std::string& page) {
+  std::vector<std::string> argv{browser, "--headless", "--disable-gpu", "--no-first-run",
+                                "--user-data-dir=" + dir / "profile", "--enable-logging=stderr",
+                                "--v=0", "--dump-dom", "file://" + page};
+  // The browser's sandbox refuses to run as root; CI runs as root.
+  if (geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
+  return RunProgram(argv, dir.path());
+}
+
+// What every page holds, read from its text: nothing of the record is
+// markup.
+TEST(HtmlView, EveryTextEscaped) {
+  ScratchDir dir;
+  WriteHostileRecord(dir / "hostile.rec");
+  const RunResult page = RunVekrec({"dump", "--html", "hostile.rec"}, dir.path());
+  ASSERT_EQ(page.status, 0) << page.err;
+  EXPECT_EQ(page.out.rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_EQ(page.out.find("<script"), std::string::npos);
+  EXPECT_EQ(page.out.find("<img"), std::string::npos);
+  EXPECT_EQ(page.out.find("<b>"), std::string::npos);
+  EXPECT_NE(page.out.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(page.out.find("Content-Security-Policy"), std::string::npos);
+  // Self-contained: no outside file or address.
+  for (const char* outside : {" src=\"", " href=\"", "http:", "https:", "url("})
+    EXPECT_EQ(page.out.find(outside), std::string::npos) << outside;
+}
+
+TEST(HtmlView, ABrowserShowsEveryIdent) {
+  const std::string browser = Browser();
+  if (browser.empty())
+    GTEST_SKIP() << "no browser installed (chromium or chromium-browser on PATH): "
+                    "the page is not opened";
+  ScratchDir dir;
+  WriteHostileRecord(dir / "hostile.rec");
+  const RunResult page = RunVekrec({"dump", "--html", "hostile.rec"}, dir.path());
+  ASSERT_EQ(page.status, 0) << page.err;
+  WriteFile(dir / "view.html", page.out);
+
+  const RunResult dom = DumpDom(browser, dir, dir / "view.html");
+  ASSERT_EQ(dom.status, 0) << browser << " did not start:\n" << dom.err;
+  ASSERT_NE(dom.out.find("</html>"), std::string::npos) << browser << " gave no DOM:\n" << dom.err;
+  for (const Ident& i : Idents()) {
+    SCOPED_TRACE(i.dom);
+    EXPECT_NE(dom.out.find("<td class=\"id\">" + i.dom + "</td>"),
+              std::string::npos);
+  }
+  EXPECT_EQ(dom.out.find("<script"), std::string::npos);
+  EXPECT_EQ(dom.out.find("<img"), std::string::npos);
+  EXPECT_EQ(dom.out.find("<b>"), std::string::npos);
+  EXPECT_NE(dom.out.find("&lt;/li&gt;&lt;script&gt;alert(3)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(dom.out.find("All 10 transactions shown, 10 interactions."), std::string::npos);
+  // Nothing on the page's console: no script error, no load refused.
+  for (const char* word : {"Uncaught", "CONSOLE", "Refused to"})
+    EXPECT_EQ(dom.err.find(word), std::string::npos) << word << "\n" << dom.err;
+}
+
+// A large record: the first N transactions, and a note of how many were
+// left out.
+TEST(HtmlView, LimitLeavesTransactionsOutAndSaysSo) {
+  ScratchDir dir;
+  RecordBuilder r;
+  r.Header();
+  for (int t = 1; t <= 5; ++t) r.Transaction({{"I" + std::to_string(t), "P", "E", {}}});
+  r.WriteTo(dir / "five.rec");
+  const RunResult page = RunVekrec({"dump", "--html", "--limit", "2", "five.rec"}, dir.path());
+  ASSERT_EQ(page.status, 0) << page.err;
+  EXPECT_NE(page.out.find("<tbody id=\"t2\">"), std::string::npos);
+  EXPECT_EQ(page.out.find("<tbody id=\"t3\">"), std::string::npos);
+  EXPECT_NE(page.out.find("The first 2 transactions of 5 shown (2 interactions); 3 left out."),
+            std::string::npos)
+      << page.out;
+  const RunResult all = RunVekrec({"dump", "--html", "--limit", "0", "five.rec"}, dir.path());
+  EXPECT_NE(all.out.find("All 5 transactions shown, 5 interactions."), std::string::npos);
+
+  const std::string browser = Browser();
+  if (browser.empty()) GTEST_SKIP() << "no browser installed: the page is not opened";
+  WriteFile(dir / "view.html", page.out);
+  const RunResult dom = DumpDom(browser, dir, dir / "view.html");
+  ASSERT_EQ(dom.status, 0) << browser << " did not start:\n" << dom.err;
+  EXPECT_NE(dom.out.find("<td class=\"id\">I2</td>"), std::string::npos) << dom.out;
+  EXPECT_EQ(dom.out.find("<td class=\"id\">I3</td>"), std::string::npos);
+  EXPECT_NE(dom.out.find("3 left out."), std::string::npos);
+}
+
+// A damaged record: the page of what came before, status 3, the damage said
+// on the page and on standard error.
+TEST(HtmlView, DamagedRecord) {
+  ScratchDir dir;
+  RecordBuilder r;
+  r.Header().Transaction({{"I1", "P", "E", {}}}).Transaction({{"I2", "P", "E", {}}});
+  WriteFile(dir / "cut.rec", r.Bytes().substr(0, r.Bytes().size() - 3));
+  const RunResult page = RunVekrec({"dump", "--html", "cut.rec"}, dir.path());
+  EXPECT_EQ(page.status, 3);
+  EXPECT_NE(page.err.find("cut.rec: damaged at block 3"), std::string::npos) << page.err;
+  EXPECT_NE(page.out.find("<td class=\"id\">I1</td>"), std::string::npos);
+  EXPECT_NE(page.out.find("The record is damaged at block 3"), std::string::npos) << page.out;
+  EXPECT_NE(page.out.find("</html>\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vektest
