@@ -1,19 +1,17 @@
 #include "textform/RecordDumper.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
 #include "platform/VEKMarshal.h"
+#include "platform/VEKOrderedPipeline.h"
 #include "record/HeaderForm.h"
 #include "record/MemoryForm.h"
 #include "record/RecordXml.h"
-#include "platform/VEKOrderedPipeline.h"
 #include "xml/XmlText.h"
 
 namespace vek::textform {
@@ -228,13 +226,6 @@ void Shrink(std::string* s) {
   if (s->capacity() > kBatchKeep) std::string().swap(*s);
 }
 
-// The threads that format: the machine's, less one for reading and one
-// for writing, and no more than can keep up with them.
-std::size_t FormatThreads() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return std::min<std::size_t>(n > 2 ? n - 2 : 0, 6);
-}
-
 // Reads the next file item; false at the end or at damage. The payload
 // stays valid until the next call.
 bool NextItem(VEKMarshal& reader, std::uint8_t* code, int* length_size,
@@ -257,7 +248,7 @@ DumpResult DumpRecord(const char* path, std::FILE* out) {
     result.message = reader.LastError();
     return result;
   }
-  const std::size_t threads = FormatThreads();
+  const std::size_t threads = MachineWorkers();
   std::vector<BlockFormatter> formatters(threads + 1);
   OrderedPipeline<DumpBatch> pipeline(
       threads, kBytesInHand,
