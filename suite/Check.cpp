@@ -10,6 +10,7 @@
 #include "suite/OrderedRunner.h"
 #include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
+#include "textform/JsonText.h"
 
 namespace vek::suite {
 namespace {
@@ -30,7 +31,37 @@ const char* KindWord(Checked::Kind kind) {
   }
 }
 
-Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal) {
+// The record's line as JSON: the fields of the tab-separated line as keys.
+void AppendJsonLine(std::string* out, std::string_view path, Checked::Kind kind,
+                    const SourceRecord& source, std::int64_t interactions,
+                    const VEKArchiveDamage* damage, std::string_view defect) {
+  using textform::AppendJsonText;
+  out->append("{\"kind\":\"record\",");
+  AppendJsonText(out, "record", path);
+  out->append(",\"status\":\"");
+  out->append(KindWord(kind));
+  out->push_back('"');
+  if (kind != Checked::kNotRecord) {
+    out->append(",\"transactions\":");
+    AppendNumber(out, source.Transactions());
+    out->append(",\"interactions\":");
+    AppendNumber(out, interactions);
+  }
+  if (kind == Checked::kDamaged) {
+    out->append(",\"block\":");
+    AppendNumber(out, damage->block);
+    out->append(",\"offset\":");
+    AppendNumber(out, damage->offset);
+    out->push_back(',');
+    AppendJsonText(out, "damage", damage->what);
+  } else if (kind == Checked::kDefects) {
+    out->push_back(',');
+    AppendJsonText(out, "defect", defect);
+  }
+  out->append("}\n");
+}
+
+Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal, bool json) {
   Checked c;
   if (found.kind == FoundPath::kError) {
     c.kind = Checked::kFailed;
@@ -76,6 +107,13 @@ Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal
   else if (aborted || source.run().outcome.Get() != Outcome::kOk)
     c.kind = Checked::kDefects;
 
+  if (json) {
+    AppendJsonLine(&c.out, found.path, c.kind, source, interactions, damage,
+                   messages.empty() ? "defect" : messages.front().explanation);
+    for (const ErrorMessage& m : messages)
+      AppendMessage(&c.err, found.path, m.Text(), err_terminal);
+    return c;
+  }
   AppendField(&c.out, found.path, out_terminal);
   c.out += '\t';
   c.out += KindWord(c.kind);
@@ -102,9 +140,20 @@ Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal
   return c;
 }
 
+// The summary as JSON: the counts of the summary line as keys.
+std::string JsonSummary(std::size_t records, const std::size_t* counts) {
+  std::string summary = "{\"kind\":\"summary\",\"records\":" + std::to_string(records);
+  summary += ",\"ok\":" + std::to_string(counts[Checked::kOk]);
+  summary += ",\"damaged\":" + std::to_string(counts[Checked::kDamaged]);
+  summary += ",\"defects\":" + std::to_string(counts[Checked::kDefects]);
+  summary += ",\"not_a_record\":" + std::to_string(counts[Checked::kNotRecord]);
+  summary += "}\n";
+  return summary;
+}
+
 }  // namespace
 
-int RunCheck(const Inputs& inputs) {
+int RunCheck(const Inputs& inputs, bool json) {
   SuiteOutput output("check", inputs.paths.size());
   const bool out_terminal = output.OutTerminal();
   const bool err_terminal = output.ErrTerminal();
@@ -112,7 +161,9 @@ int RunCheck(const Inputs& inputs) {
   std::size_t done = 0;
   RunInOrder<Checked>(
       inputs.paths.size(), inputs.jobs,
-      [&](std::size_t i) { return CheckRecord(inputs.paths[i], out_terminal, err_terminal); },
+      [&](std::size_t i) {
+        return CheckRecord(inputs.paths[i], out_terminal, err_terminal, json);
+      },
       [&](std::size_t, Checked& c) {
         ++counts[c.kind];
         ++done;
@@ -128,6 +179,7 @@ int RunCheck(const Inputs& inputs) {
   summary += "\tdefects " + std::to_string(counts[Checked::kDefects]);
   summary += "\tnot-a-record " + std::to_string(counts[Checked::kNotRecord]);
   summary += '\n';
+  if (json) summary = JsonSummary(records, counts);
   output.Emit(summary, {});
   if (!output.Finish()) return 1;
   if (counts[Checked::kFailed] != 0 || counts[Checked::kNotRecord] != 0) return 1;

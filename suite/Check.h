@@ -12,6 +12,16 @@
 // that byte offset of the file). The defects are those that vekrecord
 // reports on standard error, and each is said on standard error here too.
 //
+// With json, JSON Lines instead (textform/JsonText.h), the same fields as
+// keys, a text that is not UTF-8 as NAME_hex, the keys of the other kinds
+// left out:
+//
+//   {"kind":"record","record":PATH,"status":"ok","transactions":N,"interactions":N}
+//   ... "status":"damaged", ... ,"block":N,"offset":N,"damage":KIND}
+//   ... "status":"defects", ... ,"defect":FIRST-DEFECT}
+//   {"kind":"record","record":PATH,"status":"not-a-record"}
+//   {"kind":"summary","records":N,"ok":N,"damaged":N,"defects":N,"not_a_record":N}
+//
 // Status: 1 when any path cannot be read or a file named is not a record;
 // else 3 when any record has damage or defects; else 4 when no record was
 // found; else 0.
@@ -22,7 +32,7 @@
 
 namespace vek::suite {
 
-int RunCheck(const Inputs& inputs);
+int RunCheck(const Inputs& inputs, bool json = false);
 
 }  // namespace vek::suite
 

@@ -13,6 +13,8 @@ class CheckCommand : public Command {
  public:
   void Define(CLI::App& app) override {
     inputs_.Define(app);
+    app.add_flag("--json", json_,
+                 "JSON Lines: an object a line, the same fields as keys, then a summary");
     app.footer(
         "Each line: PATH, then ok, damaged, defects or not-a-record, the transactions\n"
         "and interactions read, and for damage its block, byte offset and kind.\n"
@@ -28,11 +30,12 @@ class CheckCommand : public Command {
       std::fprintf(stderr, "vekrec check: %s\n", error.c_str());
       return status;
     }
-    return RunCheck(inputs);
+    return RunCheck(inputs, json_);
   }
 
  private:
   InputOptions inputs_;
+  bool json_ = false;
 };
 
 }  // namespace

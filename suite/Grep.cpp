@@ -12,13 +12,16 @@
 #include "suite/OrderedRunner.h"
 #include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
+#include "textform/JsonText.h"
 
 namespace vek::suite {
 namespace {
 
 struct Found {
   Outcome outcome = Outcome::kOk;
+  bool record = false;   // read as a record
   bool matched = false;
+  std::int64_t matches = 0;
   std::string out;
   std::string err;
 };
@@ -29,6 +32,23 @@ bool Selected(const GrepOptions& o, const std::optional<std::string>& text,
   if (o.ident && !EqualsText(f.ident, o.ident)) return false;
   if (o.event && !EqualsText(f.event, o.event)) return false;
   return true;
+}
+
+// {"kind":"match","record":...,"transaction":N,"ident":...,"path":...,"event":...}
+void AppendJsonMatch(std::string* out, std::string_view record, std::int64_t transaction,
+                     const InteractionFields& f) {
+  using textform::AppendJsonText;
+  out->append("{\"kind\":\"match\",");
+  AppendJsonText(out, "record", record);
+  out->append(",\"transaction\":");
+  AppendNumber(out, transaction);
+  out->push_back(',');
+  AppendJsonText(out, "ident", UpToNul(f.ident));
+  out->push_back(',');
+  AppendJsonText(out, "path", UpToNul(f.path));
+  out->push_back(',');
+  AppendJsonText(out, "event", UpToNul(f.event));
+  out->append("}\n");
 }
 
 Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal,
@@ -44,6 +64,7 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
   SourceRecord source(found.path);
   const SourceRecord::Opened opened = source.Open();
   if (opened == SourceRecord::Opened::kYes) {
+    g.record = true;
     const ToolVariables none;
     const std::optional<std::string> text = o.text;
     TransactionEditor editor(source.run(), none, /*build=*/false);
@@ -55,15 +76,26 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
         InteractionCursor cursor(block);
         for (InteractionFields f; cursor.Next(&f);) {
           if (!Selected(o, text, f)) continue;
+          ++g.matches;
           if (o.list_records) {
             if (!g.matched) {
-              AppendField(&g.out, found.path, out_terminal);
-              g.out += '\n';
+              if (o.json) {
+                g.out += "{\"kind\":\"record\",";
+                textform::AppendJsonText(&g.out, "record", found.path);
+                g.out += "}\n";
+              } else {
+                AppendField(&g.out, found.path, out_terminal);
+                g.out += '\n';
+              }
             }
             g.matched = true;
             continue;
           }
           g.matched = true;
+          if (o.json) {
+            AppendJsonMatch(&g.out, found.path, source.Transactions(), f);
+            continue;
+          }
           AppendField(&g.out, found.path, out_terminal);
           g.out += '\t';
           AppendNumber(&g.out, source.Transactions());
@@ -102,6 +134,7 @@ int RunGrep(const GrepOptions& options, const Inputs& inputs) {
   RunOutcome outcome;
   bool matched = false;
   std::size_t done = 0;
+  std::int64_t records = 0, with_matches = 0, matches = 0;
   RunInOrder<Found>(
       inputs.paths.size(), inputs.jobs,
       [&](std::size_t i) { return GrepRecord(options, inputs.paths[i], out_terminal, err_terminal); },
@@ -110,9 +143,22 @@ int RunGrep(const GrepOptions& options, const Inputs& inputs) {
         if (g.outcome == Outcome::kFailed) outcome.ReportFailure();
         if (g.outcome == Outcome::kDefects) outcome.ReportDefect();
         matched = matched || g.matched;
+        records += g.record ? 1 : 0;
+        with_matches += g.matched ? 1 : 0;
+        matches += g.matches;
         output.Emit(g.out, g.err);
       },
       [&] { output.Tick(done); });
+  if (options.json) {
+    std::string summary = "{\"kind\":\"summary\",\"records\":";
+    AppendNumber(&summary, records);
+    summary += ",\"with_matches\":";
+    AppendNumber(&summary, with_matches);
+    summary += ",\"matches\":";
+    AppendNumber(&summary, matches);
+    summary += "}\n";
+    output.Emit(summary, {});
+  }
   if (!output.Finish()) return 1;
   if (!matched) outcome.ReportNoMatch();
   return static_cast<int>(outcome.Get());

@@ -8,6 +8,13 @@
 // event given, only the interactions with that ident or that event. With
 // list_records, only the path of each record with a match, once.
 //
+// With json, JSON Lines instead (textform/JsonText.h), the same fields as
+// keys, a text that is not UTF-8 as NAME_hex, then a summary:
+//
+//   {"kind":"match","record":PATH,"transaction":N,"ident":..,"path":..,"event":..}
+//   {"kind":"record","record":PATH}                      (list_records)
+//   {"kind":"summary","records":N,"with_matches":N,"matches":N}
+//
 // Status: 1 when a path cannot be read, a file named is not a record or a
 // record is malformed beyond repair; else 3 when a record has damage or
 // defects; else 4 when nothing matched; else 0.
@@ -27,6 +34,7 @@ struct GrepOptions {
   std::optional<std::string> ident;
   std::optional<std::string> event;
   bool list_records = false;
+  bool json = false;
 };
 
 int RunGrep(const GrepOptions& options, const Inputs& inputs);

@@ -20,6 +20,8 @@ class GrepCommand : public Command {
     app.add_option("--event", event_, "only the interactions with this event")->type_name("E");
     app.add_flag("-l,--files-with-matches", options_.list_records,
                  "list only the records with a match, once each");
+    app.add_flag("--json", options_.json,
+                 "JSON Lines: an object a line, the same fields as keys, then a summary");
     ident_option_ = app.get_option("--ident");
     event_option_ = app.get_option("--event");
     inputs_.Define(app);

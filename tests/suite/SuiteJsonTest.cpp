@@ -1,0 +1,158 @@
+// vekrec grep --json and check --json: one JSON object a line with the
+// fields of the tab-separated line as keys, in the same order of records,
+// then a summary object; the same exit status.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/suite/SuiteRun.h"
+#include "tests/support/RecordFixture.h"
+
+namespace vektest {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab - start));
+    if (tab == std::string::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+std::vector<Json> JsonLines(const std::string& text) {
+  std::vector<Json> lines;
+  for (const std::string& line : Lines(text)) {
+    try {
+      lines.push_back(Json::parse(line));
+    } catch (const Json::exception& e) {
+      ADD_FAILURE() << e.what() << "\n" << line;
+    }
+  }
+  return lines;
+}
+
+// A suite: sound records, a damaged one, a file that is not a record, and
+// a record whose ident is not UTF-8.
+void WriteSuite(const std::string& dir) {
+  fs::create_directories(dir + "/suite");
+  fs::copy_file(BuildPath("examples/session.rec"), dir + "/suite/a.rec");
+  WriteRecordOfRepeats(dir + "/suite/b.rec");
+  RecordBuilder cut;
+  cut.Header().Transaction({{"I1", "Main/Dialog/OK", "Click", {}}}).Transaction({{"I2", "Main/B", "Click", {}}});
+  WriteFile(dir + "/suite/c.rec", cut.Bytes().substr(0, cut.Bytes().size() - 5));
+  RecordBuilder latin;
+  latin.Header().Transaction({{"\xE9l\xE8ve", "Main/Dialog/Name", "Changed", {}}});
+  WriteFile(dir + "/suite/d.rec", latin.Bytes());
+}
+
+TEST(SuiteJson, CheckLinesAreTheTabSeparatedOnes) {
+  ScratchDir dir;
+  WriteSuite(dir.path());
+  WriteFile(dir / "notes.txt", "not a record");
+  const std::vector<std::string> args{"suite", "notes.txt"};
+  std::vector<std::string> text_args{"check"}, json_args{"check", "--json"};
+  text_args.insert(text_args.end(), args.begin(), args.end());
+  json_args.insert(json_args.end(), args.begin(), args.end());
+  const RunResult text = RunVekrec(text_args, dir.path());
+  const RunResult json = RunVekrec(json_args, dir.path());
+  EXPECT_EQ(json.status, text.status);
+  EXPECT_EQ(json.status, 1);  // notes.txt is not a record
+  EXPECT_EQ(json.err, text.err);
+  const std::vector<std::string> lines = Lines(text.out);
+  const std::vector<Json> objects = JsonLines(json.out);
+  ASSERT_EQ(objects.size(), lines.size()) << json.out;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    const std::vector<std::string> f = Fields(lines[i]);
+    const Json& o = objects[i];
+    EXPECT_EQ(o["kind"], "record");
+    EXPECT_EQ(o["record"], f[0]);
+    EXPECT_EQ(o["status"], f[1]);
+    if (f[1] == "not-a-record") {
+      EXPECT_EQ(o.size(), 3u);
+      continue;
+    }
+    EXPECT_EQ(std::to_string(o["transactions"].get<int>()), f[2]);
+    EXPECT_EQ(std::to_string(o["interactions"].get<int>()), f[3]);
+    if (f[1] == "damaged") {
+      EXPECT_EQ(std::to_string(o["block"].get<int>()), f[4]);
+      EXPECT_EQ(std::to_string(o["offset"].get<int>()), f[5]);
+      EXPECT_EQ(o["damage"], f[6]);
+    }
+  }
+  EXPECT_EQ(objects.back(), Json::parse(R"({"kind":"summary","records":4,"ok":3,"damaged":1,)"
+                                        R"("defects":0,"not_a_record":1})"));
+  EXPECT_EQ(lines.back(), "# records 4\tok 3\tdamaged 1\tdefects 0\tnot-a-record 1");
+}
+
+TEST(SuiteJson, GrepLinesAreTheTabSeparatedOnes) {
+  ScratchDir dir;
+  WriteSuite(dir.path());
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+  } rows[] = {
+      {{"Dialog", "suite"}, 3},  // c.rec is damaged
+      {{"--exact", "MainWindow/CustomerDialog/OK", "suite/a.rec"}, 0},
+      {{"-l", "Dialog", "suite"}, 3},
+      {{"NoSuchPath", "suite/a.rec"}, 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0] + " " + row.args[1]);
+    std::vector<std::string> text_args{"grep"}, json_args{"grep", "--json"};
+    text_args.insert(text_args.end(), row.args.begin(), row.args.end());
+    json_args.insert(json_args.end(), row.args.begin(), row.args.end());
+    const RunResult text = RunVekrec(text_args, dir.path());
+    const RunResult json = RunVekrec(json_args, dir.path());
+    EXPECT_EQ(text.status, row.status) << text.err;
+    EXPECT_EQ(json.status, row.status) << json.err;
+    EXPECT_EQ(json.err, text.err);
+    const std::vector<std::string> lines = Lines(text.out);
+    const std::vector<Json> objects = JsonLines(json.out);
+    ASSERT_EQ(objects.size(), lines.size() + 1) << json.out;
+    const bool list = row.args[0] == "-l";
+    std::size_t records_with_matches = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::vector<std::string> f = Fields(lines[i]);
+      const Json& o = objects[i];
+      const std::string record = o.contains("record") ? o["record"].get<std::string>() : "";
+      if (list) {
+        EXPECT_EQ(o["kind"], "record");
+        EXPECT_EQ(record, f[0]);
+        continue;
+      }
+      EXPECT_EQ(o["kind"], "match");
+      EXPECT_EQ(record, f[0]);
+      EXPECT_EQ(std::to_string(o["transaction"].get<int>()), f[1]);
+      if (o.contains("ident_hex")) {
+        EXPECT_EQ(o["ident_hex"], "E96CE87665");  // the bytes the line holds as they are
+        EXPECT_EQ(f[2], "\xE9l\xE8ve");
+      } else {
+        EXPECT_EQ(o["ident"], f[2]);
+      }
+      EXPECT_EQ(o["path"], f[3]);
+      EXPECT_EQ(o["event"], f[4]);
+      if (i == 0 || Fields(lines[i - 1])[0] != f[0]) ++records_with_matches;
+    }
+    const Json& summary = objects.back();
+    EXPECT_EQ(summary["kind"], "summary");
+    if (list) records_with_matches = lines.size();
+    EXPECT_EQ(summary["with_matches"].get<std::size_t>(), records_with_matches);
+    if (!list) {
+      EXPECT_EQ(summary["matches"].get<std::size_t>(), lines.size());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vektest
