@@ -36,6 +36,28 @@ std::vector<Json> ParseLines(const std::string& text) {
   return lines;
 }
 
+// docs/json-form.schema.json, read once.
+const Json& Schema() {
+  static const Json schema = Json::parse(ReadFile(std::string(VEK_SOURCE_DIR) +
+                                                  "/docs/json-form.schema.json"));
+  return schema;
+}
+
+// Every key of the line is one that the schema declares for its kind, and
+// every key of its data items one it declares for a data item.
+void ExpectKeysInSchema(const Json& line) {
+  const Json& defs = Schema()["$defs"];
+  const std::string kind = line.value("kind", "");
+  ASSERT_TRUE(defs.contains(kind)) << line.dump();
+  for (const auto& [key, value] : line.items()) {
+    EXPECT_TRUE(defs[kind]["properties"].contains(key)) << kind << ": " << key;
+    if (key != "data") continue;
+    for (const Json& item : value)
+      for (const auto& [k, v] : item.items())
+        EXPECT_TRUE(defs["data"]["properties"].contains(k)) << "data item: " << k;
+  }
+}
+
 // dump --json, every line parsed and an object, the header first; build
 // --json of it gives the record back; dump --json of that the same text.
 void ExpectRoundTrip(const std::string& bytes, const ScratchDir& dir) {
@@ -51,7 +73,10 @@ void ExpectRoundTrip(const std::string& bytes, const ScratchDir& dir) {
   EXPECT_EQ(dump.out.back(), '\n');
   const std::vector<Json> lines = ParseLines(dump.out);
   ASSERT_FALSE(lines.empty());
-  for (const Json& j : lines) EXPECT_TRUE(j.is_object()) << j.dump();
+  for (const Json& j : lines) {
+    EXPECT_TRUE(j.is_object()) << j.dump();
+    ExpectKeysInSchema(j);
+  }
   EXPECT_EQ(lines[0].value("kind", ""), "header");
   // No control character but the line ends: the text is safe on a terminal.
   for (unsigned char c : dump.out) EXPECT_TRUE(c >= 0x20 || c == '\n') << int(c);
