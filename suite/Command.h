@@ -42,6 +42,7 @@ std::unique_ptr<Command> MakeGrepCommand();
 std::unique_ptr<Command> MakeApplyCommand();
 std::unique_ptr<Command> MakeHelpCommand();
 std::unique_ptr<Command> MakeDiffCommand();
+std::unique_ptr<Command> MakeSalvageCommand();
 
 }  // namespace vek::suite
 

@@ -3,6 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <functional>
 #include <new>
 #include <optional>
@@ -15,6 +18,7 @@
 #include "platform/VEKInputFile.h"
 #include "platform/VEKOutput.h"
 #include "platform/VEKString.h"
+#include "record/DataTypes.h"
 #include "record/HeaderForm.h"
 #include "suite/BlockInteractions.h"
 #include "suite/DataValueText.h"
@@ -58,18 +62,41 @@ void PutBytes(std::string* s, std::string_view bytes) {
   s->append(bytes);
 }
 
-// The compared fields in one string whose bytes differ when they differ.
-void Canonical(std::string* s, const BlocInteraction& i, bool with_ident) {
+// The compared fields in one string whose bytes differ exactly when the
+// fields differ by the rule of suite/DataValueText.h: a text up to its NUL,
+// a number by its value (every NaN the same), other bytes as they are.
+void Canonical(std::string* s, const BlocInteraction& i) {
   s->clear();
-  if (with_ident) PutBytes(s, i.ident);
   PutBytes(s, i.path);
   PutBytes(s, i.event);
-  std::string value;
   for (const DataItem& d : i.data) {
     s->push_back(static_cast<char>(d.code));
-    value.clear();
-    AppendValueText(&value, d.code, d.payload);
-    PutBytes(s, value);
+    const DataType* type = FindDataType(d.code);
+    if (type == nullptr) {
+      PutBytes(s, d.payload);
+      continue;
+    }
+    switch (type->kind) {
+      case ValueKind::kText:
+        PutBytes(s, UpToNul(d.payload));
+        break;
+      case ValueKind::kBytes:
+        PutBytes(s, d.payload);
+        break;
+      case ValueKind::kSigned:
+      case ValueKind::kUnsigned:
+        PutFixed64(s, static_cast<std::uint64_t>(IntegerValue(*type, d.payload)));
+        break;
+      case ValueKind::kFloat:
+      case ValueKind::kDouble: {
+        double v = RealValue(*type, d.payload);
+        if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        PutFixed64(s, bits);
+        break;
+      }
+    }
   }
 }
 
@@ -97,7 +124,7 @@ Indexed IndexRecord(const std::string& path, bool by_path) {
         } else {
           x.keys.push_back(Hash(f.ident));
         }
-        Canonical(&scratch, f, /*with_ident=*/false);
+        Canonical(&scratch, f);
         x.digests.push_back(Hash(scratch));
       }
       if (walk.Defect() != nullptr)

@@ -22,10 +22,7 @@ struct Split {
 
 class Search {
  public:
-  Search(const Key* a, Index n1, const Key* b, Index n2)
-      : a_(a), b_(b), kvd_(static_cast<std::size_t>(2 * (n1 + n2 + 3))) {
-    kvdf_ = kvd_.data() + n2 + 1;
-    kvdb_ = kvdf_ + (n1 + n2 + 3);
+  Search(const Key* a, Index n1, const Key* b, Index n2) : a_(a), b_(b), n1_(n1), n2_(n2) {
     Index root = 1;
     while (root * root < n1 + n2 + 3) ++root;
     max_cost_ = std::clamp<Index>(root, 256, 1024);
@@ -34,6 +31,13 @@ class Search {
   // Forward (kvdf_) and backward (kvdb_) furthest reaches on each diagonal
   // d = i1 - i2, from both ends at once, until they overlap.
   Split At(Index off1, Index lim1, Index off2, Index lim2, bool need_min) {
+    if (kvd_.empty()) {
+      // Made at the first split: sequences that the prefix and the suffix
+      // align whole need none.
+      kvd_.resize(static_cast<std::size_t>(2 * (n1_ + n2_ + 3)));
+      kvdf_ = kvd_.data() + n2_ + 1;
+      kvdb_ = kvdf_ + (n1_ + n2_ + 3);
+    }
     Index* const kvdf = kvdf_;
     Index* const kvdb = kvdb_;
     const Index dmin = off1 - lim2, dmax = lim1 - off2;
@@ -117,6 +121,7 @@ class Search {
  private:
   const Key* a_;
   const Key* b_;
+  Index n1_, n2_;
   std::vector<Index> kvd_;
   Index* kvdf_ = nullptr;
   Index* kvdb_ = nullptr;
@@ -191,17 +196,27 @@ std::vector<AlignStep> AlignSequences(std::span<const Key> a, std::span<const Ke
   const std::span<const Key> mb = b.subspan(prefix, b.size() - prefix - suffix);
 
   std::vector<char> changed_a(ma.size(), 0), changed_b(mb.size(), 0);
-  if (!ma.empty() && !mb.empty()) {
+  if (ma.size() > UINT32_MAX || mb.size() > UINT32_MAX) {
+    // Beyond what the index maps hold: the search runs over everything.
+    MarkChanges(ma.data(), static_cast<Index>(ma.size()), mb.data(),
+                static_cast<Index>(mb.size()), changed_a, changed_b);
+  } else if (!ma.empty() && !mb.empty()) {
     // Keys that the other side lacks cannot be in any common subsequence:
     // they are changes, and the search runs over the others.
     const std::vector<char> a_in_b = Occurs(ma, mb);
     const std::vector<char> b_in_a = Occurs(mb, ma);
     std::vector<Key> ra, rb;
-    std::vector<std::size_t> ia, ib;  // index in ma, mb of each kept key
+    std::vector<std::uint32_t> ia, ib;  // index in ma, mb of each kept key
+    const auto kept_a = static_cast<std::size_t>(std::count(a_in_b.begin(), a_in_b.end(), 1));
+    const auto kept_b = static_cast<std::size_t>(std::count(b_in_a.begin(), b_in_a.end(), 1));
+    ra.reserve(kept_a);
+    ia.reserve(kept_a);
+    rb.reserve(kept_b);
+    ib.reserve(kept_b);
     for (std::size_t i = 0; i < ma.size(); ++i) {
       if (a_in_b[i]) {
         ra.push_back(ma[i]);
-        ia.push_back(i);
+        ia.push_back(static_cast<std::uint32_t>(i));
       } else {
         changed_a[i] = 1;
       }
@@ -209,7 +224,7 @@ std::vector<AlignStep> AlignSequences(std::span<const Key> a, std::span<const Ke
     for (std::size_t j = 0; j < mb.size(); ++j) {
       if (b_in_a[j]) {
         rb.push_back(mb[j]);
-        ib.push_back(j);
+        ib.push_back(static_cast<std::uint32_t>(j));
       } else {
         changed_b[j] = 1;
       }

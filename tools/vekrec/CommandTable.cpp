@@ -12,6 +12,8 @@ constexpr CommandRow kCommands[] = {
     {"dump", "print the exact text form of a record", vek::suite::MakeDumpCommand},
     {"diff", "the difference of two records, interaction by interaction",
      vek::suite::MakeDiffCommand},
+    {"salvage", "write a valid record of what a damaged one still holds",
+     vek::suite::MakeSalvageCommand},
     {"help", "print the help of vekrec or of one command", vek::suite::MakeHelpCommand},
 };
 
