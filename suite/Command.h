@@ -43,6 +43,7 @@ std::unique_ptr<Command> MakeApplyCommand();
 std::unique_ptr<Command> MakeHelpCommand();
 std::unique_ptr<Command> MakeDiffCommand();
 std::unique_ptr<Command> MakeSalvageCommand();
+std::unique_ptr<Command> MakeStatsCommand();
 
 }  // namespace vek::suite
 

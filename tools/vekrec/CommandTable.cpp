@@ -14,6 +14,8 @@ constexpr CommandRow kCommands[] = {
      vek::suite::MakeDiffCommand},
     {"salvage", "write a valid record of what a damaged one still holds",
      vek::suite::MakeSalvageCommand},
+    {"stats", "count what records hold: interactions, data, events, paths",
+     vek::suite::MakeStatsCommand},
     {"help", "print the help of vekrec or of one command", vek::suite::MakeHelpCommand},
 };
 
