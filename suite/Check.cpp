@@ -8,6 +8,7 @@
 #include "suite/FieldText.h"
 #include "suite/InteractionCursor.h"
 #include "suite/OrderedRunner.h"
+#include "suite/Salvage.h"
 #include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
 #include "textform/JsonText.h"
@@ -34,7 +35,8 @@ const char* KindWord(Checked::Kind kind) {
 // The record's line as JSON: the fields of the tab-separated line as keys.
 void AppendJsonLine(std::string* out, std::string_view path, Checked::Kind kind,
                     const SourceRecord& source, std::int64_t interactions,
-                    const VEKArchiveDamage* damage, std::string_view defect) {
+                    const VEKArchiveDamage* damage, std::string_view defect,
+                    const SalvageResult* salvage) {
   using textform::AppendJsonText;
   out->append("{\"kind\":\"record\",");
   AppendJsonText(out, "record", path);
@@ -54,11 +56,29 @@ void AppendJsonLine(std::string* out, std::string_view path, Checked::Kind kind,
     AppendNumber(out, damage->offset);
     out->push_back(',');
     AppendJsonText(out, "damage", damage->what);
+    out->append(",\"salvage\":{\"transactions\":");
+    AppendNumber(out, salvage->transactions);
+    out->append(",\"interactions\":");
+    AppendNumber(out, salvage->interactions);
+    out->push_back('}');
   } else if (kind == Checked::kDefects) {
     out->push_back(',');
     AppendJsonText(out, "defect", defect);
   }
   out->append("}\n");
+}
+
+// The last field of a damaged record's line.
+void AppendSalvageHint(std::string* out, const SalvageResult& salvage) {
+  if (salvage.status == SalvageResult::kFailed) {
+    out->append("salvage would keep nothing");
+    return;
+  }
+  out->append("salvage would keep ");
+  AppendNumber(out, salvage.transactions);
+  out->append(salvage.transactions == 1 ? " transaction, " : " transactions, ");
+  AppendNumber(out, salvage.interactions);
+  out->append(salvage.interactions == 1 ? " interaction" : " interactions");
 }
 
 Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal, bool json) {
@@ -106,10 +126,13 @@ Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal
     c.kind = Checked::kDamaged;
   else if (aborted || source.run().outcome.Get() != Outcome::kOk)
     c.kind = Checked::kDefects;
+  // What salvage would keep of a damaged record: read on past the damage.
+  SalvageResult salvage;
+  if (c.kind == Checked::kDamaged) salvage = SalvageRecord(found.path, nullptr);
 
   if (json) {
     AppendJsonLine(&c.out, found.path, c.kind, source, interactions, damage,
-                   messages.empty() ? "defect" : messages.front().explanation);
+                   messages.empty() ? "defect" : messages.front().explanation, &salvage);
     for (const ErrorMessage& m : messages)
       AppendMessage(&c.err, found.path, m.Text(), err_terminal);
     return c;
@@ -130,6 +153,8 @@ Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal
     AppendNumber(&c.out, damage->offset);
     c.out += '\t';
     AppendField(&c.out, damage->what, out_terminal);
+    c.out += '\t';
+    AppendSalvageHint(&c.out, salvage);
   } else if (c.kind == Checked::kDefects) {
     c.out += '\t';
     AppendField(&c.out, messages.empty() ? "defect" : messages.front().explanation,

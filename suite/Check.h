@@ -2,22 +2,26 @@
 // summary line:
 //
 //   PATH  ok            TRANSACTIONS  INTERACTIONS
-//   PATH  damaged       TRANSACTIONS  INTERACTIONS  BLOCK  OFFSET  KIND
+//   PATH  damaged       TRANSACTIONS  INTERACTIONS  BLOCK  OFFSET  KIND  SALVAGE
 //   PATH  defects       TRANSACTIONS  INTERACTIONS  FIRST-DEFECT
 //   PATH  not-a-record
 //   # records N  ok N  damaged N  defects N  not-a-record N
 //
 // (fields separated by tabs). The counts are of what could be read: for
 // damage, up to the block where it is (the header block counting as 1, at
-// that byte offset of the file). The defects are those that vekrecord
-// reports on standard error, and each is said on standard error here too.
+// that byte offset of the file). SALVAGE says what vekrec salvage would
+// keep, reading on past the damage (suite/Salvage.h): "salvage would keep
+// T transactions, I interactions", or "salvage would keep nothing". The
+// defects are those that vekrecord reports on standard error, and each is
+// said on standard error here too.
 //
 // With json, JSON Lines instead (textform/JsonText.h), the same fields as
 // keys, a text that is not UTF-8 as NAME_hex, the keys of the other kinds
 // left out:
 //
 //   {"kind":"record","record":PATH,"status":"ok","transactions":N,"interactions":N}
-//   ... "status":"damaged", ... ,"block":N,"offset":N,"damage":KIND}
+//   ... "status":"damaged", ... ,"block":N,"offset":N,"damage":KIND,
+//       "salvage":{"transactions":N,"interactions":N}}
 //   ... "status":"defects", ... ,"defect":FIRST-DEFECT}
 //   {"kind":"record","record":PATH,"status":"not-a-record"}
 //   {"kind":"summary","records":N,"ok":N,"damaged":N,"defects":N,"not_a_record":N}
