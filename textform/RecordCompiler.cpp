@@ -348,6 +348,7 @@ class Compiler {
       in.read(static_cast<char*>(buf), chunk);
       const auto n = static_cast<int>(in.gcount());
       if (in.bad()) {
+        if (!WritesOk()) return false;
         result_.status = CompileResult::kCannotWrite;
         result_.message = input_name_ + ": read error";
         return false;
@@ -412,9 +413,17 @@ class Compiler {
     return InputErrorAt(Line(), Column(), what);
   }
   bool InputErrorAt(XML_Size line, XML_Size column, const std::string& what) {
+    if (!WritesOk()) return false;
     result_.status = CompileResult::kBadInput;
     result_.message = input_name_ + ":" + std::to_string(line) + ":" +
                       std::to_string(column) + ": " + what;
+    return false;
+  }
+  // The writer writes in a thread of its own: a write that failed came
+  // before an error met now, and is the one to tell. False after telling it.
+  bool WritesOk() {
+    if (writer_->Sync()) return true;
+    WriteFailed();
     return false;
   }
   void WriteFailed() {

@@ -11,48 +11,20 @@ namespace {
 
 namespace fmt = vek::format;
 
-// A transaction that made the buffer larger than this gives the memory back
-// when the next one begins.
-constexpr std::size_t kTransactionKeep = std::size_t{4} << 20;
+// Blocks go to the writing thread about this many bytes at a time.
+constexpr std::size_t kBatchBytes = std::size_t{1} << 18;
+// A batch that a very large transaction made larger than this gives the
+// memory back once written.
+constexpr std::size_t kBatchKeep = std::size_t{4} << 20;
+// While the batches in the writing thread's hands hold this many bytes,
+// no further one is filled.
+constexpr std::size_t kBytesInHand = std::size_t{8} << 20;
 
 // The memory header that opens a transaction block and a bloc.
 constexpr char kMemoryHeader[fmt::kMemoryHeaderSize] = {
     static_cast<char>(fmt::kMemoryMagic), static_cast<char>(fmt::kMemoryVersion)};
 
 }  // namespace
-
-RecordWriter::RecordWriter() : file_(VEKMarshalFileWriter) {}
-
-RecordWriter::~RecordWriter() {
-  if (created_) file_.AbandonArchive();
-}
-
-bool RecordWriter::Create(const char* path) {
-  file_.OpenArchiving();
-  if (file_.OpenArchiveBuffer(path, "wb") <= 0) {
-    target_exists_ = file_.LastOpenFailure() == VEKMarshal::kOpenExists;
-    error_ = target_exists_ ? "it exists and is never overwritten" : file_.LastError();
-    return false;
-  }
-  created_ = true;
-  return true;
-}
-
-bool RecordWriter::Fail(const VEKMarshal& archive) {
-  error_ = archive.LastError().empty() ? "the record could not be written"
-                                       : archive.LastError();
-  return false;
-}
-
-bool RecordWriter::AddBlock(std::uint8_t code, std::string_view bytes,
-                            std::size_t length_size) {
-  const int written =
-      length_size == 0
-          ? file_.WriteItem(code, bytes.data(), bytes.size())
-          : file_.WriteItem(code, bytes.data(), bytes.size(), length_size);
-  if (written != 0) return Fail(file_);
-  return true;
-}
 
 void RecordWriter::Bytes::Grow(std::size_t n) {
   std::size_t capacity = capacity_ < 4096 ? 4096 : capacity_;
@@ -63,10 +35,79 @@ void RecordWriter::Bytes::Grow(std::size_t n) {
   capacity_ = capacity;
 }
 
+RecordWriter::RecordWriter() : file_(VEKMarshalFileWriter) {}
+
+RecordWriter::~RecordWriter() { Abandon(); }
+
+bool RecordWriter::Create(const char* path) {
+  file_.OpenArchiving();
+  if (file_.OpenArchiveBuffer(path, "wb") <= 0) {
+    target_exists_ = file_.LastOpenFailure() == VEKMarshal::kOpenExists;
+    error_ = target_exists_ ? "it exists and is never overwritten" : file_.LastError();
+    return false;
+  }
+  created_ = true;
+  // One thread, so that the batches go to the file one after the other.
+  files_ = std::make_unique<OrderedPipeline<Batch>>(
+      1, kBytesInHand, [this](Batch& b, std::size_t) { WriteBatch(b); },
+      [](Batch& b) {
+        b.bytes.Clear(kBatchKeep);
+        b.blocks.clear();
+      });
+  batch_ = &files_->Next();
+  return true;
+}
+
+bool RecordWriter::Fail(const VEKMarshal& archive) {
+  error_ = archive.LastError().empty() ? "the record could not be written"
+                                       : archive.LastError();
+  return false;
+}
+
+void RecordWriter::WriteBatch(Batch& batch) {
+  if (write_failed_.load(std::memory_order_relaxed)) return;
+  for (const Batch::Block& b : batch.blocks) {
+    const char* data = batch.bytes.data() + b.offset;
+    const int written = b.length_size == 0
+                            ? file_.WriteItem(b.code, data, b.size)
+                            : file_.WriteItem(b.code, data, b.size, b.length_size);
+    if (written != 0) {
+      write_error_ = file_.LastError().empty() ? "the record could not be written"
+                                               : file_.LastError();
+      write_failed_.store(true, std::memory_order_release);
+      return;
+    }
+  }
+}
+
+bool RecordWriter::WritesOk() {
+  if (!write_failed_.load(std::memory_order_acquire)) return true;
+  error_ = write_error_;
+  return false;
+}
+
+bool RecordWriter::Finished(std::uint8_t code, std::size_t length_size, std::size_t offset,
+                            std::size_t size) {
+  batch_->blocks.push_back({code, length_size, offset, size});
+  if (batch_->bytes.size() >= kBatchBytes) {
+    files_->Submit(batch_->bytes.size());
+    batch_ = &files_->Next();
+  }
+  return WritesOk();
+}
+
+bool RecordWriter::AddBlock(std::uint8_t code, std::string_view bytes,
+                            std::size_t length_size) {
+  const std::size_t at = batch_->bytes.size();
+  batch_->bytes.Append(bytes.data(), bytes.size());
+  return Finished(code, length_size, at, bytes.size());
+}
+
 std::string_view RecordWriter::TransactionView() const {
   // A memory form to which nothing was written is no bytes at all.
-  if (transaction_.size() <= fmt::kMemoryHeaderSize) return {};
-  return transaction_.view();
+  const std::size_t size = batch_->bytes.size() - transaction_at_;
+  if (size <= fmt::kMemoryHeaderSize) return {};
+  return std::string_view(batch_->bytes.data() + transaction_at_, size);
 }
 
 void RecordWriter::Append(std::uint8_t code, std::string_view payload) {
@@ -74,7 +115,8 @@ void RecordWriter::Append(std::uint8_t code, std::string_view payload) {
     memory_failed_ = true;
     return;
   }
-  char* p = transaction_.Extend(1 + fmt::kMaxVarintBytes + payload.size());
+  Bytes& bytes = batch_->bytes;
+  char* p = bytes.Extend(1 + fmt::kMaxVarintBytes + payload.size());
   *p++ = static_cast<char>(code);
   auto n = static_cast<std::uint32_t>(payload.size());
   while (n >= 0x80) {
@@ -83,12 +125,12 @@ void RecordWriter::Append(std::uint8_t code, std::string_view payload) {
   }
   *p++ = static_cast<char>(n);
   if (!payload.empty()) std::memcpy(p, payload.data(), payload.size());
-  transaction_.Resize(static_cast<std::size_t>(p - transaction_.data()) + payload.size());
+  bytes.Resize(static_cast<std::size_t>(p - bytes.data()) + payload.size());
 }
 
 void RecordWriter::BeginTransaction() {
-  transaction_.Clear(kTransactionKeep);
-  transaction_.Append(kMemoryHeader, sizeof kMemoryHeader);
+  transaction_at_ = batch_->bytes.size();
+  batch_->bytes.Append(kMemoryHeader, sizeof kMemoryHeader);
   blocs_ = 0;
 }
 
@@ -102,12 +144,15 @@ bool RecordWriter::EndTransaction(std::size_t length_size) {
     error_ = "a transaction is larger than a block can hold";
     return false;
   }
-  return AddBlock(fmt::kBlockType, TransactionView(), length_size);
+  const std::size_t size = TransactionView().size();
+  batch_->bytes.Resize(transaction_at_ + size);
+  return Finished(fmt::kBlockType, length_size, transaction_at_, size);
 }
 
 void RecordWriter::BeginBloc() {
-  bloc_at_ = transaction_.size();
-  char* p = transaction_.Extend(1 + fmt::kMaxVarintBytes + sizeof kMemoryHeader);
+  Bytes& bytes = batch_->bytes;
+  bloc_at_ = bytes.size();
+  char* p = bytes.Extend(1 + fmt::kMaxVarintBytes + sizeof kMemoryHeader);
   std::memcpy(p + 1 + fmt::kMaxVarintBytes, kMemoryHeader, sizeof kMemoryHeader);
 }
 
@@ -118,27 +163,41 @@ void RecordWriter::AddItem(std::uint8_t code, std::string_view payload) {
 void RecordWriter::EndBloc() {
   // The bloc is its memory form, or no bytes at all when nothing was
   // written to it.
+  Bytes& bytes = batch_->bytes;
   const std::size_t body = bloc_at_ + 1 + fmt::kMaxVarintBytes;
-  std::size_t size = transaction_.size() - body;
+  std::size_t size = bytes.size() - body;
   if (size <= fmt::kMemoryHeaderSize) {
-    transaction_.Resize(body);
+    bytes.Resize(body);
     size = 0;
   }
   if (size > fmt::kMaxItemLength) {
     memory_failed_ = true;
-    transaction_.Resize(bloc_at_);
+    bytes.Resize(bloc_at_);
     ++blocs_;
     return;
   }
-  char* const head = transaction_.data() + bloc_at_;
+  char* const head = bytes.data() + bloc_at_;
   head[0] = static_cast<char>(fmt::kChar);
   const std::size_t used = vek::EncodeVarint32(head + 1, static_cast<std::uint32_t>(size));
   if (used < fmt::kMaxVarintBytes) {
     // The length took fewer bytes than were kept for it: the bloc moves up.
-    std::memmove(head + 1 + used, transaction_.data() + body, size);
-    transaction_.Resize(bloc_at_ + 1 + used + size);
+    std::memmove(head + 1 + used, bytes.data() + body, size);
+    bytes.Resize(bloc_at_ + 1 + used + size);
   }
   ++blocs_;
+}
+
+void RecordWriter::Stop() {
+  if (!files_) return;
+  files_->Submit(batch_->bytes.size());
+  files_->Finish();
+  files_.reset();
+  batch_ = nullptr;
+}
+
+bool RecordWriter::Sync() {
+  Stop();
+  return WritesOk();
 }
 
 bool RecordWriter::Publish() {
@@ -146,6 +205,7 @@ bool RecordWriter::Publish() {
     error_ = "a transaction is larger than a block can hold";
     return false;
   }
+  if (!Sync()) return false;
   if (file_.FlushArchiving() != 0) return Fail(file_);
   file_.CloseArchiving();
   const bool ok = file_.CloseArchiveBuffer() == 0;
@@ -155,6 +215,9 @@ bool RecordWriter::Publish() {
 }
 
 void RecordWriter::Abandon() {
+  // What is still on its way is written to the unnamed file, then dropped.
+  write_failed_.store(true, std::memory_order_relaxed);
+  Stop();
   if (created_) file_.AbandonArchive();
   created_ = false;
 }
