@@ -35,6 +35,12 @@ int Walk(const std::uint8_t* data, std::size_t size);
 // as a line must read again as that one edit, word for word.
 int EditList(const std::uint8_t* data, std::size_t size);
 
+// The bytes as the JSON Lines form of a record, compiled as vekrec build
+// --json compiles it: a record must be published exactly when the compile
+// succeeds, and a published record must dump as JSON Lines that compile
+// into the same bytes again.
+int JsonBuild(const std::uint8_t* data, std::size_t size);
+
 }  // namespace vekfuzz
 
 #endif  // VEK_FUZZ_FUZZTARGETS_H_

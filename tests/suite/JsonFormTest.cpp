@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzTargets.h"
 #include "tests/suite/SuiteRun.h"
 #include "tests/support/RecordFixture.h"
 #include "tests/xml/TextFormFixtures.h"
@@ -337,6 +338,22 @@ TEST(JsonForm, Statuses) {
   EXPECT_EQ(RunVekrec({"build", "--json", "none.jsonl", "x.rec"}, dir.path()).status, 1);
   EXPECT_EQ(RunVekrec({"dump", "--json", "--html", "cut.rec"}, dir.path()).status, 2);
   EXPECT_EQ(RunVekrec({"dump", "--limit", "5", "cut.rec"}, dir.path()).status, 2);
+}
+
+// The JSON build's fuzz target over its committed corpus: what compiles
+// dumps and compiles again into the same bytes (the target aborts
+// otherwise).
+TEST(JsonForm, FuzzCorpusCompilesAndReadsBack) {
+  ScratchDir dir;
+  vekfuzz::SetScratchFolder(dir.path().c_str());
+  const fs::path folder = fs::path(VEK_SOURCE_DIR) / "fuzz/corpus/json_build";
+  int inputs = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string s = ReadFile(entry.path());
+    vekfuzz::JsonBuild(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    ++inputs;
+  }
+  EXPECT_GT(inputs, 0);
 }
 
 }  // namespace
