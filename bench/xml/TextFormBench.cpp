@@ -154,7 +154,36 @@ void BM_Dump(benchmark::State& state) {
   state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
 }
 
+// The build of a text whose one Path is a single token of n MiB: the
+// bytes a second stay the same whatever n, since a token costs time in its
+// length.
+void BM_BuildLongToken(benchmark::State& state) {
+  Scratch scratch;
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Record Version=\"K7 1.0\">\n"
+      "<Source Date=\"14/09/2026 10:15:02\"/>\n<Interactions>\n"
+      "  <Interaction ID=\"I1\" Path=\"" +
+      std::string(static_cast<std::size_t>(state.range(0)) << 20, 'p') +
+      "\" Event=\"Select\"/>\n</Interactions>\n</Record>\n";
+  const std::string out = (scratch.dir / "out.rec").string();
+  for (auto _ : state) {
+    std::istringstream in(text);
+    const auto r = vek::textform::CompileRecord(in, "bench.xml", out.c_str());
+    if (r.status != vek::textform::CompileResult::kDone) {
+      state.SkipWithError(r.message.c_str());
+      break;
+    }
+    state.PauseTiming();
+    fs::remove(out);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+  state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
+}
+
 BENCHMARK(BM_Build)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLongToken)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dump)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
