@@ -300,22 +300,25 @@ class Salvager {
   }
 
   // The blocks of a lost range, first of count (0: not known), the first
-  // being the header when header is set.
+  // being the header when header is set: "block 5 (transaction 4)",
+  // "blocks 1 to 3 (the header, transactions 1 to 2)", "from block 5
+  // (transaction 4) on, an unknown number of blocks", or once the numbers
+  // are not known "2 blocks".
   std::string Blocks(int first, int count, bool header) const {
     if (!numbers_known_) {
       if (count == 0) return "an unknown number of blocks";
       return Number(count) + (count == 1 ? " block" : " blocks");
     }
-    std::string s = count == 1 ? "block " + Number(first)
-                    : count > 1 ? "blocks " + Number(first) + " to " + Number(first + count - 1)
-                                : "blocks from " + Number(first) + " on";
-    const int transactions = count - (header ? 1 : 0);
     const int first_transaction = transaction_ + 1;
-    std::string what;
-    if (header) what = "the header";
     if (count == 0) {
-      what += std::string(header ? ", " : "") + "transactions from " + Number(first_transaction);
-    } else if (transactions > 0) {
+      return "from block " + Number(first) + " (" + (header ? "the header" : "transaction " +
+             Number(first_transaction)) + ") on, an unknown number of blocks";
+    }
+    std::string s = count == 1 ? "block " + Number(first)
+                               : "blocks " + Number(first) + " to " + Number(first + count - 1);
+    const int transactions = count - (header ? 1 : 0);
+    std::string what = header ? "the header" : "";
+    if (transactions > 0) {
       if (header) what += ", ";
       what += transactions == 1 ? "transaction " + Number(first_transaction)
                                 : "transactions " + Number(first_transaction) + " to " +
@@ -324,13 +327,13 @@ class Salvager {
     return s + " (" + what + ")";
   }
 
-  void Lost(long long offset, long long length, const std::string& blocks, const char* what,
+  void Lost(long long offset, long long length, const char* what, const std::string& blocks,
             const std::string& tail = {}) {
     ++lost_ranges_;
     lost_bytes_ += length;
     repaired_ = true;
-    Say("lost " + Number(length) + " bytes from offset " + Number(offset) + ": " + blocks + ": " +
-        what + tail);
+    Say("lost " + Number(length) + " bytes from offset " + Number(offset) + ": " + what + ": " +
+        blocks + tail);
   }
 
   // A transaction block that holds: kept as it is when the walk reads it
@@ -439,12 +442,12 @@ class Salvager {
           } else {
             tail = "; no interaction of it is whole";
           }
-          Lost(pos, size - pos, Blocks(block_, 1, false), f.what, tail);
+          Lost(pos, size - pos, f.what, Blocks(block_, 1, false), tail);
           return true;
         }
       }
       const int count = CountItems(file, pos, range_end);
-      Lost(pos, range_end - pos, Blocks(block_, count, header), f.what);
+      Lost(pos, range_end - pos, f.what, Blocks(block_, count, header));
       if (count == 0) {
         numbers_known_ = false;
       } else {

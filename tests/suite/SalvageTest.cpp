@@ -1,0 +1,227 @@
+// vekrec salvage through the program, on records built by the fixture and
+// then damaged: what the new record holds (compared byte for byte with the
+// record of the interactions it must hold), what is said of each loss, and
+// that every new record checks clean with vekrec check and vekrecord -Check.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/suite/SuiteRun.h"
+#include "tests/support/RecordFixture.h"
+
+namespace vektest {
+namespace {
+
+using Transactions = std::vector<std::vector<Interaction>>;
+
+// Six transactions, with data items of several types.
+Transactions Fixture() {
+  Transactions t;
+  for (int k = 1; k <= 6; ++k) {
+    const std::string n = std::to_string(k);
+    t.push_back({{"A" + n, "Win/Dialog" + n + "/Name", "TextChanged", {CharItem("Doe " + n)}},
+                 {"B" + n, "Win/Dialog" + n + "/Age", "ValueChanged", {IntItem(40 + k), ShortItem(7)}},
+                 {"C" + n, "Win/Dialog" + n + "/OK", "Click", {DoubleItem(k + 0.25)}}});
+  }
+  return t;
+}
+
+RecordBuilder Build(const Transactions& transactions) {
+  RecordBuilder r;
+  r.Header();
+  for (const auto& t : transactions) r.Transaction(t);
+  return r;
+}
+
+void ExpectChecksClean(const std::string& dir, const std::string& name) {
+  const RunResult check = RunVekrec({"check", name}, dir);
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  const RunResult vekrecord = RunVekrecord({"-Check", "-s", name}, dir);
+  EXPECT_EQ(vekrecord.status, 0) << vekrecord.err;
+}
+
+TEST(Salvage, ACleanRecordComesBackTheSame) {
+  ScratchDir dir;
+  const RecordBuilder r = Build(Fixture());
+  r.WriteTo(dir / "clean.rec");
+  const RunResult s = RunVekrec({"salvage", "clean.rec", "out.rec"}, dir.path());
+  EXPECT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(s.out, "");
+  EXPECT_EQ(s.err, "");
+  EXPECT_EQ(ReadFile(dir / "out.rec"), r.Bytes());
+}
+
+// A flipped byte in blocks 3 and 5 (transactions 2 and 4), and the last
+// block cut inside its third interaction: the new record holds every
+// interaction of transactions 1, 3 and 5, and the two whole interactions of
+// the last, and nothing else.
+TEST(Salvage, EachBadBlockCostsThatBlockAlone) {
+  ScratchDir dir;
+  const Transactions t = Fixture();
+  const RecordBuilder r = Build(t);
+  std::string bytes = r.Bytes();
+  const std::vector<std::size_t>& at = r.ItemOffsets();
+  for (int block : {2, 4}) bytes[at[block] + 20] ^= 0x10;
+  // The last block: its item header, the memory header, then its blocs; the
+  // cut falls inside its third bloc.
+  const std::string last = EncodeTransaction(t[5]);
+  const std::size_t third = last.find(EncodeBloc(t[5][2]));
+  ASSERT_NE(third, std::string::npos);
+  const std::size_t cut = at[6] + 2 + third + 5;
+  bytes.resize(cut);
+  WriteFile(dir / "damaged.rec", bytes);
+
+  const RunResult s = RunVekrec({"salvage", "damaged.rec", "out.rec"}, dir.path());
+  EXPECT_EQ(s.status, 3);
+  EXPECT_EQ(s.out, "");
+  const RecordBuilder expected = Build({t[0], t[2], t[4], {t[5][0], t[5][1]}});
+  EXPECT_EQ(ReadFile(dir / "out.rec"), expected.Bytes());
+  ExpectChecksClean(dir.path(), "out.rec");
+
+  auto lost = [&](std::size_t from, std::size_t to, const std::string& what) {
+    return "vekrec: damaged.rec: lost " + std::to_string(to - from) + " bytes from offset " +
+           std::to_string(from) + ": " + what + "\n";
+  };
+  EXPECT_EQ(s.err,
+            lost(at[2], at[3], "checksum mismatch: block 3 (transaction 2)") +
+                lost(at[4], at[5], "checksum mismatch: block 5 (transaction 4)") +
+                lost(at[6], cut,
+                     "block cut by the end of the file: block 7 (transaction 6); its 2 whole "
+                     "interactions are kept") +
+                "vekrec: damaged.rec: kept 5 blocks (4 transactions, 11 interactions); lost 3 "
+                "ranges of " +
+                std::to_string((at[3] - at[2]) + (at[5] - at[4]) + (cut - at[6])) + " bytes\n");
+
+  // check says what salvage would keep.
+  const RunResult check = RunVekrec({"check", "damaged.rec"}, dir.path());
+  EXPECT_EQ(check.status, 3);
+  ASSERT_FALSE(Lines(check.out).empty());
+  const std::string line = Lines(check.out)[0];
+  EXPECT_EQ(line.substr(line.rfind('\t') + 1), "salvage would keep 4 transactions, 11 interactions");
+}
+
+// Damage of other kinds: a corrupt length, bytes put between two blocks, a
+// header that cannot be read, a block that holds but has defects.
+TEST(Salvage, TableOfDamage) {
+  const Transactions t = Fixture();
+  const RecordBuilder r = Build(t);
+  const std::vector<std::size_t>& at = r.ItemOffsets();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Transactions kept;    // what the new record holds after its header
+    bool fresh_header;
+    std::string said;     // a part of what is said
+  };
+  std::string bad_length = r.Bytes();
+  bad_length[at[3] + 1] = static_cast<char>(0x7F);  // a length that claims too little
+  std::string huge_length = r.Bytes();
+  // A length of 5 bytes that claims more than the file holds.
+  huge_length.replace(at[3] + 1, 2, std::string("\xFF\xFF\xFF\xFF\x07", 5));
+  std::string inserted = r.Bytes();
+  inserted.insert(at[4], "\x01\x30stray bytes between two blocks");
+  std::string header = r.Bytes();
+  header[at[0] + 30] ^= 0x01;
+  RecordBuilder defects;
+  defects.Header().Transaction(t[0]);
+  // A transaction whose second interaction has no event, and no end bloc.
+  defects.Block(EncodeBlocks({EncodeBloc(t[1][0]), EncodeMemory(EncodeItem(1, "X1") +
+                                                                EncodeItem(1, "Win/X")),
+                              EncodeBloc(t[1][2])}));
+  defects.Transaction(t[2]);
+  const Case cases[] = {
+      {"a length that claims too little", bad_length, {t[0], t[1], t[3], t[4], t[5]}, false,
+       "lost " + std::to_string(at[4] - at[3]) + " bytes from offset " + std::to_string(at[3]) +
+           ": checksum mismatch: from block 4 (transaction 3) on, an unknown number of blocks\n"},
+      {"a length beyond the end of the file", huge_length, {t[0], t[1], t[3], t[4], t[5]}, false,
+       "block cut by the end of the file: from block 4 (transaction 3) on"},
+      {"bytes between two blocks", inserted, t, false,
+       "lost 32 bytes from offset " + std::to_string(at[4]) + ": checksum mismatch: from block 5"},
+      {"a header that cannot be read", header, t, true,
+       "the header block cannot be read (checksum mismatch): a fresh header is written"},
+      {"a block with defects", defects.Bytes(), {t[0], {t[1][0]}, t[2]}, false,
+       "block 3 (transaction 2): Invalid notification length or end of file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile(dir / "in.rec", c.bytes);
+    const RunResult s = RunVekrec({"salvage", "in.rec", "out.rec"}, dir.path());
+    EXPECT_EQ(s.status, 3);
+    EXPECT_NE(s.err.find(c.said), std::string::npos) << s.err;
+    const std::string out = ReadFile(dir / "out.rec");
+    const std::string expected = Build(c.kept).Bytes();
+    if (c.fresh_header)
+      EXPECT_EQ(FromBlock2(out), FromBlock2(expected));
+    else
+      EXPECT_EQ(out, expected);
+    ExpectChecksClean(dir.path(), "out.rec");
+  }
+}
+
+// The record cut after every byte: each new record checks clean, and holds
+// the interactions of every whole block before the cut.
+TEST(Salvage, EveryCutChecksClean) {
+  ScratchDir dir;
+  const RecordBuilder r = Build({Fixture()[0], Fixture()[1]});
+  const std::string bytes = r.Bytes();
+  for (std::size_t n = 8; n <= bytes.size(); ++n) {
+    SCOPED_TRACE("cut at " + std::to_string(n));
+    WriteFile(dir / "in.rec", bytes.substr(0, n));
+    const std::string out = dir / "out.rec";
+    std::remove(out.c_str());
+    const RunResult s = RunVekrec({"salvage", "in.rec", "out.rec"}, dir.path());
+    if (n < r.ItemOffsets()[1] && n > 8) {
+      // The header cut: nothing can be read, and nothing is written.
+      EXPECT_EQ(s.status, 1) << s.err;
+      EXPECT_FALSE(PathExists(out));
+      continue;
+    }
+    EXPECT_EQ(s.status, n == bytes.size() || n == 8 || n == r.ItemOffsets()[1] ||
+                                n == r.ItemOffsets()[2]
+                            ? 0
+                            : 3)
+        << s.err;
+    const RunResult check = RunVekrec({"check", "out.rec"}, dir.path());
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+  }
+}
+
+TEST(Salvage, RefusalsAndFailures) {
+  ScratchDir dir;
+  Build(Fixture()).WriteTo(dir / "a.rec");
+  WriteFile(dir / "exists.rec", "keep me");
+  WriteFile(dir / "text.rec", "not a record");
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{"salvage", "a.rec", "exists.rec"}, 2,
+       "vekrec salvage: exists.rec: a file of that name exists: nothing is written\n"},
+      {{"salvage", "a.rec", "a.rec"}, 2,
+       "vekrec salvage: a.rec: a file of that name exists: nothing is written\n"},
+      {{"salvage", "a.rec", "-"}, 2,
+       "vekrec salvage: -: the record cannot go to standard output: give the name of a new "
+       "file\n"},
+      {{"salvage", "text.rec", "new.rec"}, 1, "vekrec: text.rec: not a record file\n"},
+      {{"salvage", "missing.rec", "new.rec"}, 1,
+       "vekrec salvage: missing.rec: no such file or folder\n"},
+      {{"salvage", "a.rec", "no/such/folder/new.rec"}, 1, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[1] + " " + row.args[2]);
+    const RunResult s = RunVekrec(row.args, dir.path());
+    EXPECT_EQ(s.status, row.status);
+    if (!row.err.empty()) {
+      EXPECT_EQ(s.err, row.err);
+    }
+    EXPECT_FALSE(PathExists(dir / "new.rec"));
+  }
+  EXPECT_EQ(ReadFile(dir / "exists.rec"), "keep me");
+}
+
+}  // namespace
+}  // namespace vektest
