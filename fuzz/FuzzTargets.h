@@ -41,6 +41,12 @@ int EditList(const std::uint8_t* data, std::size_t size);
 // into the same bytes again.
 int JsonBuild(const std::uint8_t* data, std::size_t size);
 
+// The bytes as a record file, salvaged as vekrec salvage salvages it: a new
+// record must be published exactly when the salvage does not fail, must
+// read clean and must salvage again into the same bytes; then vekrec diff
+// of the two (byte 0: JSON, by path) must end with one of its statuses.
+int Salvage(const std::uint8_t* data, std::size_t size);
+
 }  // namespace vekfuzz
 
 #endif  // VEK_FUZZ_FUZZTARGETS_H_

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/VEKOutput.h"
 #include "suite/Command.h"
 #include "suite/OneRecord.h"
 #include "suite/RecordDiff.h"
@@ -40,7 +41,7 @@ class DiffCommand : public Command {
     int status = 0;
     if (!FindOneRecord(a_, &a, &error, &status)) return Fail(a_, error, status);
     if (!FindOneRecord(b_, &b, &error, &status)) return Fail(b_, error, status);
-    return DiffRecords(a, b, options_);
+    return DiffRecords(a, b, options_, StandardOutput(), StandardError());
   }
 
  private:

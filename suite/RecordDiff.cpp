@@ -417,9 +417,8 @@ void DamageMessages(const Indexed& x, char side, std::vector<std::pair<char, std
 
 }  // namespace
 
-int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& options) {
-  OutputBuffer& out = StandardOutput();
-  OutputBuffer& err = StandardError();
+int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& options,
+                OutputBuffer& out, OutputBuffer& err) {
   const bool err_terminal = err.IsTerminal();
 
   Indexed x, y;

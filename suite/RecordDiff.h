@@ -25,6 +25,8 @@
 
 #include <string>
 
+#include "platform/VEKOutput.h"
+
 namespace vek::suite {
 
 struct DiffOptions {
@@ -33,8 +35,10 @@ struct DiffOptions {
   bool json = false;
 };
 
-// a and b: record files, as printed.
-int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& options);
+// a and b: record files, as printed. The difference goes to out, the
+// messages to err (vekrec: standard output and standard error).
+int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& options,
+                OutputBuffer& out, OutputBuffer& err);
 
 }  // namespace vek::suite
 

@@ -4,9 +4,11 @@
 // that every new record checks clean with vekrec check and vekrecord -Check.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzTargets.h"
 #include "tests/suite/SuiteRun.h"
 #include "tests/support/RecordFixture.h"
 
@@ -221,6 +223,18 @@ TEST(Salvage, RefusalsAndFailures) {
     EXPECT_FALSE(PathExists(dir / "new.rec"));
   }
   EXPECT_EQ(ReadFile(dir / "exists.rec"), "keep me");
+}
+
+// The salvage fuzz target over its committed corpus: each new record reads
+// clean and salvages again into the same bytes (the target aborts
+// otherwise).
+TEST(Salvage, FuzzCorpusHoldsItsPromises) {
+  const std::filesystem::path folder =
+      std::filesystem::path(VEK_SOURCE_DIR) / "fuzz/corpus/salvage";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string s = ReadFile(entry.path());
+    vekfuzz::Salvage(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  }
 }
 
 }  // namespace

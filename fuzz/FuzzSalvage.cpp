@@ -1,0 +1,98 @@
+// vekrec salvage and diff on any bytes as a record file. Salvage must
+// publish a new record exactly when it does not fail; a published record
+// must read clean (no damage, no defect the walk reports) and salvage again
+// into the same bytes. Then diff of the bytes and what salvage made (byte 0
+// picks text or JSON, ident or path) must end with one of its statuses,
+// its JSON parsing as JSON.
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/ToolVariables.h"
+#include "engine/TransactionEditor.h"
+#include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzTargets.h"
+#include "platform/VEKOutput.h"
+#include "run/RunOutcome.h"
+#include "suite/RecordDiff.h"
+#include "suite/Salvage.h"
+#include "suite/SourceRecord.h"
+
+namespace vekfuzz {
+namespace {
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// As vekrec check reads a record: to its end, every block walked.
+bool ReadsClean(const std::string& path) {
+  vek::suite::SourceRecord source(path);
+  if (source.Open() != vek::suite::SourceRecord::Opened::kYes) return false;
+  const vek::ToolVariables none;
+  vek::TransactionEditor editor(source.run(), none, /*build=*/false);
+  try {
+    std::string_view block;
+    while (source.Next(&block)) {
+      editor.Process(block);
+      source.DiscardOutput();
+    }
+  } catch (const vek::RunAborted&) {
+    return false;
+  }
+  return source.Damage() == nullptr && source.run().outcome.Get() == vek::Outcome::kOk;
+}
+
+}  // namespace
+
+int Salvage(const std::uint8_t* data, std::size_t size) {
+  using vek::suite::SalvageResult;
+  const std::string source = ScratchFolder() + "/source.rec";
+  const std::string target = ScratchFolder() + "/target.rec";
+  const std::string again = ScratchFolder() + "/rebuilt.rec";
+  std::FILE* f = std::fopen(source.c_str(), "wb");
+  if (f == nullptr) std::abort();
+  if (size > 0) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  ::unlink(target.c_str());
+  ::unlink(again.c_str());
+
+  const SalvageResult r = vek::suite::SalvageRecord(source, &target);
+  const bool published = Exists(target);
+  if (r.status == SalvageResult::kRefused) std::abort();
+  if ((r.status == SalvageResult::kFailed) == published) std::abort();
+  if (published) {
+    if (!ReadsClean(target)) std::abort();
+    const SalvageResult twice = vek::suite::SalvageRecord(target, &again);
+    if (twice.status != SalvageResult::kClean || Bytes(again) != Bytes(target)) std::abort();
+  }
+
+  vek::suite::DiffOptions options;
+  options.json = size > 0 && (data[0] & 1) != 0;
+  options.by_path = size > 0 && (data[0] & 2) != 0;
+  vek::OutputBuffer out, err;
+  const int status =
+      vek::suite::DiffRecords(source, published ? target : source, options, out, err);
+  if (status != 0 && status != 1 && status != 3 && status != 4) std::abort();
+  if (options.json && status != 1 && !nlohmann::json::accept(out.text().view())) std::abort();
+  ::unlink(target.c_str());
+  ::unlink(again.c_str());
+  return 0;
+}
+
+}  // namespace vekfuzz
+
+#ifndef VEK_FUZZ_NO_ENTRY
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return vekfuzz::Salvage(data, size);
+}
+#endif
