@@ -22,7 +22,11 @@ class DiffCommand : public Command {
     app.add_option("--by", by_,
                    "align the interactions by ident (the default), or by path and event\n"
                    "(for two captures whose idents differ)")
-        ->check(CLI::IsMember({"ident", "path"}))
+        ->check(CLI::Validator(
+            [](const std::string& word) -> std::string {
+              return word == "ident" || word == "path" ? "" : "ident or path: " + word;
+            },
+            "", "BY"))
         ->type_name("ident|path");
     app.add_flag("--date", options_.compare_date, "compare the dates of the headers too");
     app.add_flag("--json", options_.json, "the difference as one JSON object");
