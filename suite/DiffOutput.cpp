@@ -107,8 +107,8 @@ json InteractionJson(const char* kind, int transaction, const BlocInteraction& i
   json data = json::array();
   int n = 0;
   for (const DataItem& d : i.data) {
-    json item = ItemJson(d.code, d.payload);
-    item["num"] = ++n;
+    json item = {{"num", ++n}};
+    item.update(ItemJson(d.code, d.payload));
     data.push_back(std::move(item));
   }
   return json{{"kind", kind},          {"transaction", transaction},
