@@ -17,7 +17,8 @@ class CheckCommand : public Command {
                  "JSON Lines: an object a line, the same fields as keys, then a summary");
     app.footer(
         "Each line: PATH, then ok, damaged, defects or not-a-record, the transactions\n"
-        "and interactions read, and for damage its block, byte offset and kind.\n"
+        "and interactions read, and for damage its block, byte offset, kind and what\n"
+        "salvage would keep.\n"
         "Exit status: 0 every record clean; 1 a path cannot be read, or a file named is\n"
         "not a record; 3 damage or defects in a record; 4 no record found.");
   }

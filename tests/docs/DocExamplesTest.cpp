@@ -127,8 +127,7 @@ void RunExamples(const std::string& source, const std::vector<Example>& examples
   namespace fs = std::filesystem;
   fs::copy(BuildPath("examples"), dir / "examples", fs::copy_options::recursive);
   const std::string path = "PATH=" + BuildPath("tools/vekrecord") + ":" +
-                           BuildPath("tools/vekrecord-xml") + ":" + BuildPath("tools/vekrec") +
-                           ":/usr/bin:/bin";
+                           BuildPath("tools/vekrec") + ":/usr/bin:/bin";
   for (const Example& e : examples) {
     SCOPED_TRACE(source + ": " + e.command);
     RunResult r = RunProgram({"/bin/bash", "-c", "set -o pipefail; " + e.command},
@@ -147,7 +146,7 @@ TEST(DocExamples, Readme) {
 }
 
 TEST(DocExamples, ManPages) {
-  for (const char* page : {"docs/vekrecord.1", "docs/vekrecord-xml.1", "docs/vekrec.1"})
+  for (const char* page : {"docs/vekrecord.1", "docs/vekrec.1"})
     RunExamples(page, ManExamples(ReadFile(Source(page))));
 }
 

@@ -23,15 +23,12 @@ void WriteRecord(const std::string& path,
 }
 
 void BuildFromXml(const std::string& xml_path, const std::string& record_path) {
-  vektest::RunResult r = vektest::RunProgram(
-      {vektest::BuildPath("tools/vekrecord-xml/vekrecord-xml"), "build", xml_path,
-       record_path});
+  vektest::RunResult r = vektest::RunVekrec({"build", xml_path, record_path});
   ASSERT_EQ(r.status, 0) << r.err;
 }
 
 std::string DumpInteractions(const std::string& record_path) {
-  vektest::RunResult r = vektest::RunProgram(
-      {vektest::BuildPath("tools/vekrecord-xml/vekrecord-xml"), "dump", record_path});
+  vektest::RunResult r = vektest::RunVekrec({"dump", record_path});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::size_t at = r.out.find("<Interactions>");
   EXPECT_NE(at, std::string::npos) << r.out;

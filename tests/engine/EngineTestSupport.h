@@ -22,10 +22,10 @@ vektest::RunResult Vekrecord(const std::vector<std::string>& args,
 // under the default header.
 void WriteRecord(const std::string& path, const std::vector<Transaction>& transactions);
 
-// vekrecord-xml build IN OUT; fails the test when it fails.
+// vekrec build IN OUT; fails the test when it fails.
 void BuildFromXml(const std::string& xml_path, const std::string& record_path);
 
-// The exact text form of a record (vekrecord-xml dump) from its
+// The exact text form of a record (vekrec dump) from its
 // <Interactions> line on, so that two records are compared without their
 // header. Fails the test when the dump fails.
 std::string DumpInteractions(const std::string& record_path);

@@ -10,6 +10,7 @@
 
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/Fixtures.h"
+#include "tests/support/Programs.h"
 
 namespace enginetest {
 namespace {
@@ -324,9 +325,7 @@ TEST(Faults, BothProgramsConvertTheSameTexts) {
     RunResult edit = Vekrecord({"-s", dir / "r.rec", "-d", dir / "t.rec", "-ChangeData",
                                 "I1", "1", c.text});
     WriteFile(dir / "value.xml", OneItemXml(c.type, c.text));
-    RunResult build = RunProgram(
-        {BuildPath("tools/vekrecord-xml/vekrecord-xml"), "build", dir / "value.xml",
-         dir / "b.rec"});
+    RunResult build = RunVekrec({"build", dir / "value.xml", dir / "b.rec"});
     if (c.converts) {
       EXPECT_EQ(edit.status, 0) << edit.err;
       EXPECT_EQ(build.status, 0) << build.err;

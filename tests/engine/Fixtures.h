@@ -19,7 +19,7 @@ struct FixtureRecord {
 };
 
 // The records, all of them built from the format page by the fixture API,
-// the XML fixtures compiled with vekrecord-xml into dir.
+// the XML fixtures compiled with vekrec build into dir.
 std::vector<FixtureRecord> AllFixtures(const std::string& dir);
 
 // A bloc whose last data item claims more bytes than the bloc has left.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Programs.h"
 #include "tests/support/TestUtil.h"
 
 namespace {
@@ -57,11 +58,9 @@ TEST(HostileXml, RefusedWithoutReadingAnything) {
     SCOPED_TRACE(c.name);
     vektest::WriteFile(dir / "in.xml", c.text);
     const vektest::RunResult r =
-        vektest::RunProgram({vektest::BuildPath("tools/vekrecord-xml/vekrecord-xml"), "build",
-                             "in.xml", "out.rec"},
-                            dir.path());
+        vektest::RunVekrec({"build", "in.xml", "out.rec"}, dir.path());
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.rfind("vekrecord-xml: in.xml:", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("vekrec: in.xml:", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(kSecret), std::string::npos);
     EXPECT_EQ(r.out, "");

@@ -10,10 +10,7 @@
 // exactly there. Nothing here waits for time to pass.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/Programs.h"
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
 
@@ -34,87 +32,17 @@ using vektest::ListDir;
 using vektest::ReadFile;
 using vektest::ScratchDir;
 
-std::string Vekrecord() { return vektest::BuildPath("tools/vekrecord/vekrecord"); }
-std::string VekrecordXml() { return vektest::BuildPath("tools/vekrecord-xml/vekrecord-xml"); }
+using vektest::Background;
+using vektest::Launch;
+using vektest::Stdout;
 
-enum class Stdout { kFile, kClosed, kFull };
-
-struct Launch {
-  explicit Launch(std::vector<std::string> words) : argv(std::move(words)) {}
-  std::vector<std::string> argv;
-  std::vector<std::string> env;  // added to the test's environment
-  Stdout out = Stdout::kFile;
-  rlim_t file_size_limit = RLIM_INFINITY;
-};
-
-// A program started in dir, its standard output and error in files outside
-// it.
-class Child {
- public:
-  Child(const Launch& launch, const std::string& dir, const std::string& logs)
-      : out_path_(logs + "/out"), err_path_(logs + "/err") {
-    std::vector<std::string> env_strings;
-    for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
-    env_strings.push_back("VEK_MSG_PATH=" + vektest::BuildPath("tools/vekrecord"));
-    env_strings.push_back("WKZ_RPV_IN=1");
-    for (const std::string& e : launch.env) env_strings.push_back(e);
-    std::vector<char*> argv, envp;
-    for (const std::string& a : launch.argv) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (std::string& e : env_strings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(120);
-      const int out = launch.out == Stdout::kFull
-                          ? open("/dev/full", O_WRONLY)
-                          : open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
-      close(out);
-      close(err);
-      if (launch.out == Stdout::kClosed) close(1);
-      if (launch.file_size_limit != RLIM_INFINITY) {
-        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
-        rlimit limit{launch.file_size_limit, launch.file_size_limit};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(121);
-      }
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-  }
-
-  // True once the program has stopped itself; false when it ended first.
-  bool Stopped() {
-    int status = 0;
-    while (waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
-    }
-    if (WIFSTOPPED(status)) return true;
-    status_ = Decode(status);
-    return false;
-  }
-  void Signal(int s) { kill(pid_, s); }
-  // Exit status, or 128 + the signal that ended it.
-  int Wait() {
-    if (status_ >= 0) return status_;
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    status_ = Decode(status);
-    return status_;
-  }
-  std::string Err() const { return ReadFile(err_path_); }
-  std::string Out() const { return ReadFile(out_path_); }
-
- private:
-  static int Decode(int status) {
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-  }
-  std::string out_path_, err_path_;
-  pid_t pid_ = -1;
-  int status_ = -1;
-};
+// Every run reads its texts from the build's message file and leaves out
+// what changes from run to run.
+Launch Quiet(Launch l) {
+  l.env.insert(l.env.begin(),
+               {"VEK_MSG_PATH=" + vektest::MessageFolder(), "WKZ_RPV_IN=1"});
+  return l;
+}
 
 // The source of every run: a record of 80 transactions of about 100 KB
 // each, so that an edit's target takes several write(2) calls (the writer
@@ -142,10 +70,13 @@ class Faults : public testing::Test {
     sources_ = {"in.rec"};
   }
 
+  // A run in the fixture's folder, its outputs in the logs folder.
+  Background Start(const Launch& l) { return Background(Quiet(l), dir_.path(), logs_.path()); }
+
   // The text form of the source, for the build, as its dump gives it.
   void AddText() {
-    Launch dump{{VekrecordXml(), "dump", "in.rec"}};
-    Child c(dump, dir_.path(), logs_.path());
+    Launch dump{{vektest::VekrecPath(), "dump", "in.rec"}};
+    Background c = Start(dump);
     ASSERT_EQ(c.Wait(), 0) << c.Err();
     vektest::WriteFile(dir_ / "in.xml", c.Out());
     sources_ = {"in.rec", "in.xml"};
@@ -154,12 +85,12 @@ class Faults : public testing::Test {
   // An edit of every interaction I1 (a quarter of them), or the build of
   // the text form; each writes out.rec.
   static Launch Edit(bool named, const std::string& fault) {
-    Launch l{{Vekrecord(), "-ChangeEvent", "I1", "Click", "-s", "in.rec", "-d", "out.rec"}};
+    Launch l{{vektest::VekrecordPath(), "-ChangeEvent", "I1", "Click", "-s", "in.rec", "-d", "out.rec"}};
     SetUp(l, named, fault);
     return l;
   }
   static Launch Build(bool named, const std::string& fault) {
-    Launch l{{VekrecordXml(), "build", "in.xml", "out.rec"}};
+    Launch l{{vektest::VekrecPath(), "build", "in.xml", "out.rec"}};
     SetUp(l, named, fault);
     return l;
   }
@@ -195,8 +126,7 @@ TEST_F(Faults, SignalsDuringAWriteLeaveNothing) {
       for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(std::string(build ? "build " : "edit ") + PathName(named) + " " +
                      strsignal(sig));
-        Child c(build ? Build(named, "write:3:stop") : Edit(named, "write:3:stop"),
-                dir_.path(), logs_.path());
+        Background c = Start(build ? Build(named, "write:3:stop") : Edit(named, "write:3:stop"));
         ASSERT_TRUE(c.Stopped()) << c.Err();
         // Stopped half way: the named path shows its file, 2 MiB long.
         const std::vector<std::string> during = Left();
@@ -221,7 +151,7 @@ TEST_F(Faults, SignalsDuringAWriteLeaveNothing) {
 TEST_F(Faults, IgnoredSignalStaysIgnored) {
   Launch l = Edit(true, "write:2:stop");
   l.argv.insert(l.argv.begin(), {"/bin/sh", "-c", "trap '' HUP; exec \"$@\"", "sh"});
-  Child c(l, dir_.path(), logs_.path());
+  Background c = Start(l);
   ASSERT_TRUE(c.Stopped());
   c.Signal(SIGHUP);
   c.Signal(SIGCONT);
@@ -237,7 +167,7 @@ TEST_F(Faults, KillDuringAnEditLeavesNoTarget) {
   for (bool named : {false, true}) {
     for (const char* point : {"write:1", "write:3", "fsync:1", "link:1"}) {
       SCOPED_TRACE(std::string(PathName(named)) + " before " + point);
-      Child c(Edit(named, std::string(point) + ":stop"), dir_.path(), logs_.path());
+      Background c = Start(Edit(named, std::string(point) + ":stop"));
       ASSERT_TRUE(c.Stopped()) << c.Err();
       c.Signal(SIGKILL);
       EXPECT_EQ(c.Wait(), 128 + SIGKILL);
@@ -264,7 +194,7 @@ TEST_F(Faults, LongestTargetNameIsWrittenOnBothPaths) {
     SCOPED_TRACE(PathName(named));
     Launch l = Edit(named, named ? "write:1:stop" : "");
     l.argv.back() = name;
-    Child c(l, dir_.path(), logs_.path());
+    Background c = Start(l);
     if (named) {
       ASSERT_TRUE(c.Stopped()) << c.Err();
       const std::vector<std::string> during = Left();
@@ -304,7 +234,7 @@ TEST_F(Faults, FailingWriteSyncOrLinkPublishesNothing) {
     for (bool named : {false, true}) {
       for (const auto& k : cases) {
         SCOPED_TRACE(std::string(build ? "build " : "edit ") + PathName(named) + " " + k.fault);
-        Child c(build ? Build(named, k.fault) : Edit(named, k.fault), dir_.path(), logs_.path());
+        Background c = Start(build ? Build(named, k.fault) : Edit(named, k.fault));
         EXPECT_EQ(c.Wait(), 1);
         EXPECT_NE(c.Err().find(k.reason), std::string::npos) << c.Err();
         EXPECT_EQ(Left(), std::vector<std::string>{});
@@ -322,7 +252,7 @@ TEST_F(Faults, FullDiskPublishesNothing) {
       SCOPED_TRACE(std::string(build ? "build " : "edit ") + PathName(named));
       Launch l = build ? Build(named, "") : Edit(named, "");
       l.file_size_limit = 3 << 20;
-      Child c(l, dir_.path(), logs_.path());
+      Background c = Start(l);
       EXPECT_EQ(c.Wait(), 1);
       EXPECT_NE(c.Err().find("File too large"), std::string::npos) << c.Err();
       EXPECT_EQ(Left(), std::vector<std::string>{});
@@ -338,17 +268,17 @@ TEST_F(Faults, UnwritableStandardOutputFails) {
     std::vector<std::string> argv;
     const char* message;
   } runs[] = {
-      {{Vekrecord(), "-Check", "-s", "in.rec"}, "vekrecord: cannot write standard output"},
-      {{Vekrecord(), "-ChangeEvent", "I1", "Click", "-s", "in.rec", "-d", "out.rec"},
+      {{vektest::VekrecordPath(), "-Check", "-s", "in.rec"}, "vekrecord: cannot write standard output"},
+      {{vektest::VekrecordPath(), "-ChangeEvent", "I1", "Click", "-s", "in.rec", "-d", "out.rec"},
        "vekrecord: cannot write standard output"},
-      {{VekrecordXml(), "dump", "in.rec"}, "standard output could not be written"},
+      {{vektest::VekrecPath(), "dump", "in.rec"}, "standard output could not be written"},
   };
   for (const auto& run : runs) {
     for (Stdout out : {Stdout::kClosed, Stdout::kFull}) {
       SCOPED_TRACE(run.argv[1] + (out == Stdout::kClosed ? " closed" : " /dev/full"));
       Launch l{run.argv};
       l.out = out;
-      Child c(l, dir_.path(), logs_.path());
+      Background c = Start(l);
       EXPECT_EQ(c.Wait(), 1);
       EXPECT_NE(c.Err().find(run.message), std::string::npos) << c.Err();
       EXPECT_EQ(Left(), std::vector<std::string>{});
@@ -362,7 +292,7 @@ TEST_F(Faults, UnwritableStandardOutputFails) {
 TEST_F(Faults, TargetCreatedDuringTheRunIsKept) {
   for (bool named : {false, true}) {
     SCOPED_TRACE(PathName(named));
-    Child c(Edit(named, "link:1:stop"), dir_.path(), logs_.path());
+    Background c = Start(Edit(named, "link:1:stop"));
     ASSERT_TRUE(c.Stopped()) << c.Err();
     vektest::WriteFile(dir_ / "out.rec", "someone else's file");
     c.Signal(SIGCONT);
@@ -403,15 +333,15 @@ TEST_F(Faults, SourceChangedWhileReadIsReportedAsDamage) {
   for (const auto& k : changes) {
     SCOPED_TRACE(k.name);
     vektest::WriteFile(dir_ / "in.rec", LargeRecord());
-    Child c(Edit(false, "write:2:stop"), dir_.path(), logs_.path());
+    Background c = Start(Edit(false, "write:2:stop"));
     ASSERT_TRUE(c.Stopped()) << c.Err();
     k.change(dir_ / "in.rec", size);
     c.Signal(SIGCONT);
     EXPECT_EQ(c.Wait(), 3) << c.Err();
     EXPECT_NE(c.Err().find("Replay file damaged: "), std::string::npos) << c.Err();
     ASSERT_EQ(Left(), std::vector<std::string>{"out.rec"});
-    Launch check{{Vekrecord(), "-Check", "-s", "out.rec"}};
-    Child read_back(check, dir_.path(), logs_.path());
+    Launch check{{vektest::VekrecordPath(), "-Check", "-s", "out.rec"}};
+    Background read_back = Start(check);
     EXPECT_EQ(read_back.Wait(), 0) << read_back.Err();
     std::remove((dir_ / "out.rec").c_str());
   }

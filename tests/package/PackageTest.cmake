@@ -38,9 +38,10 @@ foreach(f
     ${INCLUDEDIR}/VEKRecordTools/VEKRecordToolsAdapter.h
     ${INCLUDEDIR}/VEKRecordTools/platform/VEKString.h
     ${BINDIR}/vekrecord
+    ${BINDIR}/vekrec
     ${DATADIR}/VEKRecordTools/VEKRecordTools.VEKNls
     ${MANDIR}/man1/vekrecord.1
-    ${MANDIR}/man1/vekrecord-xml.1
+    ${MANDIR}/man1/vekrec.1
     ${DATADIR}/VEKRecordTools/text-form.rng
     ${DATADIR}/doc/VEKRecordTools/text-form.md
     ${LIBDIR}/pkgconfig/VEKRecordTools.pc

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/suite/SuiteRun.h"
+#include "tests/support/Programs.h"
 #include "tests/support/RecordFixture.h"
 
 namespace vektest {
@@ -52,16 +53,19 @@ TEST(InPlaceKill, EveryRecordIsOldOrNew) {
   for (const std::string& n : names)
     new_from_block2.push_back(FromBlock2(ReadFile(dir / ("expected/" + n))));
 
-  // Killed once the first record has been replaced (its backup appears).
-  Background run({VekrecPath(), "apply", "-j", "2", "-e", "-ChangeSubPath Dialog Window",
-                  "--in-place", "suite"},
+  // Killed once the first record has been replaced: its backup appears
+  // first (a link to the old file), and the new record takes its name
+  // right after.
+  Background run(Launch({VekrecPath(), "apply", "-j", "2", "-e", "-ChangeSubPath Dialog Window",
+                         "--in-place", "suite"}),
                  dir.path());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool replaced = false;
-  while (!replaced && run.Running() && std::chrono::steady_clock::now() < deadline) {
-    for (const std::string& n : names)
-      if (PathExists(dir / (n + "~"))) replaced = true;
-    if (!replaced) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  std::size_t first = names.size();
+  while (run.Running() && std::chrono::steady_clock::now() < deadline) {
+    for (std::size_t i = 0; first == names.size() && i < names.size(); ++i)
+      if (PathExists(dir / (names[i] + "~"))) first = i;
+    if (first != names.size() && ReadFile(dir / names[first]) != old_bytes[first]) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   run.Kill();
   run.Wait();
@@ -70,13 +74,18 @@ TEST(InPlaceKill, EveryRecordIsOldOrNew) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(names[i]);
     const std::string bytes = ReadFile(dir / names[i]);
+    const std::string backup = dir / (names[i] + "~");
     if (bytes == old_bytes[i]) {
-      EXPECT_FALSE(PathExists(dir / (names[i] + "~")));
+      // Killed between the backup's link and the rename, the backup is
+      // the old record too.
+      if (PathExists(backup)) {
+        EXPECT_EQ(ReadFile(backup), old_bytes[i]);
+      }
       continue;
     }
     ++now_new;
     EXPECT_TRUE(FromBlock2(bytes) == new_from_block2[i]) << "neither old nor new";
-    EXPECT_EQ(ReadFile(dir / (names[i] + "~")), old_bytes[i]);
+    EXPECT_EQ(ReadFile(backup), old_bytes[i]);
   }
   EXPECT_GE(now_new, 1);
   std::printf("replaced before the kill: %d of %d\n", now_new, kRecords);

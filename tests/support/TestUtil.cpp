@@ -69,23 +69,27 @@ std::vector<std::string> ListDir(const std::string& dir) {
   return names;
 }
 
-RunResult RunProgram(const std::vector<std::string>& argv,
-                     const std::string& cwd,
-                     const std::vector<std::string>& env,
-                     const std::string& stdin_bytes) {
-  // Build the environment before forking.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& env) {
   std::vector<std::string> envs;
   for (char** e = environ; *e; ++e) envs.emplace_back(*e);
   for (const std::string& entry : env) {
     std::string name = entry.substr(0, entry.find('='));
     envs.erase(std::remove_if(envs.begin(), envs.end(),
                               [&](const std::string& s) {
-                                return s.compare(0, name.size() + 1,
-                                                 name + "=") == 0;
+                                return s.compare(0, name.size() + 1, name + "=") == 0;
                               }),
                envs.end());
     if (entry.find('=') != std::string::npos) envs.push_back(entry);
   }
+  return envs;
+}
+
+RunResult RunProgram(const std::vector<std::string>& argv,
+                     const std::string& cwd,
+                     const std::vector<std::string>& env,
+                     const std::string& stdin_bytes) {
+  // Build the environment before forking.
+  std::vector<std::string> envs = EnvironmentWith(env);
   std::vector<char*> envp;
   for (auto& s : envs) envp.push_back(s.data());
   envp.push_back(nullptr);

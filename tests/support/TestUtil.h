@@ -48,6 +48,10 @@ RunResult RunProgram(const std::vector<std::string>& argv,
                      const std::vector<std::string>& env = {},
                      const std::string& stdin_bytes = "");
 
+// The test's environment with entries "NAME=VALUE" set and entries "NAME"
+// removed, as RunProgram gives it to a program.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& env);
+
 // The program's path on PATH; empty when it is not there.
 std::string FindProgram(const std::string& name);
 

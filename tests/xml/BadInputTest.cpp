@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/TestUtil.h"
+#include "tests/support/Programs.h"
 #include "tests/xml/TextFormRun.h"
 
 namespace vektest {
@@ -14,7 +15,7 @@ namespace {
 struct BadInput {
   const char* name;
   std::string document;
-  std::string error;  // what follows "vekrecord-xml: FILE:"
+  std::string error;  // what follows "vekrec: FILE:"
 };
 
 // A document whose body starts on line 5, inside Interactions.
@@ -181,7 +182,7 @@ TEST_P(BadInputs, LocatedErrorStatus2AndNoOutput) {
   WriteFile(xml, b.document);
   RunResult r = BuildRecordFile(xml, dir / "out.rec");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "vekrecord-xml: " + xml + ":" + b.error + "\n");
+  EXPECT_EQ(r.err, "vekrec: " + xml + ":" + b.error + "\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"in.xml"});
 }
@@ -194,7 +195,7 @@ TEST(BadCommands, StandardInputIsNamedInTheError) {
   RunResult r = RunProgram({TextFormProgram(), "build", "-", dir / "out.rec"}, "", {},
                            "<Record>\n<Bogus/>\n</Record>\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "vekrecord-xml: <stdin>:2:1: unknown element <Bogus>\n");
+  EXPECT_EQ(r.err, "vekrec: <stdin>:2:1: unknown element <Bogus>\n");
   EXPECT_TRUE(ListDir(dir.path()).empty());
 }
 
@@ -206,7 +207,7 @@ TEST(BadCommands, ExistingOutputIsLeftAlone) {
   RunResult r = BuildRecordFile(dir / "in.xml", dir / "out.rec");
   // Refused, with the same status as vekrecord gives an existing target.
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "vekrecord-xml: " + (dir / "out.rec") +
+  EXPECT_EQ(r.err, "vekrec: " + (dir / "out.rec") +
                        ": it exists and is never overwritten\n");
   EXPECT_EQ(ReadFile(dir / "out.rec"), "precious");
   EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"in.xml", "out.rec"}));
@@ -230,7 +231,7 @@ TEST(BadCommands, DumpOfSomethingThatIsNotARecord) {
     RunResult r = DumpRecordFile(dir / name);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "vekrecord-xml: " + (dir / name) + ": not a record file\n");
+    EXPECT_EQ(r.err, "vekrec: " + (dir / name) + ": not a record file\n");
   }
 }
 
@@ -239,32 +240,29 @@ TEST(BadCommands, CommandLine) {
   struct Row {
     std::vector<std::string> args;
     int status;
+    const char* said;  // in the error, or in the help on standard output
   };
   const Row rows[] = {
-      {{}, 2},
-      {{"build", "in.xml"}, 2},
-      {{"dump"}, 2},
-      {{"compile", "a", "b"}, 2},
-      {{"dump", "a", "b"}, 2},
-      {{"--help"}, 0},
-      {{"-h"}, 0},
+      {{"build", "in.xml"}, 2, "vekrec build: OUT.rec is required\n"},
+      {{"dump"}, 2, "vekrec dump: IN.rec is required\n"},
+      {{"dump", "a", "b"}, 2, "vekrec dump: a word too many: b\n"},
+      {{"build", "a", "b", "c"}, 2, "vekrec build: a word too many: c\n"},
+      {{"help", "build"}, 0, "Usage: vekrec build [OPTIONS] IN.xml OUT.rec\n"},
+      {{"dump", "--help"}, 0, "Usage: vekrec dump [OPTIONS] IN.rec\n"},
   };
   for (const Row& row : rows) {
-    std::vector<std::string> argv{TextFormProgram()};
-    argv.insert(argv.end(), row.args.begin(), row.args.end());
-    RunResult r = RunProgram(argv, dir.path());
-    EXPECT_EQ(r.status, row.status) << testing::PrintToString(row.args);
-    EXPECT_NE((row.status == 0 ? r.out : r.err).find("usage: vekrecord-xml build"),
-              std::string::npos);
+    SCOPED_TRACE(testing::PrintToString(row.args));
+    RunResult r = RunVekrec(row.args, dir.path());
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_NE((row.status == 0 ? r.out : r.err).find(row.said), std::string::npos)
+        << r.out << r.err;
   }
+  EXPECT_TRUE(ListDir(dir.path()).empty());
   RunResult missing = BuildRecordFile(dir / "missing.xml", dir / "out.rec");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "vekrecord-xml: " + (dir / "missing.xml") +
+  EXPECT_EQ(missing.err, "vekrec: " + (dir / "missing.xml") +
                              ": cannot be read: No such file or directory\n");
   EXPECT_TRUE(ListDir(dir.path()).empty());
-  RunResult version = RunProgram({TextFormProgram(), "--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("vekrecord-xml ", 0), 0u) << version.out;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "tests/xml/TextFormRun.h"
 
+#include "tests/support/Programs.h"
+
 namespace vektest {
 
-std::string TextFormProgram() {
-  return BuildPath("tools/vekrecord-xml/vekrecord-xml");
-}
+std::string TextFormProgram() { return VekrecPath(); }
 
 std::string TextFormSchema() {
   return std::string(VEK_SOURCE_DIR) + "/docs/text-form.rng";
@@ -12,12 +12,12 @@ std::string TextFormSchema() {
 
 RunResult DumpRecordFile(const std::string& rec,
                          const std::vector<std::string>& env) {
-  return RunProgram({TextFormProgram(), "dump", rec}, "", env);
+  return RunVekrec({"dump", rec}, "", "", env);
 }
 
 RunResult BuildRecordFile(const std::string& xml, const std::string& rec,
                           const std::vector<std::string>& env) {
-  return RunProgram({TextFormProgram(), "build", xml, rec}, "", env);
+  return RunVekrec({"build", xml, rec}, "", "", env);
 }
 
 RunResult Xmllint(const std::string& file, bool schema) {

@@ -1,4 +1,4 @@
-// Running vekrecord-xml and xmllint from the tests.
+// The text form's tests: vekrec build and dump, and xmllint.
 #ifndef VEK_TESTS_XML_TEXTFORMRUN_H_
 #define VEK_TESTS_XML_TEXTFORMRUN_H_
 
@@ -9,6 +9,7 @@
 
 namespace vektest {
 
+// vekrec, whose build and dump make and read the text form.
 std::string TextFormProgram();
 // The schema of the text form in the source tree.
 std::string TextFormSchema();
