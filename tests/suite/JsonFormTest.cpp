@@ -14,7 +14,7 @@
 #include "fuzz/FuzzTargets.h"
 #include "tests/suite/SuiteRun.h"
 #include "tests/support/RecordFixture.h"
-#include "tests/xml/TextFormFixtures.h"
+#include "tests/support/Fixtures.h"
 
 namespace vektest {
 namespace {
@@ -97,7 +97,7 @@ TEST_P(JsonRoundTrip, BuildOfDumpGivesBackTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TextFormFixtures, JsonRoundTrip,
-                         ::testing::ValuesIn(RoundTripFixtures()),
+                         ::testing::ValuesIn(FixtureRecords()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JsonForm, ExampleRecordsAndStandardInput) {

@@ -11,7 +11,7 @@
 
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
-#include "tests/xml/TextFormFixtures.h"
+#include "tests/support/Fixtures.h"
 #include "tests/xml/TextFormRun.h"
 #include "textform/RecordDumper.h"
 
@@ -157,13 +157,13 @@ void ExpectSoundDump(const std::string& path, const std::string& what) {
 TEST(DamagedRecord, EveryPrefixAndEveryFlippedByte) {
   ScratchDir dir;
   const std::string path = dir / "r.rec";
-  for (const Fixture& f : RoundTripFixtures()) {
+  for (const Fixture& f : FixtureRecords()) {
     for (std::size_t n = 0; n < f.bytes.size(); ++n) {
       WriteFile(path, f.bytes.substr(0, n));
       ExpectSoundDump(path, std::string(f.name) + " cut at " + std::to_string(n));
     }
   }
-  for (const Fixture& f : RoundTripFixtures()) {
+  for (const Fixture& f : FixtureRecords()) {
     const std::string name = f.name;
     if (name != "EveryType" && name != "Transactions" && name != "RawBlocsAndBlocks") continue;
     for (std::size_t i = 0; i < f.bytes.size(); ++i) {

@@ -10,7 +10,7 @@
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
 #include "tests/xml/TextFormRun.h"
-#include "tests/xml/TextFormFixtures.h"
+#include "tests/support/Fixtures.h"
 
 namespace vektest {
 namespace {
@@ -45,7 +45,7 @@ TEST_P(RoundTrip, BuildOfDumpGivesBackTheFile) {
         << "missing: " << needle << "\n" << dump.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTrip, ::testing::ValuesIn(RoundTripFixtures()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTrip, ::testing::ValuesIn(FixtureRecords()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The dump of a record that the system writes is the -Check document, line

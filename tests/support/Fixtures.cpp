@@ -1,4 +1,4 @@
-#include "tests/xml/TextFormFixtures.h"
+#include "tests/support/Fixtures.h"
 
 #include <limits>
 
@@ -55,7 +55,7 @@ std::string FileItem(std::uint8_t code, std::string_view payload,
   return item + Fixed32(Crc32(item));
 }
 
-std::vector<Fixture> RoundTripFixtures() {
+std::vector<Fixture> FixtureRecords() {
   using L32 = std::numeric_limits<std::int32_t>;
   const std::string std_header = EncodeHeader();
   std::vector<Fixture> f;
@@ -69,7 +69,7 @@ std::vector<Fixture> RoundTripFixtures() {
                               UShortItem(65535), ULongItem(7)}},
                             {"I2", "Dialog/OK", "Push", {}}}),
                        Txn({{"I3", "Dialog", "Close", {}}})}),
-               {"Type=\"UNSIGNED\" Value=\"4294967295\"", "BLOC=\"I1\""}});
+               {"Type=\"UNSIGNED\" Value=\"4294967295\"", "BLOC=\"I1\""}, 0, true, true});
 
   f.push_back({"Extremes",
                Record(std_header,
@@ -78,7 +78,7 @@ std::vector<Fixture> RoundTripFixtures() {
                               LongItem(L32::max()), UnsignedItem(0), UShortItem(0),
                               ULongItem(4294967295u), CharItem(""), UCharItem("")}}})}),
                {"Value=\"-2147483648\"", "Type=\"CHAR\" Value=\"\"",
-                "Type=\"UCHAR\" Value=\"\" Format=\"BIN\""}});
+                "Type=\"UCHAR\" Value=\"\" Format=\"BIN\""}, 3, true, true});
 
   f.push_back({"OddLengths",
                Record(std_header,
@@ -88,7 +88,7 @@ std::vector<Fixture> RoundTripFixtures() {
                               RawItem(10, "\xFF\xFF"), RawItem(6, ""), RawItem(9, "abc"),
                               RawItem(5, "")}}})}),
                {"Type=\"INT\" Value=\"2A0000\" Format=\"BIN\"",
-                "Type=\"FLOAT\" Value=\"\" Format=\"BIN\""}});
+                "Type=\"FLOAT\" Value=\"\" Format=\"BIN\""}, 3, true, true});
 
   f.push_back({"UnknownCodes",
                Record(std_header,
@@ -97,7 +97,7 @@ std::vector<Fixture> RoundTripFixtures() {
                               RawItem(0x36, "FINQWZ  "), RawItem(255, ""),
                               CharItem("after the mark")}}})}),
                {"Type=\"???\" Code=\"11\" Value=\"0A0B\" Format=\"BIN\"",
-                "Code=\"54\""}});
+                "Code=\"54\""}, 3, false, true});
 
   f.push_back({"Texts",
                Record(std_header,
@@ -114,7 +114,7 @@ std::vector<Fixture> RoundTripFixtures() {
                 "BLOC=\"a&lt;b&amp;&quot;&apos;&gt;\"", "IDHex=\"490064\"",
                 "Value=\"7461620968657265\" Format=\"BIN\"",
                 "Value=\"61626300\" Format=\"BIN\"",
-                "Value=\"caf\xC3\xA9 \xF0\x9F\x98\x80\""}});
+                "Value=\"caf\xC3\xA9 \xF0\x9F\x98\x80\""}, 0, true, true});
 
   f.push_back({"Reals",
                Record(std_header,
@@ -130,7 +130,7 @@ std::vector<Fixture> RoundTripFixtures() {
                               DoubleItem(0.1 + 0.2),
                               RawItem(7, DoubleBits(0x7FF8000000000001ull))}}})}),
                {"Type=\"FLOAT\" Value=\"-0\"", "Type=\"FLOAT\" Value=\"0000807F\" Format=\"BIN\"",
-                "Value=\"0000C07F\" Format=\"BIN\"", "Value=\"0.30000000000000004\""}});
+                "Value=\"0000C07F\" Format=\"BIN\"", "Value=\"0.30000000000000004\""}, 0, false, true});
 
   f.push_back({"Transactions",
                Record(std_header,
@@ -144,7 +144,7 @@ std::vector<Fixture> RoundTripFixtures() {
                        EncodeBlocks({EncodeMemory(EncodeItem(1, "CEOB") + EncodeItem(3, "1234")),
                                      EncodeEndBloc("CEOB\x01")}),
                        EncodeBlocks({EncodeBloc({"CEOBZ", "P", "E", {}}), EncodeEndBloc()})}),
-               {"<End ID=\"CEOBX\"/>", "<Transaction>\n    <End ID=\"CEOB\"/>"}});
+               {"<End ID=\"CEOBX\"/>", "<Transaction>\n    <End ID=\"CEOB\"/>"}, 3, true, false});
 
   f.push_back({"RawBlocsAndBlocks",
                [] {
@@ -169,7 +169,7 @@ std::vector<Fixture> RoundTripFixtures() {
                  return r.Bytes();
                }(),
                {"<Block Code=\"2\" Hex=", "<Block Hex=\"4D01\"/>", "<Bloc Code=\"5\" Hex=",
-                "<Bloc Hex=\"\"/>", "<Block Hex=\"46494E51575A\"/>"}});
+                "<Bloc Hex=\"\"/>", "<Block Hex=\"46494E51575A\"/>"}, 1, true, false});
 
   // Block lengths in a longer form than the shortest, which the reader
   // accepts: each block, whatever form it is shown in, keeps its length's
@@ -194,14 +194,14 @@ std::vector<Fixture> RoundTripFixtures() {
                 "  <Interaction\n    ID=\"I4\"",
                 "<Block Code=\"7\" LengthSize=\"5\" Hex=\"68656C6C6F\"/>",
                 "<Block LengthSize=\"2\" Hex=\"46494E51575A2020\"/>",
-                "<Transaction LengthSize=\"5\">"}});
+                "<Transaction LengthSize=\"5\">"}, 3, true, false});
   f.push_back({"LongHeaderLength",
                [] {
                  RecordBuilder r;
                  r.Raw(FileItem(3, "abc", 5));
                  return r.Bytes();
                }(),
-               {"<Header Code=\"3\" LengthSize=\"5\" Hex=\"616263\"/>"}});
+               {"<Header Code=\"3\" LengthSize=\"5\" Hex=\"616263\"/>"}, 3, true, true});
   // Lengths in a long form inside a block: the bloc, or the block, is
   // shown as its bytes.
   f.push_back({"LongLengthsInsideBlocks",
@@ -211,32 +211,94 @@ std::vector<Fixture> RoundTripFixtures() {
                                      EncodeEndBloc()}),
                        EncodeMemory(B("\x01\x88\x80\x00") + EncodeEndBloc())}),
                {"<Bloc Hex=\"4D010182004931010150010145\"/>", "<End ID=\"CEOB\"/>",
-                "<Block Hex=\"4D0101888000"}});
+                "<Block Hex=\"4D0101888000"}, 0, true, false});
 
   f.push_back({"Version1Header", Record(Header("1", ""), {Txn({{"I", "P", "E", {}}})}),
-               {"Version=\"1\"\n  Date=\"\">"}});
+               {"Version=\"1\"\n  Date=\"\">"}, 0, true, true});
   f.push_back({"LongDate", Record(Header("2", "1a" + std::string("2021-03-05 14:07:09 UTC+01")),
                                   {}),
-               {"Date=\"2021-03-05 14:07:09 UTC+01\""}});
-  f.push_back({"EmptyDate", Record(Header("7", "00"), {}), {"Version=\"7\"\n  Date=\"\">"}});
+               {"Date=\"2021-03-05 14:07:09 UTC+01\""}, 0, true, true});
+  f.push_back({"EmptyDate", Record(Header("7", "00"), {}), {"Version=\"7\"\n  Date=\"\">"}, 3, true, true});
   f.push_back({"Version1WithDate", Record(Header("1", "13" + std::string(19, 'd')), {}),
-               {"<Header Hex="}});
-  f.push_back({"UpperCaseDateLength", Record(Header("2", "0A0123456789"), {}), {"<Header Hex="}});
-  f.push_back({"NonDigitVersion", Record(Header("X", "00"), {}), {"<Header Hex="}});
+               {"<Header Hex="}, 0, true, true});
+  f.push_back({"UpperCaseDateLength", Record(Header("2", "0A0123456789"), {}), {"<Header Hex="}, 0, true, true});
+  f.push_back({"NonDigitVersion", Record(Header("X", "00"), {}), {"<Header Hex="}, 3, true, true});
   f.push_back({"ShortHeader", Record("abc", {Txn({{"I", "P", "E", {}}})}),
-               {"<Header Hex=\"616263\"/>"}});
+               {"<Header Hex=\"616263\"/>"}, 3, true, true});
   f.push_back({"Latin1Vendor", Record("QUILVERANTHOMIXE\xC9RECORD200" + HeaderFields::DefaultFrame(), {}),
-               {"<Header Hex="}});
+               {"<Header Hex="}, 0, false, true});
   f.push_back({"HeaderCode", [] {
                  RecordBuilder r;
                  r.Raw(FileItem(3, EncodeHeader()));
                  return r.Bytes();
                }(),
-               {"<Header Code=\"3\" Hex="}});
-  f.push_back({"HeaderOnly", Record(std_header, {}), {"<Interactions>\n</Interactions>"}});
-  f.push_back({"NoBlockAtAll", FileHeader(), {"<Record Version=\"K7 1.0\">\n</Record>\n"}});
+               {"<Header Code=\"3\" Hex="}, 0, true, true});
+  f.push_back({"HeaderOnly", Record(std_header, {}), {"<Interactions>\n</Interactions>"}, 0, true, true});
+  f.push_back({"NoBlockAtAll", FileHeader(), {"<Record Version=\"K7 1.0\">\n</Record>\n"}, 0, false, false});
   f.push_back({"EmptyTexts", Record(std_header, {Txn({{"", "", "", {}}})}),
-               {"ID=\"\"\n    Path=\"\""}});
+               {"ID=\"\"\n    Path=\"\""}, 1, true, false});
+  // Structural oddities of the walk.
+  f.push_back({"EndIdentVariantsAndEmptyTransaction", [] {
+                 RecordBuilder r;
+                 r.Header()
+                     .Transaction({{"I1", "Dlg/Name", "Activate", {CharItem("Smith"), IntItem(42)}},
+                                   {"I2", "Dlg/OK", "Push", {}}})
+                     .Transaction({{"CEO", "Dlg", "Close", {}}}, "CEOBX")
+                     .Transaction({});
+                 return r.Bytes();
+               }(),
+               {"ID=\"CEO\""}, 0, true, true});
+  f.push_back({"ItemsNotOfTheirTypesWidth", [] {
+                 const float nan = std::numeric_limits<float>::quiet_NaN();
+                 RecordBuilder r;
+                 r.Header().Transaction(
+                     {{"I1", "P", "E",
+                       {CharItem(std::string("abc\0", 4)), CharItem(std::string("a\0b\0", 4)),
+                        UCharItem(std::string("\0\x01\xFF" "AB", 5)), RawItem(3, "\x01\x02\x03"),
+                        RawItem(4, std::string("\x01\0\0\0\x02\0\0\0", 8)), RawItem(10, "\x05"),
+                        RawItem(2, "\x01\x02\x03"), RawItem(6, std::string(5, '\x01')),
+                        RawItem(7, std::string(3, '\x02')), RawItem(9, "\x07"), FloatItem(nan),
+                        CharItem("FINQWZ  "), IntItem(9)}}});
+                 return r.Bytes();
+               }(),
+               {}, 0, true, true});
+  f.push_back({"UnknownCodesOnly", [] {
+                 RecordBuilder r;
+                 r.Header().Transaction({{"I1", "P", "E",
+                                          {RawItem(11, "zz"), RawItem(0x36, "mark"),
+                                           RawItem(200, "\x01"), IntItem(1)}}});
+                 return r.Bytes();
+               }(),
+               {}, 0, false, true});
+  f.push_back({"ItemsOfLengthZero", [] {
+                 RecordBuilder r;
+                 r.Header().Transaction(
+                     {{"I1", "P", "E", {RawItem(2, ""), CharItem(""), UCharItem(""), IntItem(1)}}});
+                 return r.Bytes();
+               }(),
+               {}, 3, true, true});
+  f.push_back({"NoEndOfTransactionBloc", [] {
+                 RecordBuilder r;
+                 r.Header()
+                     .Block(EncodeBlocks({EncodeBloc({"I1", "P", "E", {IntItem(1)}})}))
+                     .Transaction({{"I2", "Q", "F", {}}});
+                 return r.Bytes();
+               }(),
+               {}, 3, true, true});
+  f.push_back({"EndMarkerAsABloc", [] {
+                 RecordBuilder r;
+                 r.Header().Block(EncodeBlocks({EncodeBloc({"I1", "P", "E", {}}), "FINQWZ  "}));
+                 return r.Bytes();
+               }(),
+               {}, 3, true, false});
+  f.push_back({"TextsToEscapeAndConvert", [] {
+                 RecordBuilder r;
+                 r.Header().Transaction({{"I1", "Win/caf\xC3\xA9 <&>", "say \"hi\" 'x'",
+                                          {CharItem("\xE2\x82\xAC 5 & <b>")}},
+                                         {"Id\"2'", "Win/\xE9t\xE9", "x\xEF\xBF\xBF", {}}});
+                 return r.Bytes();
+               }(),
+               {}, 0, true, true});
   return f;
 }
 
