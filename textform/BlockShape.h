@@ -1,5 +1,5 @@
-// How a transaction block is shown by the text forms that list its blocs
-// (the JSON Lines form and the HTML view): each bloc item sorted by the form
+// How a transaction block is shown by the text forms (the XML text form,
+// the JSON Lines form, the HTML view): each bloc item sorted by the form
 // it can be shown in without losing a byte.
 //
 //   interaction  a code 1 bloc in memory form (lengths in the shortest
@@ -13,7 +13,9 @@
 // shortest form) of at least one item, with code 1. It is *plain* when it is
 // what the writers make: interactions closed by one end bloc "CEOB", and its
 // length in the shortest form; a plain transaction is shown as its
-// interactions alone, the others with every bloc.
+// interactions alone, the others with every bloc. A form that cannot carry
+// the ident of an end bloc as it is (the XML form takes plain text only)
+// shows that bloc by its bytes, as a raw one.
 #ifndef VEK_TEXTFORM_BLOCKSHAPE_H_
 #define VEK_TEXTFORM_BLOCKSHAPE_H_
 

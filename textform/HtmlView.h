@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "textform/RecordDumper.h"
+#include "textform/RecordBlocks.h"
 
 namespace vek::textform {
 

@@ -14,7 +14,7 @@
 
 #include <cstdio>
 
-#include "textform/RecordDumper.h"
+#include "textform/RecordBlocks.h"
 
 namespace vek::textform {
 

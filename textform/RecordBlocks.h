@@ -1,6 +1,7 @@
 // The blocks of a record file in the order of the file, each turned into
 // text by a format function in worker threads and written out in order:
-// the frame of the JSON Lines form and of the HTML view.
+// the one reader of records for the text forms (the XML text form, the JSON
+// Lines form, the HTML view).
 //
 // Every file item is delivered, the header block first: a block that the
 // record stream would not take (an end-marker block, one after it, a block
@@ -19,9 +20,18 @@
 #include <string>
 #include <string_view>
 
-#include "textform/RecordDumper.h"
-
 namespace vek::textform {
+
+// How printing a text form of a record went.
+struct DumpResult {
+  enum Status {
+    kDone = 0,
+    kCannotRead = 1,  // not opened, or not a record file; nothing printed
+    kDamaged = 3,     // the file is damaged; what came before was printed
+  };
+  Status status = kDone;
+  std::string message;  // why, for kCannotRead and kDamaged
+};
 
 // One file item as read.
 struct RecordBlock {

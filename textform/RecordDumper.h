@@ -10,19 +10,10 @@
 #define VEK_TEXTFORM_RECORDDUMPER_H_
 
 #include <cstdio>
-#include <string>
+
+#include "textform/RecordBlocks.h"
 
 namespace vek::textform {
-
-struct DumpResult {
-  enum Status {
-    kDone = 0,
-    kCannotRead = 1,  // not opened, or not a record file; nothing printed
-    kDamaged = 3,     // the file is damaged; what came before was printed
-  };
-  Status status = kDone;
-  std::string message;  // why, for kCannotRead and kDamaged
-};
 
 // Prints the text form of the record file at path on out. The document is
 // complete and well-formed even when the file is damaged. Write errors on

@@ -141,5 +141,27 @@ TEST(Dump, ExactFormsOfWhatTheCheckDocumentCannotShow) {
             "</Record>\n");
 }
 
+// An end bloc is an End element when its ident is plain text, and its
+// bytes otherwise: the End element has no other form of the ident.
+TEST(Dump, EndBlocWhoseIdentIsNotPlainTextShowsAsItsBytes) {
+  ScratchDir dir;
+  RecordBuilder()
+      .Header()
+      .Block(EncodeBlocks({EncodeEndBloc("CEOB\x01"), EncodeEndBloc("CEOB\xFF"),
+                           EncodeEndBloc("CEOB\xC3\xA9")}))
+      .WriteTo(dir / "r.rec");
+  RunResult dump = DumpRecordFile(dir / "r.rec");
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  EXPECT_EQ(dump.out.substr(dump.out.find("<Interactions>")),
+            "<Interactions>\n"
+            "  <Transaction>\n"
+            "    <Bloc Hex=\"4D01010543454F4201\"/>\n"
+            "    <Bloc Hex=\"4D01010543454F42FF\"/>\n"
+            "    <End ID=\"CEOB\xC3\xA9\"/>\n"
+            "  </Transaction>\n"
+            "</Interactions>\n"
+            "</Record>\n");
+}
+
 }  // namespace
 }  // namespace vektest
