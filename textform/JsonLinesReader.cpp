@@ -16,6 +16,7 @@
 #include "record/HeaderForm.h"
 #include "record/NumberText.h"
 #include "record/RecordXml.h"
+#include "textform/MessageQuote.h"
 #include "textform/RecordWriter.h"
 #include "xml/HexText.h"
 
@@ -99,17 +100,6 @@ K FindKey(std::string_view name, const char* const (&names)[N]) {
   for (std::size_t i = 0; i < N; ++i)
     if (name == names[i]) return static_cast<K>(i);
   return K::kCount;
-}
-
-// A value quoted for a message: cut when long, controls shown as '?'.
-std::string Quote(std::string_view v) {
-  constexpr std::size_t kMax = 40;
-  std::string out = "\"";
-  for (std::size_t i = 0; i < v.size() && i < kMax; ++i)
-    out.push_back(static_cast<unsigned char>(v[i]) < 0x20 ? '?' : v[i]);
-  if (v.size() > kMax) out += "...";
-  out += '"';
-  return out;
 }
 
 // --- One line, as parsed --------------------------------------------------

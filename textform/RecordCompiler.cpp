@@ -20,6 +20,7 @@
 #include "xml/HexText.h"
 #include "record/NumberText.h"
 #include "record/RecordXml.h"
+#include "textform/MessageQuote.h"
 #include "textform/RecordWriter.h"
 
 namespace vek::textform {
@@ -189,17 +190,6 @@ bool Allowed(Element parent, Element child) {
     default:
       return false;
   }
-}
-
-// A value quoted for a message: cut when long, controls shown as '?'.
-std::string Quote(std::string_view v) {
-  constexpr std::size_t kMax = 40;
-  std::string out = "\"";
-  for (std::size_t i = 0; i < v.size() && i < kMax; ++i)
-    out.push_back(static_cast<unsigned char>(v[i]) < 0x20 ? '?' : v[i]);
-  if (v.size() > kMax) out += "...";
-  out += '"';
-  return out;
 }
 
 // The attributes of one start tag, in expat's buffers, valid while the
