@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 namespace vek {
@@ -67,23 +67,149 @@ bool ParseReal(std::string_view text, T* value) {
   return true;
 }
 
-// The shorter of the two printf forms that reads back to v's exact bits.
+// What the shortest digits of a value tell of its %.Ng text.
+enum class Usual {
+  kWritten,  // it is the shortest digits, and was written
+  kExact,    // no N-digit text reads back to the value
+  kUnknown,  // to be found the long way: print it, read it back
+};
+
+// 10^m for m in [-kPowRange, kPowRange], in the widest floating type.
+constexpr int kPowRange = 30;
+struct Pow10Table {
+  long double p[2 * kPowRange + 1];
+  constexpr Pow10Table() : p() {
+    long double up = 1;
+    for (int m = 0; m <= kPowRange; ++m) {
+      p[kPowRange + m] = up;
+      p[kPowRange - m] = 1 / up;
+      up *= 10;
+    }
+  }
+};
+constexpr Pow10Table kPow10;
+
+// The %.Ng text of a finite v (N = precision) from its shortest digits D,
+// which read back to v (std::to_chars). More than N of them: no N-digit
+// text reads back. Otherwise the %.Ng digits are those of D when D is the
+// N-digit decimal nearest v: sure when the spacing of T about v is less
+// than the step of N-digit decimals there (v lies within half a spacing of
+// D), and else when v and D, worked out in long double, lie nearer than
+// half a step. The text is then D in printf's %g layout.
 template <typename T>
-std::string FormatReal(T v, const char* usual, const char* exact) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, usual, static_cast<double>(v));
-  T back{};
-  if (ParseReal(buf, &back) && std::memcmp(&back, &v, sizeof v) == 0)
-    return buf;
-  std::snprintf(buf, sizeof buf, exact, static_cast<double>(v));
-  return buf;
+Usual UsualFromShortest(char* out, char** end_out, T v, int precision) {
+  char s[48];
+  const char* const end = std::to_chars(s, s + sizeof s, v, std::chars_format::scientific).ptr;
+  // s is [-]d[.ddd]e(+|-)XX
+  const char* p = s;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  char digits[24];
+  int k = 0;
+  digits[k++] = *p++;
+  if (*p == '.') {
+    ++p;
+    while (*p != 'e') digits[k++] = *p++;
+  }
+  ++p;
+  const bool exponent_negative = *p++ == '-';
+  int x = 0;
+  for (; p < end; ++p) x = x * 10 + (*p - '0');
+  if (exponent_negative) x = -x;
+  if (k > precision) return Usual::kExact;
+  const T a = std::fabs(v);
+  if (a == 0) return Usual::kUnknown;
+  // The spacing of T about v is 2^u; the step of N-digit decimals, 10^n (v
+  // is below 10^x when D is that power of ten: the step below it).
+  const int u = a < std::numeric_limits<T>::min()
+                    ? std::numeric_limits<T>::min_exponent - std::numeric_limits<T>::digits
+                    : std::ilogb(a) - (std::numeric_limits<T>::digits - 1);
+  const int n = (k == 1 && digits[0] == '1' ? x - 1 : x) - precision + 1;
+  constexpr double kLog2Of10 = 3.321928094887362;
+  bool nearest = u < n * kLog2Of10 - 1e-6;
+  if (!nearest && std::numeric_limits<long double>::digits >= 64) {
+    const int m = x - k + 1;  // D is its digits times 10^m
+    if (m >= -kPowRange && m <= kPowRange && n >= -kPowRange && n <= kPowRange) {
+      std::uint64_t d = 0;
+      for (int i = 0; i < k; ++i) d = d * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+      const long double dv = static_cast<long double>(d) * kPow10.p[kPowRange + m];
+      const long double diff = std::fabs(static_cast<long double>(a) - dv);
+      // dv is D within two roundings of long double (2^-63 of it): kept
+      // well clear of that.
+      nearest = diff + 1e-18L * dv < 0.5L * kPow10.p[kPowRange + n];
+    }
+  }
+  if (!nearest) return Usual::kUnknown;
+  char* o = out;
+  if (negative) *o++ = '-';
+  if (x < -4 || x >= precision) {
+    *o++ = digits[0];
+    if (k > 1) {
+      *o++ = '.';
+      for (int i = 1; i < k; ++i) *o++ = digits[i];
+    }
+    *o++ = 'e';
+    *o++ = x < 0 ? '-' : '+';
+    const int ax = x < 0 ? -x : x;
+    if (ax >= 100) *o++ = static_cast<char>('0' + ax / 100);
+    *o++ = static_cast<char>('0' + ax / 10 % 10);
+    *o++ = static_cast<char>('0' + ax % 10);
+  } else if (x >= 0) {
+    for (int i = 0; i <= x; ++i) *o++ = i < k ? digits[i] : '0';
+    if (k > x + 1) {
+      *o++ = '.';
+      for (int i = x + 1; i < k; ++i) *o++ = digits[i];
+    }
+  } else {
+    *o++ = '0';
+    *o++ = '.';
+    for (int i = 0; i < -x - 1; ++i) *o++ = '0';
+    for (int i = 0; i < k; ++i) *o++ = digits[i];
+  }
+  *end_out = o;
+  return Usual::kWritten;
+}
+
+// The shorter of the two %g forms (usual, exact digits) that reads back
+// to v's exact bits. std::to_chars gives printf's %.Ng text; most values are
+// told from their shortest digits (UsualFromShortest), the rest printed and
+// read back.
+template <typename T>
+char* FormatRealAs(char* out, T v, int usual, int exact) {
+  char* const limit = out + kRealTextSize;
+  char* end = nullptr;
+  switch (UsualFromShortest(out, &end, v, usual)) {
+    case Usual::kWritten:
+      return end;
+    case Usual::kExact:
+      break;
+    case Usual::kUnknown: {
+      end = std::to_chars(out, limit, v, std::chars_format::general, usual).ptr;
+      T back{};
+      if (ParseReal(std::string_view(out, static_cast<std::size_t>(end - out)), &back) &&
+          std::memcmp(&back, &v, sizeof v) == 0)
+        return end;
+      break;
+    }
+  }
+  return std::to_chars(out, limit, v, std::chars_format::general, exact).ptr;
 }
 
 }  // namespace
 
-std::string FormatFloat(float v) { return FormatReal(v, "%.7g", "%.9g"); }
+char* FormatReal(char* out, float v) { return FormatRealAs(out, v, 7, 9); }
 
-std::string FormatDouble(double v) { return FormatReal(v, "%.16g", "%.17g"); }
+char* FormatReal(char* out, double v) { return FormatRealAs(out, v, 16, 17); }
+
+std::string FormatFloat(float v) {
+  char buf[kRealTextSize];
+  return std::string(buf, FormatReal(buf, v));
+}
+
+std::string FormatDouble(double v) {
+  char buf[kRealTextSize];
+  return std::string(buf, FormatReal(buf, v));
+}
 
 bool ParseInteger(std::string_view text, std::int64_t min, std::int64_t max,
                   std::int64_t* value) {

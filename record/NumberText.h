@@ -13,16 +13,28 @@
 // Floating-point values are printed the way the record dump prints them
 // (%.7g for FLOAT, %.16g for DOUBLE) whenever that text reads back to the
 // same bits, and with enough digits to read back exactly otherwise (%.9g,
-// %.17g). NaN and the infinities have no decimal form by the rule: callers
-// print their bytes instead.
+// %.17g), without the locale. NaN and the infinities have no decimal form
+// by the rule: callers print their bytes, or a word of their own, instead.
+// Every text form prints its reals through here.
 #ifndef VEK_RECORD_NUMBERTEXT_H_
 #define VEK_RECORD_NUMBERTEXT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vek {
+
+// The room FormatReal needs at out; no text it writes is longer.
+constexpr std::size_t kRealTextSize = 32;
+
+// Writes the text of a finite v by the rule above at out, which has room
+// for kRealTextSize characters, and returns its end. The float form is
+// that of FLOAT (7 or 9 digits), the double form that of DOUBLE (16 or 17):
+// a FLOAT value is passed as a float.
+char* FormatReal(char* out, float v);
+char* FormatReal(char* out, double v);
 
 std::string FormatFloat(float v);    // v is finite
 std::string FormatDouble(double v);  // v is finite

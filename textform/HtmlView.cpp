@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <span>
 
 #include "platform/RecordFormat.h"
@@ -127,11 +126,10 @@ void AppendBytes(std::string* out, std::string_view bytes) {
   out->append("</span>");
 }
 
-bool ReadsBack(std::string_view text, float* v) { return ParseFloat(text, v); }
-bool ReadsBack(std::string_view text, double* v) { return ParseDouble(text, v); }
-
+// A real as the text forms print it (FormatReal), and the words nan, inf
+// and -inf for the values that have no decimal form.
 template <typename T>
-void AppendReal(std::string* out, T v, int usual, int exact) {
+void AppendReal(std::string* out, T v) {
   if (std::isnan(v)) {
     out->append("nan");
     return;
@@ -140,12 +138,8 @@ void AppendReal(std::string* out, T v, int usual, int exact) {
     out->append(v < 0 ? "-inf" : "inf");
     return;
   }
-  char buf[64];
-  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, usual).ptr;
-  T back{};
-  if (!ReadsBack(std::string_view(buf, static_cast<std::size_t>(end - buf)), &back) ||
-      std::memcmp(&back, &v, sizeof v) != 0)
-    end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, exact).ptr;
+  char buf[kRealTextSize];
+  const char* const end = FormatReal(buf, v);
   out->append(buf, static_cast<std::size_t>(end - buf));
 }
 
@@ -182,10 +176,10 @@ void AppendData(std::string* out, const MemoryItem& item) {
         break;
       }
       case ValueKind::kFloat:
-        AppendReal(out, static_cast<float>(RealValue(*type, item.payload)), 7, 9);
+        AppendReal(out, static_cast<float>(RealValue(*type, item.payload)));
         break;
       default:
-        AppendReal(out, RealValue(*type, item.payload), 16, 17);
+        AppendReal(out, RealValue(*type, item.payload));
         break;
     }
     out->append("</span>");

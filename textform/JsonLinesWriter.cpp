@@ -1,8 +1,6 @@
 #include "textform/JsonLinesWriter.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <span>
 #include <vector>
 
@@ -50,24 +48,16 @@ void PutLineStart(std::string* out, std::string_view kind, std::uint64_t transac
   AppendJsonNumber(out, static_cast<std::int64_t>(transaction));
 }
 
-bool ReadsBack(std::string_view text, float* v) { return ParseFloat(text, v); }
-bool ReadsBack(std::string_view text, double* v) { return ParseDouble(text, v); }
-
-// A finite real as the XML exact form prints it: the usual precision when
-// that text reads back to the same bits, the exact one otherwise. Negative
+// A finite real as the XML exact form prints it (FormatReal). Negative
 // zero is the string "-0": many JSON readers take the number -0 for 0.
 template <typename T>
-void PutReal(std::string* out, T v, int usual, int exact) {
+void PutReal(std::string* out, T v) {
   if (v == 0 && std::signbit(v)) {
     out->append("\"-0\"");
     return;
   }
-  char buf[64];
-  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, usual).ptr;
-  T back{};
-  if (!ReadsBack(std::string_view(buf, static_cast<std::size_t>(end - buf)), &back) ||
-      std::memcmp(&back, &v, sizeof v) != 0)
-    end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, exact).ptr;
+  char buf[kRealTextSize];
+  const char* const end = FormatReal(buf, v);
   out->append(buf, static_cast<std::size_t>(end - buf));
 }
 
@@ -84,14 +74,14 @@ void PutNumberValue(std::string* out, const DataType& type, std::string_view pay
       const auto v = static_cast<float>(RealValue(type, payload));
       if (!std::isfinite(v)) return PutHexMember(out, payload);
       out->append("\"value\":");
-      PutReal(out, v, 7, 9);
+      PutReal(out, v);
       return;
     }
     case ValueKind::kDouble: {
       const double v = RealValue(type, payload);
       if (!std::isfinite(v)) return PutHexMember(out, payload);
       out->append("\"value\":");
-      PutReal(out, v, 16, 17);
+      PutReal(out, v);
       return;
     }
     default:

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -129,6 +130,74 @@ TEST(NumberText, FormatReadsBackExactly) {
       ASSERT_TRUE(ParseDouble(FormatDouble(d), &back)) << FormatDouble(d);
       ASSERT_EQ(std::memcmp(&back, &d, sizeof d), 0) << FormatDouble(d);
     }
+  }
+}
+
+// The printf texts the rule is made of: %.7g (%.16g) when that text reads
+// back to the same bits, %.9g (%.17g) otherwise.
+template <typename T>
+std::string PrintfRule(T v) {
+  constexpr bool kFloat = sizeof(T) == sizeof(float);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, kFloat ? "%.7g" : "%.16g", static_cast<double>(v));
+  T back{};
+  bool read;
+  if constexpr (kFloat)
+    read = ParseFloat(buf, &back);
+  else
+    read = ParseDouble(buf, &back);
+  if (read && std::memcmp(&back, &v, sizeof v) == 0) return buf;
+  std::snprintf(buf, sizeof buf, kFloat ? "%.9g" : "%.17g", static_cast<double>(v));
+  return buf;
+}
+
+template <typename T>
+void ExpectPrintfRule(T v) {
+  char buf[kRealTextSize];
+  const std::string text(buf, FormatReal(buf, v));
+  ASSERT_EQ(text, PrintfRule(v)) << (sizeof v == 4 ? "float " : "double ") << PrintfRule(v);
+}
+
+// The real texts are printf's for every value, whichever way they are
+// found: the values about powers of ten, where the usual digits are
+// hardest to tell, the ends of the ranges, short decimals and random bits.
+TEST(NumberText, FormatIsThePrintfRule) {
+  for (int e = -45; e <= 38; ++e) {
+    const float p = std::pow(10.0f, static_cast<float>(e));
+    for (float f : {p, std::nextafter(p, 0.0f), std::nextafter(p, 1e38f), -p, 5 * p, 9.9999995f * p})
+      if (std::isfinite(f)) ExpectPrintfRule(f);
+  }
+  for (int e = -324; e <= 308; ++e) {
+    const double p = std::pow(10.0, e);
+    for (double d : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e308), -p, 5 * p,
+                     9.999999999999999 * p})
+      if (std::isfinite(d)) ExpectPrintfRule(d);
+  }
+  for (float f : {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(),
+                  std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
+                  -std::numeric_limits<float>::max(), 0.1f, 16777216.0f, 16777217.0f,
+                  1.00000012f, 0.30000001f, 3.1415927f})
+    ExpectPrintfRule(f);
+  for (double d : {0.0, -0.0, std::numeric_limits<double>::denorm_min(),
+                   std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
+                   0.1, 0.1 + 0.2, 1.0 / 3.0, 123456789012345678.0, 9007199254740993.0})
+    ExpectPrintfRule(d);
+
+  std::mt19937_64 random(20261224);
+  for (int i = 0; i < 50000; ++i) {
+    const auto bits32 = static_cast<std::uint32_t>(random());
+    float f;
+    std::memcpy(&f, &bits32, sizeof f);
+    if (std::isfinite(f)) ExpectPrintfRule(f);
+    const std::uint64_t bits64 = random();
+    double d;
+    std::memcpy(&d, &bits64, sizeof d);
+    if (std::isfinite(d)) ExpectPrintfRule(d);
+    // A short decimal, as records mostly hold.
+    const double digits = static_cast<double>(random() % 10000000000ull);
+    const double scale = std::pow(10.0, static_cast<int>(random() % 30) - 15);
+    ExpectPrintfRule(digits * scale);
+    ExpectPrintfRule(static_cast<float>(digits * scale));
   }
 }
 
