@@ -45,12 +45,17 @@ class TextBuffer {
   }
   void Advance(std::size_t k) { size_ += k; }
 
+  // Drops the bytes from n on (n <= size()); the memory stays.
+  void Truncate(std::size_t n) { size_ = n; }
   void clear() { size_ = 0; }
   void reserve(std::size_t n) {
     if (n > capacity_) Grow(n - size_);
   }
   std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
+  // Valid until the buffer grows.
+  char* data() { return data_.get(); }
   const char* data() const { return data_.get(); }
   std::string_view view() const { return std::string_view(data_.get(), size_); }
   std::string str() const { return std::string(view()); }

@@ -26,15 +26,6 @@ constexpr char kMemoryHeader[fmt::kMemoryHeaderSize] = {
 
 }  // namespace
 
-void RecordWriter::Bytes::Grow(std::size_t n) {
-  std::size_t capacity = capacity_ < 4096 ? 4096 : capacity_;
-  while (capacity - size_ < n) capacity *= 2;
-  std::unique_ptr<char[]> bigger(new char[capacity]);
-  if (size_ != 0) std::memcpy(bigger.get(), data_.get(), size_);
-  data_ = std::move(bigger);
-  capacity_ = capacity;
-}
-
 RecordWriter::RecordWriter() : file_(VEKMarshalFileWriter) {}
 
 RecordWriter::~RecordWriter() { Abandon(); }
@@ -51,7 +42,10 @@ bool RecordWriter::Create(const char* path) {
   files_ = std::make_unique<OrderedPipeline<Batch>>(
       1, kBytesInHand, [this](Batch& b, std::size_t) { WriteBatch(b); },
       [](Batch& b) {
-        b.bytes.Clear(kBatchKeep);
+        if (b.bytes.capacity() > kBatchKeep)
+          b.bytes = TextBuffer();
+        else
+          b.bytes.clear();
         b.blocks.clear();
       });
   batch_ = &files_->Next();
@@ -99,7 +93,7 @@ bool RecordWriter::Finished(std::uint8_t code, std::size_t length_size, std::siz
 bool RecordWriter::AddBlock(std::uint8_t code, std::string_view bytes,
                             std::size_t length_size) {
   const std::size_t at = batch_->bytes.size();
-  batch_->bytes.Append(bytes.data(), bytes.size());
+  batch_->bytes.append(bytes.data(), bytes.size());
   return Finished(code, length_size, at, bytes.size());
 }
 
@@ -115,8 +109,9 @@ void RecordWriter::Append(std::uint8_t code, std::string_view payload) {
     memory_failed_ = true;
     return;
   }
-  Bytes& bytes = batch_->bytes;
-  char* p = bytes.Extend(1 + fmt::kMaxVarintBytes + payload.size());
+  TextBuffer& bytes = batch_->bytes;
+  char* const start = bytes.Room(1 + fmt::kMaxVarintBytes + payload.size());
+  char* p = start;
   *p++ = static_cast<char>(code);
   auto n = static_cast<std::uint32_t>(payload.size());
   while (n >= 0x80) {
@@ -125,12 +120,12 @@ void RecordWriter::Append(std::uint8_t code, std::string_view payload) {
   }
   *p++ = static_cast<char>(n);
   if (!payload.empty()) std::memcpy(p, payload.data(), payload.size());
-  bytes.Resize(static_cast<std::size_t>(p - bytes.data()) + payload.size());
+  bytes.Advance(static_cast<std::size_t>(p - start) + payload.size());
 }
 
 void RecordWriter::BeginTransaction() {
   transaction_at_ = batch_->bytes.size();
-  batch_->bytes.Append(kMemoryHeader, sizeof kMemoryHeader);
+  batch_->bytes.append(kMemoryHeader, sizeof kMemoryHeader);
   blocs_ = 0;
 }
 
@@ -145,15 +140,18 @@ bool RecordWriter::EndTransaction(std::size_t length_size) {
     return false;
   }
   const std::size_t size = TransactionView().size();
-  batch_->bytes.Resize(transaction_at_ + size);
+  batch_->bytes.Truncate(transaction_at_ + size);
   return Finished(fmt::kBlockType, length_size, transaction_at_, size);
 }
 
 void RecordWriter::BeginBloc() {
-  Bytes& bytes = batch_->bytes;
+  TextBuffer& bytes = batch_->bytes;
   bloc_at_ = bytes.size();
-  char* p = bytes.Extend(1 + fmt::kMaxVarintBytes + sizeof kMemoryHeader);
-  std::memcpy(p + 1 + fmt::kMaxVarintBytes, kMemoryHeader, sizeof kMemoryHeader);
+  // The code and the length are filled in by EndBloc.
+  constexpr std::size_t kHead = 1 + fmt::kMaxVarintBytes;
+  char* const p = bytes.Room(kHead + sizeof kMemoryHeader);
+  std::memcpy(p + kHead, kMemoryHeader, sizeof kMemoryHeader);
+  bytes.Advance(kHead + sizeof kMemoryHeader);
 }
 
 void RecordWriter::AddItem(std::uint8_t code, std::string_view payload) {
@@ -163,16 +161,16 @@ void RecordWriter::AddItem(std::uint8_t code, std::string_view payload) {
 void RecordWriter::EndBloc() {
   // The bloc is its memory form, or no bytes at all when nothing was
   // written to it.
-  Bytes& bytes = batch_->bytes;
+  TextBuffer& bytes = batch_->bytes;
   const std::size_t body = bloc_at_ + 1 + fmt::kMaxVarintBytes;
   std::size_t size = bytes.size() - body;
   if (size <= fmt::kMemoryHeaderSize) {
-    bytes.Resize(body);
+    bytes.Truncate(body);
     size = 0;
   }
   if (size > fmt::kMaxItemLength) {
     memory_failed_ = true;
-    bytes.Resize(bloc_at_);
+    bytes.Truncate(bloc_at_);
     ++blocs_;
     return;
   }
@@ -182,7 +180,7 @@ void RecordWriter::EndBloc() {
   if (used < fmt::kMaxVarintBytes) {
     // The length took fewer bytes than were kept for it: the bloc moves up.
     std::memmove(head + 1 + used, bytes.data() + body, size);
-    bytes.Resize(bloc_at_ + 1 + used + size);
+    bytes.Truncate(bloc_at_ + 1 + used + size);
   }
   ++blocs_;
 }

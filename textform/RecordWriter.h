@@ -22,7 +22,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +29,7 @@
 
 #include "platform/VEKMarshal.h"
 #include "platform/VEKOrderedPipeline.h"
+#include "platform/VEKOutput.h"
 
 namespace vek::textform {
 
@@ -80,42 +80,6 @@ class RecordWriter {
   bool TargetExists() const { return target_exists_; }
 
  private:
-  // Bytes appended at the end; the appends are inline, since a transaction
-  // is made of many small items.
-  class Bytes {
-   public:
-    void Append(const char* p, std::size_t n) {
-      if (n > capacity_ - size_) Grow(n);
-      if (n != 0) std::memcpy(data_.get() + size_, p, n);
-      size_ += n;
-    }
-    // n bytes more at the end, their contents unspecified.
-    char* Extend(std::size_t n) {
-      if (n > capacity_ - size_) Grow(n);
-      char* const at = data_.get() + size_;
-      size_ += n;
-      return at;
-    }
-    void Resize(std::size_t n) { size_ = n; }  // n <= size()
-    // Empty; memory beyond keep bytes is given back.
-    void Clear(std::size_t keep) {
-      size_ = 0;
-      if (capacity_ > keep) {
-        data_.reset();
-        capacity_ = 0;
-      }
-    }
-    std::size_t size() const { return size_; }
-    char* data() { return data_.get(); }
-    const char* data() const { return data_.get(); }
-
-   private:
-    void Grow(std::size_t n);
-    std::unique_ptr<char[]> data_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-  };
-
   // Finished blocks on their way to the file, their payloads one after the
   // other; the transaction under construction is built at the end of the
   // batch in hand. (Aligned so that two threads' batches share no cache
@@ -126,7 +90,7 @@ class RecordWriter {
       std::size_t length_size;  // 0: the shortest form
       std::size_t offset, size;
     };
-    Bytes bytes;
+    TextBuffer bytes;
     std::vector<Block> blocks;
   };
 
