@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace vek::format {
 
@@ -52,6 +53,22 @@ constexpr char kEndMarkerText[] = "FINQWZ  ";  // 8 bytes, no NUL
 constexpr std::size_t kEndMarkerTextSize = 8;
 constexpr unsigned char kEndMarkerItem[10] = {0x36, 0x08, 'F', 'I', 'N', 'Q',
                                               'W',  'Z',  ' ', ' '};
+
+// True for a block that begins with the memory header (a transaction).
+inline bool StartsWithMemoryHeader(std::string_view block) {
+  return block.size() >= kMemoryHeaderSize &&
+         static_cast<std::uint8_t>(block[0]) == kMemoryMagic &&
+         static_cast<std::uint8_t>(block[1]) == kMemoryVersion;
+}
+
+// True for the blocks that end a record: any block of exactly 8 bytes, and
+// any block whose text up to its first NUL is the end-marker word.
+inline bool IsEndMarker(std::string_view block) {
+  if (block.size() == kEndMarkerTextSize) return true;
+  constexpr std::size_t word = sizeof kEndMarkerWord - 1;
+  return block.size() >= word && block.compare(0, word, kEndMarkerWord) == 0 &&
+         (block.size() == word || block[word] == '\0');
+}
 
 // The ident prefix of an end-of-transaction bloc.
 constexpr char kEndOfTransactionPrefix[] = "CEOB";

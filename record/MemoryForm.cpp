@@ -12,10 +12,7 @@ bool ScanMemoryForm(std::string_view buf, std::vector<MemoryItem>* items) {
 
 bool AppendMemoryForm(std::string_view buf, std::vector<MemoryItem>* items) {
   namespace fmt = vek::format;
-  if (buf.size() < fmt::kMemoryHeaderSize ||
-      static_cast<std::uint8_t>(buf[0]) != fmt::kMemoryMagic ||
-      static_cast<std::uint8_t>(buf[1]) != fmt::kMemoryVersion)
-    return false;
+  if (!fmt::StartsWithMemoryHeader(buf)) return false;
   const std::size_t before = items->size();
   const char* p = buf.data() + fmt::kMemoryHeaderSize;
   const char* limit = buf.data() + buf.size();

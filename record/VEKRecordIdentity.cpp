@@ -94,11 +94,6 @@ void ReportUnknownVersion(vek::Run& run, const char* file, int c) {
   run.outcome.ReportDefect();
 }
 
-bool StartsLikeATransaction(std::string_view block) {
-  return block.size() >= vek::format::kMemoryHeaderSize &&
-         static_cast<std::uint8_t>(block[0]) == vek::format::kMemoryMagic &&
-         static_cast<std::uint8_t>(block[1]) == vek::format::kMemoryVersion;
-}
 
 }  // namespace
 
@@ -167,7 +162,7 @@ void VEKRecordIdentity::ReadHeader(VEKRecordStream* stream) {
   // A first block that begins with the memory header is a transaction, not
   // a header: the record has none. The block is read as its first
   // transaction, so that nothing of it is lost.
-  const bool no_header = StartsLikeATransaction(copy);
+  const bool no_header = vek::format::StartsWithMemoryHeader(copy);
   if (no_header) {
     copy.clear();
     stream->ReadAgain();

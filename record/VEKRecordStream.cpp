@@ -1,6 +1,5 @@
 #include "record/VEKRecordStream.h"
 
-#include <cstring>
 #include <string>
 
 #include "platform/Coding.h"
@@ -39,12 +38,6 @@ const char* NameOrEmpty(const char* name) { return name != nullptr ? name : ""; 
   vek::AbortRun(run.outcome);
 }
 
-// True for the blocks that end a record: any block of exactly 8 bytes, and
-// any block whose text up to its first NUL is the end-marker word.
-bool IsEndMarker(std::string_view block) {
-  if (block.size() == fmt::kEndMarkerTextSize) return true;
-  return std::strcmp(block.data(), fmt::kEndMarkerWord) == 0;
-}
 
 }  // namespace
 
@@ -126,7 +119,7 @@ int VEKRecordStream::ReadBlock(char** data, int* length) {
   // The payload stays where the archive read it (a NUL behind it): nothing
   // is copied.
   block_ = ReplayArchive->TakePendingPayload();
-  if (IsEndMarker(block_)) return 1;
+  if (fmt::IsEndMarker(block_)) return 1;
   *data = const_cast<char*>(block_.data());
   *length = static_cast<int>(block_.size());
   return 0;

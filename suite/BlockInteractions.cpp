@@ -28,9 +28,7 @@ bool TakeField(BlocReader& bloc, std::string_view* field) {
 }  // namespace
 
 BlockInteractions::BlockInteractions(std::string_view block) : transaction_(block) {
-  if (block.size() < fmt::kMemoryHeaderSize ||
-      static_cast<std::uint8_t>(block[0]) != fmt::kMemoryMagic ||
-      static_cast<std::uint8_t>(block[1]) != fmt::kMemoryVersion) {
+  if (!fmt::StartsWithMemoryHeader(block)) {
     done_ = true;
     defect_ = "the block is not a transaction";
   }

@@ -9,21 +9,6 @@ namespace {
 
 namespace fmt = vek::format;
 
-bool IsEndMarker(std::string_view block) {
-  if (block.size() == fmt::kEndMarkerTextSize) return true;
-  const std::size_t word = sizeof fmt::kEndMarkerWord - 1;
-  // The text up to the first NUL is the word: the word, then a NUL or the
-  // end of the block.
-  return block.size() >= word && block.compare(0, word, fmt::kEndMarkerWord) == 0 &&
-         (block.size() == word || block[word] == '\0');
-}
-
-bool StartsLikeATransaction(std::string_view block) {
-  return block.size() >= fmt::kMemoryHeaderSize &&
-         static_cast<std::uint8_t>(block[0]) == fmt::kMemoryMagic &&
-         static_cast<std::uint8_t>(block[1]) == fmt::kMemoryVersion;
-}
-
 }  // namespace
 
 RecordBlocks::RecordBlocks() = default;
@@ -38,7 +23,7 @@ RecordBlocks::Opened RecordBlocks::Open(const std::string& path, std::string* er
   }
   next_offset_ = static_cast<long long>(fmt::kFileHeaderSize);
   if (!ReadBlock()) return Opened::kYes;
-  if (StartsLikeATransaction(block_.payload)) {
+  if (fmt::StartsWithMemoryHeader(block_.payload)) {
     again_ = true;
   } else {
     has_header_ = true;
@@ -60,7 +45,7 @@ bool RecordBlocks::ReadBlock() {
                 static_cast<long long>(fmt::kCrcSize);
   block_.number = ++blocks_;
   next_offset_ += block_.size;
-  if (IsEndMarker(block_.payload)) {
+  if (fmt::IsEndMarker(block_.payload)) {
     ended_ = true;
     return false;
   }

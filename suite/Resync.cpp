@@ -67,10 +67,7 @@ bool Frames(std::string_view bytes, long long p, long long size, Candidate* c) {
           VarintResult::kOk ||
       used != VarintLength(length) || length < fmt::kMemoryHeaderSize)
     return false;
-  if (bytes.size() < 1 + used + fmt::kMemoryHeaderSize ||
-      static_cast<std::uint8_t>(bytes[1 + used]) != fmt::kMemoryMagic ||
-      static_cast<std::uint8_t>(bytes[2 + used]) != fmt::kMemoryVersion)
-    return false;
+  if (!fmt::StartsWithMemoryHeader(bytes.substr(1 + used))) return false;
   const long long end = p + 1 + static_cast<long long>(used) + length;
   if (end + static_cast<long long>(fmt::kCrcSize) > size) return false;
   c->end = end;

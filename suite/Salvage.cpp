@@ -37,19 +37,6 @@ std::uint32_t Crc(std::uint32_t crc, std::string_view bytes) {
   return crc;
 }
 
-bool IsEndMarker(std::string_view block) {
-  if (block.size() == fmt::kEndMarkerTextSize) return true;
-  const std::size_t word = sizeof fmt::kEndMarkerWord - 1;
-  return block.size() >= word && block.compare(0, word, fmt::kEndMarkerWord) == 0 &&
-         (block.size() == word || block[word] == '\0');
-}
-
-bool StartsLikeATransaction(std::string_view block) {
-  return block.size() >= fmt::kMemoryHeaderSize &&
-         static_cast<std::uint8_t>(block[0]) == fmt::kMemoryMagic &&
-         static_cast<std::uint8_t>(block[1]) == fmt::kMemoryVersion;
-}
-
 // A file item read at an offset, as the file reader reads it.
 struct Framed {
   enum Kind { kOk, kEnd, kTruncated, kCorrupt };
@@ -376,7 +363,7 @@ class Salvager {
       if (!FrameAt(file, pos, &f, &payload)) return ReadFailed(file);
       if (f.kind == Framed::kEnd) return true;
       if (f.kind == Framed::kOk) {
-        if (IsEndMarker(payload)) {
+        if (fmt::IsEndMarker(payload)) {
           // The record ends here for the tools: the marker goes on, what
           // follows it does not.
           Write(f.code, payload, f.length_size, f.crc);
@@ -387,7 +374,7 @@ class Salvager {
         }
         if (!header_done) {
           header_done = true;
-          if (!StartsLikeATransaction(payload)) {
+          if (!fmt::StartsWithMemoryHeader(payload)) {
             const std::size_t at = VendorWidth() + ToolWidth();
             const char version = at < payload.size() ? payload[at] : '\0';
             if (version == '1' || version == '2') {
@@ -430,7 +417,7 @@ class Salvager {
         std::string_view partial;
         if (!file.Get(f.payload_at, static_cast<std::size_t>(size - f.payload_at), &partial))
           return ReadFailed(file);
-        if (StartsLikeATransaction(partial)) {
+        if (fmt::StartsWithMemoryHeader(partial)) {
           const std::string copy(partial);
           const Rebuilt r = Rebuild(copy);
           std::string tail;
