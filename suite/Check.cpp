@@ -94,17 +94,8 @@ Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal
   std::int64_t interactions = 0;
   bool aborted = false;
   if (opened == SourceRecord::Opened::kYes) {
-    // The walk of no tool: every defect vekrecord reports, nothing else.
-    const ToolVariables none;
-    TransactionEditor editor(source.run(), none, /*build=*/false);
     try {
-      std::string_view block;
-      while (source.Next(&block)) {
-        editor.Process(block);
-        source.DiscardOutput();
-        InteractionCursor cursor(block);
-        for (InteractionFields f; cursor.Next(&f);) ++interactions;
-      }
+      source.ForEachInteraction([&](const InteractionFields&) { ++interactions; });
     } catch (const RunAborted&) {
       aborted = true;  // malformed beyond repair: said on the error output
     } catch (const std::bad_alloc&) {

@@ -65,47 +65,39 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
   const SourceRecord::Opened opened = source.Open();
   if (opened == SourceRecord::Opened::kYes) {
     g.record = true;
-    const ToolVariables none;
     const std::optional<std::string> text = o.text;
-    TransactionEditor editor(source.run(), none, /*build=*/false);
     try {
-      std::string_view block;
-      while (source.Next(&block)) {
-        editor.Process(block);
-        source.DiscardOutput();
-        InteractionCursor cursor(block);
-        for (InteractionFields f; cursor.Next(&f);) {
-          if (!Selected(o, text, f)) continue;
-          ++g.matches;
-          if (o.list_records) {
-            if (!g.matched) {
-              if (o.json) {
-                g.out += "{\"kind\":\"record\",";
-                textform::AppendJsonText(&g.out, "record", found.path);
-                g.out += "}\n";
-              } else {
-                AppendField(&g.out, found.path, out_terminal);
-                g.out += '\n';
-              }
+      source.ForEachInteraction([&](const InteractionFields& f) {
+        if (!Selected(o, text, f)) return;
+        ++g.matches;
+        if (o.list_records) {
+          if (!g.matched) {
+            if (o.json) {
+              g.out += "{\"kind\":\"record\",";
+              textform::AppendJsonText(&g.out, "record", found.path);
+              g.out += "}\n";
+            } else {
+              AppendField(&g.out, found.path, out_terminal);
+              g.out += '\n';
             }
-            g.matched = true;
-            continue;
           }
           g.matched = true;
-          if (o.json) {
-            AppendJsonMatch(&g.out, found.path, source.Transactions(), f);
-            continue;
-          }
-          AppendField(&g.out, found.path, out_terminal);
-          g.out += '\t';
-          AppendNumber(&g.out, source.Transactions());
-          for (const std::string_view field : {f.ident, f.path, f.event}) {
-            g.out += '\t';
-            AppendField(&g.out, UpToNul(field), out_terminal);
-          }
-          g.out += '\n';
+          return;
         }
-      }
+        g.matched = true;
+        if (o.json) {
+          AppendJsonMatch(&g.out, found.path, source.Transactions(), f);
+          return;
+        }
+        AppendField(&g.out, found.path, out_terminal);
+        g.out += '\t';
+        AppendNumber(&g.out, source.Transactions());
+        for (const std::string_view field : {f.ident, f.path, f.event}) {
+          g.out += '\t';
+          AppendField(&g.out, UpToNul(field), out_terminal);
+        }
+        g.out += '\n';
+      });
     } catch (const RunAborted&) {
       // Malformed beyond repair: said on the error output; the outcome is
       // failed, as for vekrecord.

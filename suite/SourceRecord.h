@@ -13,11 +13,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "engine/TransactionEditor.h"
 #include "platform/VEKMarshal.h"
 #include "platform/VEKOutput.h"
 #include "record/VEKRecordStream.h"
 #include "run/Run.h"
+#include "suite/InteractionCursor.h"
 
 namespace vek::suite {
 
@@ -39,6 +42,24 @@ class SourceRecord {
   // False at the end of the record (its clean end, an end marker, or damage,
   // which is then reported).
   bool Next(std::string_view* block);
+
+  // Reads the transaction blocks to the end through the walk of no tool, so
+  // that every defect vekrecord reports goes to run(), and hands each
+  // interaction to f(const InteractionFields&). What the walk throws
+  // (RunAborted for a record malformed beyond repair, std::bad_alloc) is
+  // the caller's.
+  template <class F>
+  void ForEachInteraction(F&& f) {
+    const ToolVariables none;
+    TransactionEditor editor(run_, none, /*build=*/false);
+    std::string_view block;
+    while (Next(&block)) {
+      editor.Process(block);
+      DiscardOutput();
+      InteractionCursor cursor(block);
+      for (InteractionFields i; cursor.Next(&i);) f(std::as_const(i));
+    }
+  }
 
   // After the end: the damage the record ended on, or null.
   const VEKArchiveDamage* Damage() const;
