@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <functional>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -415,6 +417,16 @@ void DamageMessages(const Indexed& x, char side, std::vector<std::pair<char, std
   for (const std::string& d : x.defects) said->push_back({side, d});
 }
 
+// The two records are indexed at once when they hold enough for a thread of
+// its own to pay for starting it (a small record reads in less time).
+bool WorthASecondThread(const std::string& a, const std::string& b) {
+  constexpr std::uintmax_t kEnough = std::uintmax_t{1} << 20;
+  std::error_code ea, eb;
+  const std::uintmax_t size_a = std::filesystem::file_size(a, ea);
+  const std::uintmax_t size_b = std::filesystem::file_size(b, eb);
+  return !ea && !eb && size_a >= kEnough && size_b >= kEnough;
+}
+
 }  // namespace
 
 int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& options,
@@ -422,10 +434,13 @@ int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& o
   const bool err_terminal = err.IsTerminal();
 
   Indexed x, y;
-  {
+  if (WorthASecondThread(a, b)) {
     std::thread other([&] { y = IndexRecord(b, options.by_path); });
     x = IndexRecord(a, options.by_path);
     other.join();
+  } else {
+    x = IndexRecord(a, options.by_path);
+    y = IndexRecord(b, options.by_path);
   }
   std::string messages;
   const bool readable_a = Readable(x, &messages, err_terminal);
