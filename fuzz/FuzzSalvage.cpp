@@ -14,8 +14,6 @@
 #include <iterator>
 #include <string>
 
-#include "engine/ToolVariables.h"
-#include "engine/TransactionEditor.h"
 #include "fuzz/FuzzScratch.h"
 #include "fuzz/FuzzTargets.h"
 #include "platform/VEKOutput.h"
@@ -38,14 +36,8 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 bool ReadsClean(const std::string& path) {
   vek::suite::SourceRecord source(path);
   if (source.Open() != vek::suite::SourceRecord::Opened::kYes) return false;
-  const vek::ToolVariables none;
-  vek::TransactionEditor editor(source.run(), none, /*build=*/false);
   try {
-    std::string_view block;
-    while (source.Next(&block)) {
-      editor.Process(block);
-      source.DiscardOutput();
-    }
+    source.ForEachInteraction([](const vek::suite::InteractionFields&) {});
   } catch (const vek::RunAborted&) {
     return false;
   }
