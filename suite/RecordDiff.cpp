@@ -1,6 +1,5 @@
 #include "suite/RecordDiff.h"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +16,7 @@
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
+#include "platform/VEKCrc32.h"
 #include "platform/VEKInputFile.h"
 #include "platform/VEKOutput.h"
 #include "platform/VEKString.h"
@@ -184,14 +184,7 @@ class Reread {
         1 + used + length + fmt::kCrcSize != item_.size())
       return false;
     const std::size_t framed = 1 + used + length;
-    std::uint32_t crc = 0;
-    for (std::size_t done = 0; done < framed;) {
-      const auto n = static_cast<uInt>(std::min<std::size_t>(framed - done, 1u << 30));
-      crc = static_cast<std::uint32_t>(
-          crc32(crc, reinterpret_cast<const Bytef*>(begin + done), n));
-      done += n;
-    }
-    if (crc != DecodeFixed32(begin + framed)) return false;
+    if (Crc32(0, begin, framed) != DecodeFixed32(begin + framed)) return false;
     BlockInteractions walk(std::string_view(begin + 1 + used, length));
     BlocInteraction f;
     while (walk.Next(&f)) list_.push_back(f);
