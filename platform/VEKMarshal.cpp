@@ -679,6 +679,15 @@ int VEKMarshal::WriteFileItem(std::uint8_t code, std::string_view payload,
   return 0;
 }
 
+std::uint32_t VEKMarshal::FileItemCrc(std::uint8_t code, std::string_view payload) {
+  char head[1 + fmt::kMaxVarintBytes];
+  head[0] = static_cast<char>(code);
+  const std::size_t length_size = vek::VarintLength(static_cast<std::uint32_t>(
+      std::min<std::size_t>(payload.size(), fmt::kMaxItemLength)));
+  vek::EncodeVarint32Padded(head + 1, static_cast<std::uint32_t>(payload.size()), length_size);
+  return Crc(Crc(0, head, 1 + length_size), payload.data(), payload.size());
+}
+
 int VEKMarshal::Write(const char* data, int n) {
   if (n < 0) {
     status_ = 1;
