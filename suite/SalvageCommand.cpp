@@ -23,10 +23,14 @@ class SalvageCommand : public Command {
     app.add_option("OUT", target_, "the new record; nothing of that name may exist")
         ->required()
         ->type_name("");
+    app.add_flag("--keep-unverified", options_.keep_unverified,
+                 "keep the whole interactions of a last block cut short, which no checksum "
+                 "verifies (said so)");
     app.footer(
         "Writes a valid record of all that can still be read: after a damaged block the\n"
-        "reading goes on at the next block that holds. Each range lost is said on\n"
-        "standard error.\n"
+        "reading goes on at the next block that holds. Only blocks whose checksum holds\n"
+        "are kept: what a last block cut short seems to hold is said, and kept only with\n"
+        "--keep-unverified. Each range lost is said on standard error.\n"
         "Exit status: 0 nothing was lost; 1 nothing could be read (nothing is written),\n"
         "or OUT could not be written; 2 OUT exists; 3 something was lost or repaired.");
   }
@@ -40,7 +44,7 @@ class SalvageCommand : public Command {
     std::string source, error;
     int status = 0;
     if (!FindOneRecord(source_, &source, &error, &status)) return Fail(status, source_, error);
-    const SalvageResult r = SalvageRecord(source, &target_);
+    const SalvageResult r = SalvageRecord(source, &target_, options_);
     OutputBuffer& err = StandardError();
     std::string said;
     for (const std::string& m : r.messages) AppendMessage(&said, source, m, err.IsTerminal());
@@ -56,6 +60,7 @@ class SalvageCommand : public Command {
   }
 
   std::string source_, target_;
+  SalvageOptions options_;
 };
 
 }  // namespace
