@@ -137,6 +137,7 @@ TEST(TerminalText, C1ControlsAreEscapedOnATerminalInEveryForm) {
                              {CharItem("val" + csi + "31m"), CharItem("raw\x9b" "5m")}},
                             {"I2", "Main/OK", "Click", {}}}});
   WriteRecord(dir / "other.rec", {{{"I" + csi + "1", "Main/OK", "Click", {}}}});
+  WriteFile(dir / "bad.jsonl", "{\"kind\":\"header\"}\n{\"kind\":\"interaction\",\"x" + csi + "y\":1}\n");
 
   const std::string vekrec = VekrecPath();
   const std::string vekrecord = VekrecordPath();
@@ -159,6 +160,7 @@ TEST(TerminalText, C1ControlsAreEscapedOnATerminalInEveryForm) {
       {{vekrec, "check", name}, false, {"c1\\xc2\\x9bx.rec\tok"}},
       {{vekrec, "diff", name, "other.rec"}, false, {"I\\xc2\\x9b1"}},
       {{vekrec, "dump", "--json", name}, false, {"I\\u009b1"}},
+      {{vekrec, "build", "--json", "bad.jsonl", "bad.rec"}, false, {"unknown key \"x?y\""}},
   };
   for (const Form& f : forms) {
     SCOPED_TRACE(f.argv[1]);

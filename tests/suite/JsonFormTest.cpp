@@ -231,6 +231,8 @@ TEST(JsonForm, RefusedInput) {
       {"two headers", header + header, "2: a record has one header line"},
       {"unknown key", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","extra":1})" "\n",
        "2: unknown key \"extra\""},
+      {"controls in a key", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","a\u001bb\u009bc":1})" "\n",
+       "2: unknown key \"a?b?c\"\n"},
       {"key twice", header + R"({"kind":"interaction","transaction":1,"ident":"I","ident":"J","path":"P","event":"E"})" "\n",
        "2: the key \"ident\" is given twice"},
       {"key of another kind", header + R"({"kind":"block","transaction":1,"hex":"00","ident":"I"})" "\n",
