@@ -50,6 +50,9 @@ class ChangeLines : public ChangeObserver {
         *out_ += '\t';
         break;
       case ChangeNote::kDelete: *out_ += "\tdeleted\t"; break;
+      case ChangeNote::kInsert:
+        *out_ += n.position < 0 ? "\tinserted before\t" : "\tinserted after\t";
+        break;
     }
     AppendField(out_, UpToNul(n.old_text), terminal_);
     *out_ += '\t';
