@@ -112,6 +112,12 @@ class ChangeLines : public ChangeObserver {
         j["field"] = "deleted";
         j["path"] = old_text;
         break;
+      case ChangeNote::kInsert:
+        j["field"] = "inserted";
+        j["where"] = n.position < 0 ? "before" : "after";
+        j["anchor"] = old_text;
+        j["path"] = new_text;
+        break;
     }
     *out_ += JsonLine(j);
   }
