@@ -101,9 +101,10 @@ enum class Walk {
   kRefused,  // a change was refused (its error printed)
 };
 
-// Walks the batch's blocks with an editor over run; for each block, put
-// hears what it becomes in the target: put(i, editor), the editor's
-// Unchanged() and Block() telling. Without put, nothing is built.
+// Walks the batch's blocks with an editor over run. With build, the editor
+// makes the block each transaction becomes and put(i, editor) hears of it
+// after block i (the editor's Unchanged() and Block() tell what it is);
+// without, nothing is built and put is not called.
 template <typename Put>
 Walk WalkBatch(vek::Run& run, const vek::ToolVariables& tool, const Batch& b, bool build,
                bool* matched, Put put) {
