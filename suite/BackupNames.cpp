@@ -100,23 +100,13 @@ bool IsApplyTemporaryName(std::string_view name) {
 const char kBackupControlWords[] = "none off simple never numbered t existing nil";
 
 bool ParseBackupControl(std::string_view word, BackupControl* control) {
-  if (word.empty()) return false;
-  const ControlWord* found = nullptr;
   for (const ControlWord& w : kWords) {
-    const std::string_view name = w.word;
-    if (name == word) {
+    if (word == w.word) {
       *control = w.control;
       return true;
     }
-    if (name.substr(0, word.size()) == word) {
-      // A shortened word must lead to one control (under any of its words).
-      if (found != nullptr && found->control != w.control) return false;
-      found = &w;
-    }
   }
-  if (found == nullptr) return false;
-  *control = found->control;
-  return true;
+  return false;
 }
 
 bool ResolveBackupPolicy(const BackupWords& words, BackupPolicy* policy, std::string* error) {
@@ -136,7 +126,8 @@ bool ResolveBackupPolicy(const BackupWords& words, BackupPolicy* policy, std::st
       if (what == "--backup")
         *error = "--backup takes a CONTROL (" + std::string(kBackupControlWords) +
                  "), not a suffix: " + control + "; for backups named NAME" + control +
-                 " give --suffix " + control;
+                 " give --suffix " + control +
+                 " (--backup without CONTROL goes before another option or after the paths)";
       else
         *error = "VERSION_CONTROL names no backup control (" + std::string(kBackupControlWords) +
                  "): " + control;

@@ -9,8 +9,9 @@
 //   existing, nil    numbered when NAME has numbered backups, else simple
 // and, without --backup, kFirst: NAME + SUFFIX is made when there is none,
 // and one from an earlier run is left as it is, so that the record as it
-// was before the first edit stays at hand. A word may be cut short where it
-// stays the start of one control only ("num" for numbered).
+// was before the first edit stays at hand. The words are taken whole, not
+// cut short: "--backup WORD" also takes WORD as its CONTROL, and a path
+// there must not be taken for one.
 //
 // SUFFIX is "~" unless --suffix gives another; only where --backup is given
 // without CONTROL are VERSION_CONTROL (the control) and
@@ -44,7 +45,7 @@ struct BackupWords {
 // The words the controls take, for the help and for completion.
 extern const char kBackupControlWords[];
 
-// The control a word names; false when it names none (or more than one).
+// The control a word names; false when it names none.
 bool ParseBackupControl(std::string_view word, BackupControl* control);
 
 // The policy of the command line and the environment; false with *error

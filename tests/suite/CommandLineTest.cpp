@@ -46,9 +46,9 @@ TEST(CommandLine, RefusedLinesNameWhatIsWrong) {
        {"apply", "-e", "-Delete I1", "--in-place", "--backup", ".orig", "a.rec"},
        "vekrec apply: --backup takes a CONTROL (none off simple never numbered t existing nil), "
        "not a suffix: .orig; for backups named NAME.orig give --suffix .orig"},
-      {"a control cut short to two",
-       {"apply", "-e", "-Delete I1", "--in-place", "--backup=n", "a.rec"},
-       "--backup takes a CONTROL"},
+      {"a path taken for CONTROL",
+       {"apply", "-e", "-Delete I1", "--in-place", "--backup", "records"},
+       "(--backup without CONTROL goes before another option or after the paths)"},
       {"empty suffix",
        {"apply", "-e", "-Delete I1", "--in-place", "--suffix", "", "a.rec"},
        "--suffix takes a suffix of the file name, not empty, without '/'"},

@@ -304,10 +304,12 @@ TEST(SuiteTree, InPlaceReplacesOnlyWhatChanged) {
                            "kept as it is"),
             std::string::npos)
       << again.err;
-  EXPECT_NE(again.out.find("# backups\tmade 0\treplaced 0\tkept 4\tnone 0\n"), std::string::npos)
+  // d.rec's "Main/Window" is a first change: its backup is made now.
+  EXPECT_NE(again.out.find("# backups\tmade 1\treplaced 0\tkept 4\tnone 0\n"), std::string::npos)
       << again.out;
   const TreeState second = Snapshot(dir / "suite");
-  EXPECT_EQ(second.size(), after.size());
+  EXPECT_EQ(second.size(), after.size() + 1);
+  EXPECT_EQ(second.at("b/deep/d.rec~").bytes, before.at("b/deep/d.rec").bytes);
   for (const char* changed : {"a.rec", "b/c.rec", "login.rec/capture.rec", "z.dat"})
     EXPECT_EQ(second.at(std::string(changed) + "~").bytes, before.at(changed).bytes) << changed;
 
