@@ -188,6 +188,13 @@ class Applier {
     const FoundPath& found = inputs_.paths[i];
     Applied a;
     a.changes.assign(o_.edits.size(), 0);
+    if (found.blocks_follow) {
+      // Damaged: nothing of it can be read as it is.
+      a.outcome = Outcome::kDefects;
+      Message(&a, found.path, NotRecordMessage(found));
+      Message(&a, found.path, o_.mode == Mode::kOut ? "not written" : "left untouched");
+      return a;
+    }
     if (found.kind != FoundPath::kRecord) {
       a.kind = Applied::kNotRead;
       a.outcome = Outcome::kFailed;

@@ -97,6 +97,12 @@ ScanRules DefaultScanRules() {
   return rules;
 }
 
+std::string NotRecordMessage(const FoundPath& found) {
+  if (!found.blocks_follow) return "not a record file";
+  return std::string("damaged: ") + kDestroyedStart +
+         ", but blocks that hold follow it: vekrec salvage recovers them";
+}
+
 bool HasBlocksAfterDestroyedStart(const std::string& path) {
   VEKInputFile input;
   std::string error;

@@ -56,6 +56,13 @@ ScanRules DefaultScanRules();
 std::vector<FoundPath> FindRecords(const std::vector<std::string>& paths,
                                    const ScanRules& rules = DefaultScanRules());
 
+// What a command says of a kNotRecord path: "not a record file", or for
+// one with blocks_follow that it is damaged, its file header destroyed.
+std::string NotRecordMessage(const FoundPath& found);
+
+// The damage of a kNotRecord path with blocks_follow, as check reports it.
+constexpr const char* kDestroyedStart = "the file header is destroyed";
+
 // True when a file that does not begin with the file header holds a
 // transaction block that holds (suite/Resync.h) after its start.
 bool HasBlocksAfterDestroyedStart(const std::string& path);

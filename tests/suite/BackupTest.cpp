@@ -199,3 +199,93 @@ TEST(Backups, ApplyKeepsTheHeaderBlockByteForByte) {
 
 }  // namespace
 }  // namespace vektest
+
+namespace vektest {
+namespace {
+
+// In one folder: a clean record, an empty .rec, a .rec of random bytes, a
+// capture.rec of another format, a record whose first 20 bytes were
+// overwritten, one whose header block fails its checksum, and a file of
+// random bytes without the .rec name.
+void WriteBrokenStarts(const ScratchDir& dir) {
+  fs::create_directories(dir / "s/other.rec");
+  WriteSmallRecord(dir / "s/a.rec");
+  WriteFile(dir / "s/empty.rec", "");
+  std::string noise;
+  unsigned state = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    state = state * 1103515245u + 12345u;
+    noise.push_back(static_cast<char>(state >> 16));
+  }
+  WriteFile(dir / "s/noise.rec", noise);
+  WriteFile(dir / "s/noise.dat", noise);
+  WriteFile(dir / "s/other.rec/capture.rec", "<?xml version=\"1.0\"?>\n<Record/>\n");
+  RecordBuilder r;
+  r.Header()
+      .Transaction({{"I1", "Main/Dialog/OK", "Click", {IntItem(1)}}})
+      .Transaction({{"I2", "Main/Dialog/OK", "Click", {}}, {"I3", "Main/Dialog/No", "Click", {}}});
+  std::string bytes = r.Bytes();
+  WriteFile(dir / "s/header.rec", std::string(20, '\0') + bytes.substr(20));
+  bytes[r.ItemOffsets()[0] + 30] ^= 0x01;  // inside the header block
+  WriteFile(dir / "s/block1.rec", bytes);
+}
+
+TEST(BrokenStarts, NoRecordNamedRecIsPassedOver) {
+  ScratchDir dir;
+  WriteBrokenStarts(dir);
+  const RunResult check = RunVekrec({"check", "s"}, dir.path());
+  EXPECT_EQ(check.status, 1) << check.err;
+  const std::vector<std::string> lines = Lines(check.out);
+  const std::vector<std::string> expected = {
+      "s/a.rec\tok\t1\t2",
+      "s/block1.rec\tdamaged\t0\t0\t1\t8\tchecksum mismatch\tsalvage would keep 2 transactions, 3 "
+      "interactions",
+      "s/empty.rec\tnot-a-record",
+      "s/header.rec\tdamaged\t0\t0\t1\t0\tthe file header is destroyed\tsalvage would keep 2 "
+      "transactions, 3 interactions",
+      "s/noise.rec\tnot-a-record",
+      "s/other.rec/capture.rec\tnot-a-record",
+      "# records 3\tok 1\tdamaged 2\tdefects 0\tnot-a-record 3",
+  };
+  EXPECT_EQ(lines, expected) << check.err;
+  EXPECT_NE(check.err.find("vekrec: s/header.rec: damaged: the file header is destroyed"),
+            std::string::npos)
+      << check.err;
+  EXPECT_EQ(check.err.find("noise.dat"), std::string::npos) << check.err;
+
+  // Without the files that are not records, the damage alone: status 3.
+  const RunResult damaged = RunVekrec({"check", "--exclude", "empty.rec", "--exclude", "noise.rec",
+                                       "--exclude", "other.rec", "s"},
+                                      dir.path());
+  EXPECT_EQ(damaged.status, 3) << damaged.err;
+
+  // The other commands say so of each.
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+  } rows[] = {
+      {{"grep", "OK", "s"}, 1},
+      {{"stats", "s"}, 1},
+      {{"apply", "-e", "-ChangeSubPath Dialog Window", "--dry-run", "s"}, 1},
+      {{"grep", "OK", "s/header.rec", "s/a.rec"}, 3},
+      {{"apply", "-e", "-ChangeSubPath Dialog Window", "--in-place", "s/header.rec"}, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0] + " " + row.args[row.args.size() - 1]);
+    const RunResult r = RunVekrec(row.args, dir.path());
+    EXPECT_EQ(r.status, row.status) << r.err;
+    for (const char* name : {"empty.rec", "noise.rec", "other.rec/capture.rec"}) {
+      if (row.status != 1) break;
+      EXPECT_NE(r.err.find("vekrec: s/" + std::string(name) + ": not a record file"),
+                std::string::npos)
+          << r.err;
+    }
+    EXPECT_NE(r.err.find("vekrec: s/header.rec: damaged: the file header is destroyed"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("noise.dat"), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace vektest
