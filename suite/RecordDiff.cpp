@@ -430,7 +430,7 @@ bool WorthASecondThread(const std::string& a, const std::string& b) {
 }  // namespace
 
 int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& options,
-                OutputBuffer& out, OutputBuffer& err) {
+                OutputBuffer& out, OutputBuffer& err, DiffCounts* counts) {
   const bool err_terminal = err.IsTerminal();
 
   Indexed x, y;
@@ -472,6 +472,7 @@ int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& o
     err.text().append(line);
   } else {
     const DiffCounts& c = differ.counts();
+    if (counts != nullptr) *counts = c;
     if (!damage.empty())
       status = 3;
     else if (c.changed + c.removed + c.added + c.header != 0)
