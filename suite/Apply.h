@@ -19,6 +19,8 @@
 // "# edit K  EDIT  changes N" for each edit, and with kInPlace
 // "# backups  made N  replaced N  kept N  none N" (a backup from an earlier
 // run that was kept as it is, or replaced, is said on standard error too).
+// With json, the same as JSON Lines: a "change" object a change, then a
+// "summary" (docs/json-output.md), with kInPlace its "backups".
 //
 // A new record keeps its source's header block byte for byte (its capture
 // date included); only its transactions change.
@@ -47,6 +49,7 @@ struct ApplyOptions {
   Mode mode = Mode::kDryRun;
   std::string out_folder;            // kOut
   BackupPolicy backup;               // kInPlace
+  bool json = false;                 // JSON Lines (docs/json-output.md)
 };
 
 int RunApply(const ApplyOptions& options, const Inputs& inputs);

@@ -68,6 +68,7 @@ class ApplyCommand : public Command {
                        "with --in-place: the simple backup is NAME + SUFFIX (default ~)")
             ->type_name("SUFFIX");
     app.add_flag("--dry-run", dry_run_, "write nothing; print what would change");
+    app.add_flag("--json", options_.json, "the changes and the summary as JSON Lines");
     inputs_.Define(app);
     app.footer(
         "Exit status: 0 done; 1 a record could not be edited or written, or a path cannot\n"

@@ -361,6 +361,9 @@ class Compiler {
  public:
   Compiler(std::string input_name, std::string out_path, RecordWriter* writer)
       : input_name_(std::move(input_name)), out_path_(std::move(out_path)), writer_(writer) {}
+  // A compiler of interaction lines alone, each into a bloc of *blocs.
+  Compiler(std::string input_name, std::vector<std::string>* blocs)
+      : input_name_(std::move(input_name)), writer_(nullptr), blocs_(blocs) {}
 
   bool Run(std::istream& in) {
     LineReader lines(in);
@@ -381,6 +384,7 @@ class Compiler {
       result_.message = input_name_ + ": read error";
       return false;
     }
+    if (blocs_ != nullptr) return true;
     if (!header_seen_) {
       line_number_ = std::max<std::size_t>(line_number_, 1);
       return Error("no header line: the first line is {\"kind\":\"header\", ...}");
@@ -511,6 +515,11 @@ class Compiler {
       for (unsigned k = 0; k < static_cast<unsigned>(Key::kCount); ++k)
         if ((other & (std::uint32_t{1} << k)) != 0)
           return Error(WithArticle(row_->name) + " line has no key " + Quote(kKeyNames[k]));
+    }
+    if (blocs_ != nullptr) {
+      if (row_->kind != Kind::kInteraction)
+        return Error("only interaction lines go here, not " + WithArticle(row_->name) + " line");
+      return InteractionBloc();
     }
     if (!header_seen_) {
       if (row_->kind != Kind::kHeader)
@@ -684,6 +693,41 @@ class Compiler {
     return true;
   }
 
+  // An interaction line on its own, into a bloc of blocs_: its transaction
+  // number, if any, is not looked at.
+  bool InteractionBloc() {
+    std::string_view ident, path, event;
+    if (!TakeText(Key::kIdent, Key::kIdentHex, &decoded_[0], &ident) ||
+        !TakeText(Key::kPath, Key::kPathHex, &decoded_[1], &path) ||
+        !TakeText(Key::kEvent, Key::kEventHex, &decoded_[2], &event))
+      return false;
+    if (ident.empty() || path.empty() || event.empty())
+      return Error("an interaction's ident, path and event are never empty");
+    if (ident.starts_with(kEndIdent))
+      return Error("the ident " + Quote(ident) +
+                   " would read as the end of its transaction (it begins with CEOB)");
+    bloc_.assign("\x4D\x01", 2);
+    AddItem(fmt::kChar, ident);
+    AddItem(fmt::kChar, path);
+    AddItem(fmt::kChar, event);
+    for (std::size_t i = 0; i < line_.data_count; ++i)
+      if (!DataItem(static_cast<int>(i + 1), line_.data[i])) return false;
+    if (bloc_.size() > fmt::kMaxItemLength) return Error("the interaction is too large");
+    blocs_->push_back(bloc_);
+    return true;
+  }
+
+  // An item of the bloc under construction.
+  void AddItem(std::uint8_t code, std::string_view payload) {
+    if (blocs_ == nullptr) {
+      writer_->AddItem(code, payload);
+      return;
+    }
+    bloc_.push_back(static_cast<char>(code));
+    PutVarint32(&bloc_, static_cast<std::uint32_t>(payload.size()));
+    bloc_.append(payload);
+  }
+
   bool DataItem(int num, const DataEntry& e) {
     const std::string where = "data item " + std::to_string(num) + ": ";
     auto fail = [&](const std::string& what) { return Error(where + what); };
@@ -734,7 +778,7 @@ class Compiler {
       if (!want(ItemKey::kHex, Scalar::kString)) return false;
       std::string error;
       if (!DecodeHex(e.Get(ItemKey::kHex).text, &payload_, &error)) return fail("\"hex\": " + error);
-      writer_->AddItem(code, payload_);
+      AddItem(code, payload_);
       return true;
     }
     const Scalar& v = e.Get(ItemKey::kValue);
@@ -742,7 +786,7 @@ class Compiler {
       case ValueKind::kText:
         if (v.type != Scalar::kString)
           return fail("the value of a CHAR is a string, not " + std::string(v.TypeName()));
-        writer_->AddItem(code, v.text);
+        AddItem(code, v.text);
         return true;
       case ValueKind::kBytes:
         return fail("a UCHAR gives its bytes in \"hex\"");
@@ -757,7 +801,7 @@ class Compiler {
       return fail("\"value\": " + Quote(v.text) + " is not " + (vowel ? "an " : "a ") +
                   std::string(name) + " (" + ValueRule(*type) + ")");
     }
-    writer_->AddItem(code, payload_);
+    AddItem(code, payload_);
     return true;
   }
 
@@ -828,9 +872,19 @@ class Compiler {
   // Scratch kept from line to line: decoded texts, a payload.
   std::string decoded_[3];
   std::string payload_;
+  std::vector<std::string>* blocs_ = nullptr;
+  std::string bloc_;
 };
 
 }  // namespace
+
+bool ReadInteractionBlocs(std::istream& in, const std::string& input_name,
+                          std::vector<std::string>* blocs, std::string* message) {
+  Compiler compiler(input_name, blocs);
+  if (compiler.Run(in)) return true;
+  *message = compiler.result().message;
+  return false;
+}
 
 CompileResult CompileRecordJson(std::istream& in, const std::string& input_name,
                                 const char* out_path) {
