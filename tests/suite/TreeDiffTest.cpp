@@ -32,7 +32,7 @@ const Interaction kCancel{"I3", "Main/Dialog/Cancel", "Click", {}};
 
 // a/ and b/: the same, changed (one interaction's data, one added), only in
 // a, only in b, a changed record below a folder, a record folder, and in b
-// a backup that is passed over.
+// backups that are passed over.
 void WriteTrees(const ScratchDir& dir) {
   for (const char* side : {"a", "b"}) {
     fs::create_directories(dir / (std::string(side) + "/sub/login.rec"));
@@ -43,6 +43,7 @@ void WriteTrees(const ScratchDir& dir) {
   WriteOne(dir / "b/changed.rec",
            {{"I1", "Main/Dialog/OK", "Click", {IntItem(2)}}, kName, kCancel});
   WriteOne(dir / "b/changed.rec~", {kOk});
+  WriteOne(dir / "b/sub/login.rec/capture.rec~", {kName});  // the folder still holds one record
   WriteOne(dir / "a/removed.rec", {kOk});
   WriteOne(dir / "b/added.rec", {kOk});
   WriteOne(dir / "a/sub/deep.rec", {kOk, kName});
