@@ -26,6 +26,7 @@ import jsonschema
 CASES = [
     ("check", ["check", "--json", "suite", "notes.txt", "-"], "lines", "check", "session.rec"),
     ("check folder", ["check", "--json", "suite/folder.rec"], "lines", "check", None),
+    ("check broken starts", ["check", "--json", "broken"], "lines", "check", None),
     ("grep", ["grep", "--json", "", "suite"], "lines", "grep", None),
     ("grep -l", ["grep", "-l", "--json", "Dialog", "suite"], "lines", "grep", None),
     ("grep -c", ["grep", "-c", "--json", "--path-glob", "**/CustomerDialog/**", "suite"], "lines", "grep",
@@ -85,6 +86,11 @@ def make_suite(work, examples):
     (suite / "folder.rec").mkdir()
     shutil.copy(examples / "search.rec", suite / "folder.rec" / "capture.rec")
     (work / "notes.txt").write_text("not a record\n")
+    # .rec files that do not begin as records: empty, and one whose start
+    # was overwritten.
+    (work / "broken").mkdir()
+    (work / "broken" / "empty.rec").write_bytes(b"")
+    (work / "broken" / "start.rec").write_bytes(bytes(20) + data[20:])
     (work / "inplace").mkdir()
     for name in ("session.rec", "search.rec"):
         shutil.copy(examples / name, work / "inplace" / name)
