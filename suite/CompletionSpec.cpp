@@ -75,6 +75,7 @@ CompletionOption DescribeOption(const CLI::Option& o) {
   option.takes_value = o.get_expected_max() > 0 && o.get_type_size_max() > 0;
   if (!option.takes_value) return option;
   option.value_optional = o.get_expected_min() == 0;
+  option.value_attached = true;  // CLI11 reads -j4 as -j 4
   option.repeats = o.get_items_expected_max() > 1;
   const std::string type_name = o.get_type_name();
   option.value_name = Split(type_name, ':').front();

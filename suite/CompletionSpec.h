@@ -29,6 +29,7 @@ struct CompletionOption {
   std::string help;                // one line
   bool takes_value = false;        // a value follows (as the next word, or after '=')
   bool value_optional = false;     // ... only after '=' (--opt[=VALUE])
+  bool value_attached = false;     // a one-letter option's value may follow it: -j4
   bool repeats = false;            // may be given more than once
   std::string value_name;          // "N", "FILE", "ident|path"
   ValueKind value = ValueKind::kNothing;

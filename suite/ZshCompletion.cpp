@@ -57,8 +57,10 @@ void WriteSpecs(std::ostringstream& s, const CompletionCommand& c, const Complet
         const bool long_name = name.rfind("--", 0) == 0;
         if (o.value_optional)
           text += "=-";
-        else
-          text += long_name ? "=" : "+";
+        else if (long_name)
+          text += "=";
+        else if (o.value_attached)
+          text += "+";
       }
       text += "[" + ArgumentsText(o.help) + "]";
       if (o.takes_value) text += Action(o.value, o.words, o.value_name, spec);
