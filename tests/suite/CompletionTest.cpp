@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adapter/OptionTable.h"
@@ -260,6 +263,70 @@ TEST(Completion, ZshParsesItsScripts) {
   for (const char* file : {"_vekrec", "_vekrecord"}) {
     RunResult run = RunProgram({"zsh", "-n", Script("zsh", file)});
     EXPECT_EQ(run.status, 0) << file << "\n" << run.err;
+  }
+}
+
+// zsh completes only inside its line editor: an interactive zsh in a tmux
+// session of its own loads the scripts with compinit, is sent the line and
+// a Tab, and its screen must show the offers.
+TEST(Completion, ZshOffersWhatTheCommandLineTakes) {
+  if (FindProgram("zsh").empty() || FindProgram("tmux").empty())
+    GTEST_SKIP() << "no zsh or no tmux (./setup test installs them)";
+  ScratchDir dir;
+  MakeFiles(dir);
+  vektest::WriteFile(dir / ".zshrc", "fpath=(" + Quoted(BuildPath("completion/zsh")) +
+                                         " $fpath)\n"
+                                         "autoload -Uz compinit && compinit -u -d " +
+                                         Quoted(dir / "zcompdump") + "\n"
+                                         "PS1='ready> '\n");
+  const std::string socket = dir / "tmux.socket";
+  auto tmux = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"tmux", "-f", "/dev/null", "-S", socket});
+    return RunProgram(args, dir.path());
+  };
+  // The server is ended however the test ends.
+  struct Server {
+    std::function<RunResult(std::vector<std::string>)> tmux;
+    ~Server() { tmux({"kill-server"}); }
+  } server{tmux};
+  // Polls the screen of session until it shows every text of want (or 20
+  // seconds pass).
+  auto screen_shows = [&](const std::string& session, const std::vector<std::string>& want) {
+    std::string screen;
+    for (int i = 0; i < 200; ++i) {
+      screen = tmux({"capture-pane", "-p", "-t", session}).out;
+      bool all = true;
+      for (const std::string& w : want) all = all && screen.find(w) != std::string::npos;
+      if (all) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "the screen does not show what was expected:\n" << screen;
+  };
+  struct Row {
+    const char* line;
+    std::vector<std::string> shows;
+  };
+  const Row rows[] = {
+      {"vekrec ap", {"ready> vekrec apply"}},
+      {"vekrec apply --in", {"ready> vekrec apply --in-place"}},
+      {"vekrec diff --by ", {"ident", "path"}},
+      {"vekrecord -Change", {"-ChangePath", "-ChangeSubPath", "-ChangeData", "-ChangeEvent",
+                             "-ChangeDataString"}},
+      {"vekrec dump ses", {"ready> vekrec dump session.rec"}},
+      {"vekrecord -s sea", {"ready> vekrecord -s search.rec"}},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    const std::string session = "row" + std::to_string(++n);
+    RunResult started = tmux({"new-session", "-d", "-s", session, "-x", "160", "-y", "40", "env",
+                              "ZDOTDIR=" + dir.path(), "zsh", "-i"});
+    ASSERT_EQ(started.status, 0) << started.err;
+    screen_shows(session, {"ready>"});
+    tmux({"send-keys", "-t", session, "-l", r.line});
+    tmux({"send-keys", "-t", session, "Tab"});
+    screen_shows(session, r.shows);
+    tmux({"kill-session", "-t", session});
   }
 }
 
