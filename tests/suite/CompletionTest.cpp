@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -14,7 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "adapter/OptionTable.h"
+#include "suite/CompletionSpec.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestUtil.h"
 
@@ -126,6 +130,69 @@ TEST(Completion, BashOffersWhatTheCommandLineTakes) {
       EXPECT_EQ(BashOffers(c.words, helpers, dir.path()), c.offers);
     }
   }
+}
+
+// What the walk of CLI11's tree reads from an option: whether it takes a
+// value, and the words, files or folders that complete it.
+TEST(Completion, ValuesAreReadFromTheOptions) {
+  using vek::suite::ValueKind;
+  std::string text;
+  std::vector<std::string> list;
+  CLI::App program("test", "prog");
+  CLI::App* cmd = program.add_subcommand("cmd", "a command");
+  cmd->group("Commands");
+  bool flag = false;
+  cmd->add_flag("--flag", flag, "a flag");
+  cmd->add_option("--by", text, "by what")->type_name("ident|path");
+  cmd->add_option("--set", text, "one of a set")->check(CLI::IsMember({"red", "green"}));
+  cmd->add_option("--backup", text,
+                  "keep a copy, CONTROL one of: none off\n(no copy), simple (NAME~, once),\n"
+                  "numbered t (NAME.~N~). The default: existing.")
+      ->expected(0, 1)
+      ->type_name("[=CONTROL]");
+  cmd->add_option("--name", text, "a name, of one of the interactions");
+  cmd->add_option("-f,--from", text, "a file")->type_name("FILE");
+  cmd->add_option("--out", text, "a folder")->type_name("DIR");
+  cmd->add_option("-j", text, "a number")->type_name("N");
+  cmd->add_option("TEXT", text, "a text");
+  cmd->add_option("PATH", list, "paths");
+  CLI::App* hidden = program.add_subcommand("secret", "hidden");
+  hidden->group("");
+
+  const vek::suite::CompletionSpec spec = vek::suite::DescribeCommandLine(program);
+  ASSERT_EQ(spec.commands.size(), 1u);  // the hidden command is left out
+  const vek::suite::CompletionCommand& c = spec.commands[0];
+  struct Row {
+    const char* name;
+    bool takes_value;
+    ValueKind kind;
+    std::vector<std::string> words;
+  };
+  const Row rows[] = {
+      {"--flag", false, ValueKind::kNothing, {}},
+      {"--by", true, ValueKind::kWords, {"ident", "path"}},
+      {"--set", true, ValueKind::kWords, {"red", "green"}},
+      {"--backup", true, ValueKind::kWords, {"none", "off", "simple", "numbered", "t"}},
+      {"--name", true, ValueKind::kNothing, {}},
+      {"--from", true, ValueKind::kFile, {}},
+      {"--out", true, ValueKind::kDirectory, {}},
+      {"-j", true, ValueKind::kNothing, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto o = std::find_if(c.options.begin(), c.options.end(), [&](const auto& option) {
+      return std::find(option.names.begin(), option.names.end(), r.name) != option.names.end();
+    });
+    ASSERT_NE(o, c.options.end());
+    EXPECT_EQ(o->takes_value, r.takes_value);
+    EXPECT_EQ(o->value, r.kind);
+    EXPECT_EQ(o->words, r.words);
+  }
+  ASSERT_EQ(c.positionals.size(), 2u);
+  EXPECT_EQ(c.positionals[0].value, ValueKind::kNothing);  // TEXT
+  EXPECT_FALSE(c.positionals[0].repeats);
+  EXPECT_EQ(c.positionals[1].value, ValueKind::kFile);
+  EXPECT_TRUE(c.positionals[1].repeats);
 }
 
 // The options of the help text of vekrec or of one of its commands: the
