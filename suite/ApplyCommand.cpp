@@ -41,7 +41,8 @@ class ApplyCommand : public Command {
     app_ = &app;
     edit_option_ =
         app.add_option("-e,--edit", edit_texts_,
-                       "an edit, as on vekrecord's command line: \"-ChangePath OLD NEW\"")
+                       "an edit: \"-ChangePath OLD NEW\" as on vekrecord's command line, or "
+                       "selector words and an edit: \"--path P set-event E\"")
             ->type_name("EDIT")
             ->allow_extra_args(false);
     file_option_ = app.add_option("-f,--edits-from", edit_files_,
