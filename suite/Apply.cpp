@@ -421,7 +421,7 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
   std::string refusal;
   if (!Refusal(options, inputs, &targets, &refusal)) {
     std::string err;
-    err += "vekrec apply: ";
+    err += MessageHead() + ": ";
     AppendField(&err, refusal, StandardError().IsTerminal());
     err += "; nothing was written\n";
     StandardError().text().append(err);

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "suite/Command.h"
+#include "suite/SuiteOutput.h"
 #include "suite/Grep.h"
 #include "suite/InputOptions.h"
 
@@ -38,7 +39,7 @@ class GrepCommand : public Command {
     std::string error;
     int status = 0;
     if (!inputs_.Gather(&inputs, &error, &status)) {
-      std::fprintf(stderr, "vekrec grep: %s\n", error.c_str());
+      SayError("", error);
       return status;
     }
     return RunGrep(options_, inputs);

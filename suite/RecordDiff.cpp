@@ -479,7 +479,7 @@ int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& o
     writer->Finish(c, damage, status);
   }
   if (!out.Flush()) {
-    err.text().append("vekrec: standard output could not be written\n");
+    err.text().append(MessageHead() + ": standard output could not be written\n");
     status = 1;
   }
   err.Flush();

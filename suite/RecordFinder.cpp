@@ -5,6 +5,7 @@
 
 #include "platform/RecordFormat.h"
 #include "platform/VEKFolder.h"
+#include "platform/VEKStandardInput.h"
 
 namespace vek::suite {
 namespace {
@@ -60,7 +61,11 @@ std::vector<FoundPath> FindRecords(const std::vector<std::string>& paths) {
   std::vector<FoundPath> found;
   for (const std::string& path : paths) {
     std::string error;
-    switch (VEKGetPathKind(path.c_str(), /*follow=*/true, &error)) {
+    // "-": standard input, a record like a file named itself.
+    const VEKPathKind kind = VEKIsStandardInputName(path.c_str())
+                                 ? VEKPathKind::kFile
+                                 : VEKGetPathKind(path.c_str(), /*follow=*/true, &error);
+    switch (kind) {
       case VEKPathKind::kFolder: {
         std::vector<FoundPath> below;
         ScanFolder(path, &below);

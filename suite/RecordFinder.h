@@ -11,6 +11,7 @@
 // links are not followed (a link to a folder could lead back up the tree).
 // A path named itself is followed when it is a link; one that is not a
 // record file is reported as such, so that a typo does not go unnoticed.
+// "-" is standard input (platform/VEKStandardInput.h), printed as "-".
 #ifndef VEK_SUITE_RECORDFINDER_H_
 #define VEK_SUITE_RECORDFINDER_H_
 
