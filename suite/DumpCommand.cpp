@@ -11,6 +11,7 @@
 
 #include "suite/Command.h"
 #include "suite/OneRecord.h"
+#include "suite/RecordFinder.h"
 #include "suite/SuiteOutput.h"
 #include "textform/HtmlView.h"
 #include "textform/JsonLinesWriter.h"
@@ -60,6 +61,10 @@ class DumpCommand : public Command {
     std::string record, error;
     int status = 0;
     if (!FindOneRecord(in_, &record, &error, &status)) return Fail(status, in_, error);
+    if (!IsRecordFile(record, &error)) {
+      if (error.empty()) return Fail(1, record, NotRecordText(record));
+      return Fail(1, record, "cannot be read: " + error);
+    }
     const char* source = record.c_str();
     const textform::DumpResult r =
         json_   ? textform::DumpRecordJson(source, stdout)

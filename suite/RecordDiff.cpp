@@ -26,6 +26,7 @@
 #include "suite/DataValueText.h"
 #include "suite/DiffOutput.h"
 #include "suite/RecordBlocks.h"
+#include "suite/RecordFinder.h"
 #include "suite/SequenceAlign.h"
 #include "suite/SuiteOutput.h"
 #include "xml/HexText.h"
@@ -398,7 +399,7 @@ bool Readable(const Indexed& x, std::string* err, bool terminal) {
     case RecordBlocks::Opened::kYes:
       return true;
     case RecordBlocks::Opened::kNotRecord:
-      AppendMessage(err, x.path, "not a record file", terminal);
+      AppendMessage(err, x.path, NotRecordText(x.path), terminal);
       return false;
     case RecordBlocks::Opened::kNo:
       AppendMessage(err, x.path, "cannot be read: " + x.error, terminal);

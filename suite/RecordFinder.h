@@ -38,6 +38,11 @@ std::vector<FoundPath> FindRecords(const std::vector<std::string>& paths);
 // be read.
 bool IsRecordFile(const std::string& path, std::string* error);
 
+// What to say of a file that is not a record: "is not a record file (it
+// begins with 3C 3F 78 6D 6C 20 76 65 (<?xml ve); a record begins with 56 45
+// 4B 4D 53 48 01 4C (VEKMSH.L))".
+std::string NotRecordText(const std::string& path);
+
 }  // namespace vek::suite
 
 #endif  // VEK_SUITE_RECORDFINDER_H_

@@ -1,3 +1,4 @@
+#include "suite/RecordFinder.h"
 #include "suite/Salvage.h"
 
 #include <zlib.h>
@@ -225,7 +226,7 @@ class Salvager {
     if (!file.Get(0, fmt::kFileHeaderSize, &magic)) return Failed("cannot be read: " + file.Error());
     if (magic.size() != fmt::kFileHeaderSize ||
         std::memcmp(magic.data(), fmt::kFileMagic, fmt::kFileHeaderSize) != 0)
-      return Failed("not a record file");
+      return Failed(NotRecordText(source_));
     try {
       if (!Walk(file)) return Failed(error_);
     } catch (const std::bad_alloc&) {

@@ -292,7 +292,7 @@ TEST(JsonForm, RefusedInput) {
     WriteFile(dir / "in.jsonl", row.input);
     const RunResult r = RunVekrec({"build", "--json", "in.jsonl", "out.rec"}, dir.path());
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_EQ(r.err.rfind("vekrec: in.jsonl:" + std::string(row.message), 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("vekrec build: in.jsonl:" + std::string(row.message), 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(PathExists(dir / "out.rec"));
   }

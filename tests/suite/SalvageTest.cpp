@@ -82,7 +82,7 @@ TEST(Salvage, EachBadBlockCostsThatBlockAlone) {
   ExpectChecksClean(dir.path(), "out.rec");
 
   auto lost = [&](std::size_t from, std::size_t to, const std::string& what) {
-    return "vekrec: damaged.rec: lost " + std::to_string(to - from) + " bytes from offset " +
+    return "vekrec salvage: damaged.rec: lost " + std::to_string(to - from) + " bytes from offset " +
            std::to_string(from) + ": " + what + "\n";
   };
   EXPECT_EQ(s.err,
@@ -91,7 +91,7 @@ TEST(Salvage, EachBadBlockCostsThatBlockAlone) {
                 lost(at[6], cut,
                      "block cut by the end of the file: block 7 (transaction 6); its 2 whole "
                      "interactions are kept") +
-                "vekrec: damaged.rec: kept 5 blocks (4 transactions, 11 interactions); lost 3 "
+                "vekrec salvage: damaged.rec: kept 5 blocks (4 transactions, 11 interactions); lost 3 "
                 "ranges of " +
                 std::to_string((at[3] - at[2]) + (at[5] - at[4]) + (cut - at[6])) + " bytes\n");
 
@@ -208,7 +208,7 @@ TEST(Salvage, RefusalsAndFailures) {
       {{"salvage", "a.rec", "-"}, 2,
        "vekrec salvage: -: the record cannot go to standard output: give the name of a new "
        "file\n"},
-      {{"salvage", "text.rec", "new.rec"}, 1, "vekrec: text.rec: not a record file\n"},
+      {{"salvage", "text.rec", "new.rec"}, 1, "vekrec salvage: text.rec: is not a record file (it begins with 6E 6F 74 20 61 20 72 65 (not a re); a record begins with 56 45 4B 4D 53 48 01 4C (VEKMSH.L))\n"},
       {{"salvage", "missing.rec", "new.rec"}, 1,
        "vekrec salvage: missing.rec: no such file or folder\n"},
       {{"salvage", "a.rec", "no/such/folder/new.rec"}, 1, ""},
