@@ -42,7 +42,11 @@ std::vector<BadInput> BadInputTable() {
       {"UnknownAttribute", Doc("  <Interaction ID=\"I\" Path=\"P\" Event=\"E\" Color=\"red\"/>\n"),
        "5:3: unknown attribute Color on <Interaction>"},
       {"UnknownType", DataDoc("    <Data Num=\"1\" Type=\"STRING\" Value=\"x\"/>\n"),
-       "6:5: unknown Type \"STRING\""},
+       "6:5: unknown Type \"STRING\" (a type is CHAR, SHORT, INT, LONG, UNSIGNED, FLOAT, DOUBLE, "
+       "UCHAR, USHORT or ULONG, or ??? for an item of another code)"},
+      {"MistypedType", DataDoc("    <Data Num=\"1\" Type=\"SHRT\" Value=\"1\"/>\n"),
+       "6:5: unknown Type \"SHRT\"; did you mean SHORT? (a type is CHAR, SHORT, INT, LONG, "
+       "UNSIGNED, FLOAT, DOUBLE, UCHAR, USHORT or ULONG, or ??? for an item of another code)"},
       {"BadNumber", DataDoc("    <Data Num=\"1\" Type=\"INT\" Value=\"12x\"/>\n"),
        "6:5: Value=\"12x\" is not an INT (a whole number from -2147483648 to 2147483647)"},
       {"NumberWithBlank", DataDoc("    <Data Num=\"1\" Type=\"INT\" Value=\" 12\"/>\n"),
