@@ -222,16 +222,18 @@ TEST_P(CommandLineTest, RunsOrRefuses) {
     case Expect::kRan:
     case Expect::kRanNoMatch:
       EXPECT_EQ(r.status, c.expect == Expect::kRan ? 0 : 4);
-      EXPECT_NE(r.out.find(" open source fd = "), std::string::npos);
+      // Traces go to standard error, never among the output.
+      EXPECT_NE(r.err.find(" open source fd = "), std::string::npos);
+      EXPECT_EQ(r.out.find(" open source fd = "), std::string::npos);
       EXPECT_EQ(r.out.find("Error"), std::string::npos);
       if (c.target != nullptr) {
         EXPECT_TRUE(PathExists(dir / c.target));
       }
       if (c.trace != nullptr) {
-        std::size_t at = r.out.find(c.trace);
+        std::size_t at = r.err.find(c.trace);
         ASSERT_NE(at, std::string::npos);
         // The tool variables are traced before the source is opened.
-        EXPECT_LT(at, r.out.find(" open source fd = "));
+        EXPECT_LT(at, r.err.find(" open source fd = "));
       }
       break;
     case Expect::kHelp:
