@@ -128,7 +128,7 @@ TEST(ExitStatus, EveryExistingTargetIsRefusedAlike) {
     SCOPED_TRACE(name);
     RunResult r = RunVekrecord({"-s", "good.rec", "-d", name, "-Delete", "I1"}, dir.path());
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, ErrorText(10));
+    EXPECT_EQ(r.err, ErrorText(10, name));
   }
   EXPECT_FALSE(PathExists(dir / "nowhere"));
   EXPECT_EQ(ReadFile(dir / "file"), "kept");
