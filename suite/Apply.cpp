@@ -77,6 +77,9 @@ class ChangeLines : public ChangeObserver {
         *out_ += '\t';
         break;
       case ChangeNote::kDelete: *out_ += "\tdeleted\t"; break;
+      case ChangeNote::kInsert:
+        *out_ += n.position < 0 ? "\tinserted before\t" : "\tinserted after\t";
+        break;
     }
     AppendField(out_, UpToNul(n.old_text), terminal_);
     *out_ += '\t';
@@ -109,6 +112,12 @@ class ChangeLines : public ChangeObserver {
       case ChangeNote::kDelete:
         j["field"] = "deleted";
         j["path"] = old_text;
+        break;
+      case ChangeNote::kInsert:
+        j["field"] = "inserted";
+        j["where"] = n.position < 0 ? "before" : "after";
+        j["anchor"] = old_text;
+        j["path"] = new_text;
         break;
     }
     *out_ += JsonLine(j);

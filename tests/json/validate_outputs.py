@@ -28,6 +28,8 @@ CASES = [
     ("check folder", ["check", "--json", "suite/folder.rec"], "lines", "check", None),
     ("grep", ["grep", "--json", "", "suite"], "lines", "grep", None),
     ("grep -l", ["grep", "-l", "--json", "Dialog", "suite"], "lines", "grep", None),
+    ("grep -c", ["grep", "-c", "--json", "--path-glob", "**/CustomerDialog/**", "suite"], "lines", "grep",
+     None),
     ("grep stdin", ["grep", "--json", "Dialog", "-"], "lines", "grep", "session.rec"),
     ("stats", ["stats", "--json", "suite"], "object", "stats", None),
     ("stats none", ["stats", "--json", "notes.txt"], "object", "stats", None),
@@ -40,6 +42,8 @@ CASES = [
     ("apply", ["apply", "--json", "--dry-run", "-e", "-ChangeData F3 1 43", "-e", "-ChangeEvent B1 Tap",
                "-e", "-ChangePath MainWindow/CustomerDialog MainWindow/Dialog", "-e", "-Delete F1", "suite"],
      "lines", "apply", None),
+    ("apply selectors", ["apply", "--json", "--dry-run", "-e", "--path-prefix MainWindow insert-after insert.jsonl",
+                         "-e", "--event Activate set-event Click", "suite/session.rec"], "lines", "apply", None),
     ("salvage", ["salvage", "--json", "suite/cut.rec", "saved.rec"], "lines", "salvage", None),
     ("salvage defects", ["salvage", "--json", "suite/exact-forms.rec", "saved4.rec"], "lines", "salvage", None),
     ("salvage clean", ["salvage", "--json", "suite/session.rec", "saved2.rec"], "lines", "salvage", None),
@@ -77,6 +81,8 @@ def make_suite(work, examples):
     (suite / "folder.rec").mkdir()
     shutil.copy(examples / "search.rec", suite / "folder.rec" / "capture.rec")
     (work / "notes.txt").write_text("not a record\n")
+    (work / "insert.jsonl").write_text(
+        '{"kind":"interaction","ident":"C1","path":"MainWindow/Confirm","event":"Open","data":[]}\n')
 
 
 def main():
