@@ -329,7 +329,9 @@ TEST(Salvage, ADestroyedFileHeaderIsSalvagedFromItsFirstIntactBlock) {
   WriteFile(dir / "zeros.rec", std::string(4096, '\0'));
   s = RunVekrec({"salvage", "zeros.rec", "new.rec"}, dir.path());
   EXPECT_EQ(s.status, 1);
-  EXPECT_EQ(s.err, "vekrec salvage: zeros.rec: is not a record file (it begins with 00 00 00 00 00 00 00 00 (........); a record begins with 56 45 4B 4D 53 48 01 4C (VEKMSH.L))\n");
+  EXPECT_EQ(s.err,
+            "vekrec salvage: zeros.rec: is not a record file (it begins with 00 00 00 00 00 00 00 "
+            "00 (........); a record begins with 56 45 4B 4D 53 48 01 4C (VEKMSH.L))\n");
   EXPECT_FALSE(PathExists(dir / "new.rec"));
 }
 
