@@ -28,7 +28,7 @@ TEST(CommandLine, RefusedLinesNameWhatIsWrong) {
        {"grep", "--exat", "OK", "a.rec"},
        "vekrec grep: this word names no option: --exat; did you mean --exact?"},
       {"a word too many", {"dump", "a.rec", "b.rec"}, "vekrec dump: a word too many: b.rec"},
-      {"missing argument", {"grep"}, "vekrec grep: TEXT is missing: give it after the options"},
+      {"missing argument", {"grep"}, "vekrec grep: TEXT is required, or a --path or --data selector"},
       {"count below 0", {"dump", "--html", "--limit", "-1", "a.rec"},
        "vekrec dump: --limit: a count from 0: -1\n"},
       {"not a count", {"dump", "--html", "--limit", "x", "a.rec"},
