@@ -13,12 +13,13 @@
 #include "suite/Command.h"
 #include "suite/EditList.h"
 #include "suite/InputOptions.h"
+#include "suite/SuiteOutput.h"
 
 namespace vek::suite {
 namespace {
 
-int Refuse(int status, const std::string& message) {
-  std::fprintf(stderr, "vekrec apply: %s\n", message.c_str());
+int Refuse(int status, const std::string& message, const std::string& path = {}) {
+  SayError(path, message);
   return status;
 }
 
@@ -80,7 +81,7 @@ class ApplyCommand : public Command {
         if (name == "-" && inputs_.ReadsStandardInput())
           return Refuse(2, "-f - and --files-from - cannot both read standard input");
         std::string text;
-        if (!ReadEditFile(name, &text)) return Refuse(1, name + ": cannot be read");
+        if (!ReadEditFile(name, &text)) return Refuse(1, "cannot be read", name);
         r = ParseEditList(text, name == "-" ? "<stdin>" : name, true);
       } else {
         continue;

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "suite/Command.h"
+#include "suite/SuiteOutput.h"
 #include "suite/Grep.h"
 #include "suite/InputOptions.h"
 
@@ -93,7 +94,7 @@ class GrepCommand : public Command {
     Inputs inputs;
     int status = 0;
     if (!inputs_.Gather(&inputs, &error, &status)) {
-      std::fprintf(stderr, "vekrec grep: %s\n", error.c_str());
+      SayError("", error);
       return status;
     }
     return RunGrep(options_, inputs);

@@ -58,11 +58,27 @@ constexpr const char* kKeyNames[] = {
     "length_size", "hex", "ident", "ident_hex", "path", "path_hex", "event", "event_hex", "data",
 };
 static_assert(std::size(kKeyNames) == static_cast<std::size_t>(Key::kCount));
+// What the value of each key must be, for the messages.
+constexpr const char* kKeyWants[] = {
+    "a string", "a string", "a string", "a string", "a string", "a string", "true or false",
+    "a number", "a number", "a number", "a string", "a string", "a string", "a string",
+    "a string", "a string", "a string", "an array of data items",
+};
+static_assert(std::size(kKeyWants) == static_cast<std::size_t>(Key::kCount));
 
 // The keys of a data item.
 enum class ItemKey : unsigned { kNum, kType, kCode, kValue, kHex, kCount };
 constexpr const char* kItemKeyNames[] = {"num", "type", "code", "value", "hex"};
 static_assert(std::size(kItemKeyNames) == static_cast<std::size_t>(ItemKey::kCount));
+constexpr const char* kItemKeyWants[] = {"a number", "a string", "a number",
+                                         "a string or a number", "a string"};
+static_assert(std::size(kItemKeyWants) == static_cast<std::size_t>(ItemKey::kCount));
+
+// "must be a string, not a number": what a value must be, and what was
+// given.
+std::string MustBe(std::string_view wanted, std::string_view given) {
+  return "must be " + std::string(wanted) + ", not " + std::string(given);
+}
 
 template <typename K>
 constexpr std::uint32_t Bit(K k) {
@@ -185,7 +201,7 @@ class LineEvents {
         return true;
       }
       default:
-        return Fail(Where() + " is not an object here");
+        return Fail(Where() + " " + MustBe(Wanted(), "an object"));
     }
   }
   bool end_object() {
@@ -198,8 +214,7 @@ class LineEvents {
       return true;
     }
     if (depth_ == kTop) return Fail("a line is one JSON object, not an array");
-    return Fail(Where() + " is not an array" +
-                (depth_ == kInLine ? std::string() : std::string(": a data item holds values")));
+    return Fail(Where() + " " + MustBe(Wanted(), "an array"));
   }
   bool end_array() {
     depth_ = kInLine;
@@ -253,6 +268,12 @@ class LineEvents {
              Quote(kItemKeyNames[static_cast<unsigned>(item_key_)]);
     return "a data item";
   }
+  // What the value Where() names must be.
+  const char* Wanted() const {
+    if (depth_ == kInLine) return kKeyWants[static_cast<unsigned>(key_)];
+    if (depth_ == kInItem) return kItemKeyWants[static_cast<unsigned>(item_key_)];
+    return "an object";
+  }
   bool Fail(std::string what) {
     error_ = std::move(what);
     return false;
@@ -266,16 +287,21 @@ class LineEvents {
   }
   bool Store(Scalar::Type type, std::string_view text, bool integer, bool flag) {
     Scalar* s = nullptr;
+    Scalar given;
+    given.type = type;
     switch (depth_) {
       case kInLine:
-        if (key_ == Key::kData) return Fail("the value of \"data\" is an array of data items");
+        if (key_ == Key::kData)
+          return Fail("the value of \"data\" " + MustBe(kKeyWants[static_cast<unsigned>(Key::kData)],
+                                                        given.TypeName()));
         s = &line_->values[static_cast<unsigned>(key_)];
         break;
       case kInItem:
         s = &line_->data[line_->data_count - 1].values[static_cast<unsigned>(item_key_)];
         break;
       case kInData:
-        return Fail("data item " + std::to_string(line_->data_count + 1) + " is not an object");
+        return Fail("data item " + std::to_string(line_->data_count + 1) + " " +
+                    MustBe("an object", given.TypeName()));
       default:
         return Fail("a line is one JSON object");
     }
@@ -421,8 +447,8 @@ class Compiler {
       *ok = false;
       Scalar want;
       want.type = type;
-      Error("the value of " + Quote(kKeyNames[static_cast<unsigned>(key)]) + " is " +
-            want.TypeName() + ", not " + s.TypeName());
+      Error("the value of " + Quote(kKeyNames[static_cast<unsigned>(key)]) + " " +
+            MustBe(want.TypeName(), s.TypeName()));
       return nullptr;
     }
     return &s;
@@ -736,8 +762,8 @@ class Compiler {
       if (s.type == type) return true;
       Scalar w;
       w.type = type;
-      return fail("the value of " + Quote(kItemKeyNames[static_cast<unsigned>(k)]) + " is " +
-                  w.TypeName() + ", not " + s.TypeName());
+      return fail("the value of " + Quote(kItemKeyNames[static_cast<unsigned>(k)]) + " " +
+                  MustBe(w.TypeName(), s.TypeName()));
     };
     if (e.Has(ItemKey::kNum)) {
       if (!want(ItemKey::kNum, Scalar::kNumber)) return false;
@@ -770,7 +796,7 @@ class Compiler {
                     ": write \"type\":\"" + known->name + "\"");
     } else {
       type = FindDataType(std::string_view(type_name));
-      if (type == nullptr) return fail("unknown type " + Quote(type_name));
+      if (type == nullptr) return fail("unknown type " + Quote(type_name) + UnknownTypeHint(type_name));
       if (e.Has(ItemKey::kCode)) return fail("\"code\" goes with the type ??? only");
       code = type->code;
     }
@@ -785,7 +811,7 @@ class Compiler {
     switch (type->kind) {
       case ValueKind::kText:
         if (v.type != Scalar::kString)
-          return fail("the value of a CHAR is a string, not " + std::string(v.TypeName()));
+          return fail("the value of a CHAR " + MustBe("a string", v.TypeName()));
         AddItem(code, v.text);
         return true;
       case ValueKind::kBytes:
@@ -794,7 +820,8 @@ class Compiler {
         break;
     }
     if (v.type != Scalar::kNumber && v.type != Scalar::kString)
-      return fail("the value of " + std::string(type->name) + " is a number, not " + v.TypeName());
+      return fail("the value of " + std::string(type->name) + " " +
+                  MustBe("a number", v.TypeName()));
     if (!ConvertValue(*type, v.text, &payload_)) {
       const std::string_view name = type->name;
       const bool vowel = name[0] == 'I' || name[0] == 'U';
