@@ -22,6 +22,7 @@
 #include "suite/FieldText.h"
 #include "suite/MirrorPath.h"
 #include "suite/OrderedRunner.h"
+#include "suite/RecordFinder.h"
 #include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
 
@@ -262,7 +263,7 @@ class Applier {
       a.kind = Applied::kNotRead;
       a.outcome = Outcome::kFailed;
       Message(&a, found.path,
-              found.kind == FoundPath::kNotRecord ? "not a record file" : found.error);
+              found.kind == FoundPath::kNotRecord ? NotRecordText(found.path) : found.error);
       return a;
     }
     switch (o_.mode) {
@@ -471,7 +472,7 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
   std::string refusal;
   if (!Refusal(options, inputs, &targets, &refusal)) {
     std::string err;
-    err += "vekrec apply: ";
+    err += MessageHead() + ": ";
     AppendField(&err, refusal, StandardError().IsTerminal());
     err += "; nothing was written\n";
     StandardError().text().append(err);

@@ -53,9 +53,8 @@ std::string BashCompletionScript(const CompletionSpec& spec) {
     << "# from the description that parses its command line: do not edit.\n"
     << "\n";
 
-  s << "# " << f << "_value COMMAND OPTION EQUALS: succeeds when OPTION of COMMAND takes a\n"
-    << "# value (with EQUALS 1 also one that is optional, given as OPTION=VALUE), and\n"
-    << "# sets kind and vals for " << f << "_offer.\n"
+  s << "# " << f << "_value COMMAND OPTION: succeeds when OPTION of COMMAND takes a\n"
+    << "# value, and sets kind and vals for " << f << "_offer.\n"
     << f << "_value() {\n"
     << "  case \"$1 $2\" in\n";
   for (const CompletionCommand* c : AllCommands(spec)) {
@@ -65,7 +64,6 @@ std::string BashCompletionScript(const CompletionSpec& spec) {
       for (std::size_t i = 0; i < o.names.size(); ++i)
         s << (i ? "|" : "") << ShellQuoted(c->name + " " + o.names[i]);
       s << ") ";
-      if (o.value_optional) s << "[[ $3 == 1 ]] || return 1; ";
       s << SetValue(o.value, o.words, spec) << " ;;\n";
     }
   }
@@ -152,7 +150,7 @@ std::string BashCompletionScript(const CompletionSpec& spec) {
       << "  for ((i = 1; i < cword; i++)); do\n"
       << "    w=${words[i]}\n"
       << "    if [[ $w == -* ]]; then\n"
-      << "      [[ $w != *=* ]] && " << f << "_value '' \"$w\" 0 && ((i++))\n"
+      << "      [[ $w != *=* ]] && " << f << "_value '' \"$w\" && ((i++))\n"
       << "      continue\n"
       << "    fi\n"
       << "    cmd=$w\n"
@@ -161,12 +159,12 @@ std::string BashCompletionScript(const CompletionSpec& spec) {
       << "  done\n";
   }
   s << "  if [[ $cur == -*=* ]]; then\n"
-    << "    " << f << "_value \"$cmd\" \"${cur%%=*}\" 1 && " << f << "_offer \"${cur#*=}\"\n"
+    << "    " << f << "_value \"$cmd\" \"${cur%%=*}\" && " << f << "_offer \"${cur#*=}\"\n"
     << "    return 0\n"
     << "  fi\n"
     << "  w=${words[cword - 1]}\n"
     << "  if ((cword - 1 >= first)) && [[ $w == -* && $w != *=* ]] && " << f
-    << "_value \"$cmd\" \"$w\" 0; then\n"
+    << "_value \"$cmd\" \"$w\"; then\n"
     << "    " << f << "_offer \"$cur\"\n"
     << "    return 0\n"
     << "  fi\n"
@@ -187,7 +185,7 @@ std::string BashCompletionScript(const CompletionSpec& spec) {
     << "  for ((i = first; i < cword; i++)); do\n"
     << "    w=${words[i]}\n"
     << "    if [[ $w == -?* ]]; then\n"
-    << "      [[ $w != *=* ]] && " << f << "_value \"$cmd\" \"$w\" 0 && ((i++))\n"
+    << "      [[ $w != *=* ]] && " << f << "_value \"$cmd\" \"$w\" && ((i++))\n"
     << "    else\n"
     << "      ((n++))\n"
     << "    fi\n"

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstring>
+#include <string_view>
 
 #include "adapter/OptionTable.h"
 
@@ -67,6 +68,42 @@ std::vector<std::string> ValueWords(const std::string& type_name) {
   return {};
 }
 
+// The words a description lists after "one of:", remarks in parentheses
+// left out, up to the end of its sentence: "CONTROL one of: none off (no
+// backup), simple never (NAME~)." gives none off simple never.
+std::vector<std::string> DescribedWords(const std::string& description) {
+  constexpr std::string_view kOneOf = "one of:";
+  std::size_t at = description.find(kOneOf);
+  if (at == std::string::npos) return {};
+  std::vector<std::string> words;
+  std::string word;
+  int depth = 0;
+  auto end_word = [&] {
+    if (PlainWord(word)) words.push_back(word);
+    word.clear();
+  };
+  for (std::size_t i = at + kOneOf.size(); i < description.size(); ++i) {
+    const char c = description[i];
+    if (c == '(') {
+      end_word();
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (depth > 0) {
+      continue;
+    } else if (c == '.' && (i + 1 == description.size() || description[i + 1] == ' ' ||
+                            description[i + 1] == '\n')) {
+      break;
+    } else if (c == ' ' || c == ',' || c == ';' || c == '\n' || c == '\t') {
+      end_word();
+    } else {
+      word += c;
+    }
+  }
+  end_word();
+  return words;
+}
+
 CompletionOption DescribeOption(const CLI::Option& o) {
   CompletionOption option;
   for (const std::string& s : o.get_snames()) option.names.push_back("-" + s);
@@ -74,12 +111,16 @@ CompletionOption DescribeOption(const CLI::Option& o) {
   option.help = OneLine(o.get_description());
   option.takes_value = o.get_expected_max() > 0 && o.get_type_size_max() > 0;
   if (!option.takes_value) return option;
-  option.value_optional = o.get_expected_min() == 0;
   option.value_attached = true;  // CLI11 reads -j4 as -j 4
   option.repeats = o.get_items_expected_max() > 1;
   const std::string type_name = o.get_type_name();
   option.value_name = Split(type_name, ':').front();
+  // "[=CONTROL]", the name of an optional value, shows as CONTROL.
+  if (option.value_name.size() > 3 && option.value_name.rfind("[=", 0) == 0 &&
+      option.value_name.back() == ']')
+    option.value_name = option.value_name.substr(2, option.value_name.size() - 3);
   option.words = ValueWords(type_name);
+  if (option.words.empty()) option.words = DescribedWords(o.get_description());
   if (!option.words.empty())
     option.value = ValueKind::kWords;
   else if (option.value_name == "FILE" || option.value_name == "PATH")

@@ -27,8 +27,10 @@ enum class ValueKind {
 struct CompletionOption {
   std::vector<std::string> names;  // every spelling: "-j", "--jobs"; "-Check"
   std::string help;                // one line
-  bool takes_value = false;        // a value follows (as the next word, or after '=')
-  bool value_optional = false;     // ... only after '=' (--opt[=VALUE])
+  // A value follows, as the next word or after '='. One that may be left
+  // out (--opt[=VALUE]) is completed the same way: CLI11 takes the next
+  // word for it unless that word is an option.
+  bool takes_value = false;
   bool value_attached = false;     // a one-letter option's value may follow it: -j4
   bool repeats = false;            // may be given more than once
   std::string value_name;          // "N", "FILE", "ident|path"
@@ -59,7 +61,8 @@ struct CompletionSpec {
 // vekrec's command line: the visible commands of program (those in a help
 // group) and every visible option of each. A value's words come from its
 // type name when it lists them ("ident|path", or a "{a,b}" set of a
-// validator); FILE and DIR values, and the positional arguments, are file
+// validator), or else from its description, after "one of:" (remarks in
+// parentheses aside, up to the end of the sentence); FILE and DIR values, and the positional arguments, are file
 // and folder names, except a TEXT (no completion) and a COMMAND (the
 // program's commands).
 CompletionSpec DescribeCommandLine(const CLI::App& program);

@@ -9,6 +9,7 @@
 #include "suite/BackupNames.h"
 #include "suite/Command.h"
 #include "suite/InputOptions.h"
+#include "suite/SuiteOutput.h"
 #include "suite/OneRecord.h"
 #include "suite/RecordDiff.h"
 #include "suite/TreeDiff.h"
@@ -114,7 +115,7 @@ class DiffCommand : public Command {
     return 2;
   }
   static int Fail(const std::string& path, const std::string& error, int status) {
-    std::fprintf(stderr, "vekrec diff: %s: %s\n", path.c_str(), error.c_str());
+    SayError(path, error);
     return status;
   }
 

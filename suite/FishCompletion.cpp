@@ -52,8 +52,6 @@ void WriteCommand(std::ostringstream& s, const CompletionCommand& c, const Compl
     for (const std::string& name : o.names) s << " " << NameFlags(name);
     if (o.takes_value) {
       s << " -r " << ValueFlags(o.value, o.words, spec);
-      // An optional value is given after '='; the next word may be a file.
-      if (o.value_optional && o.value != ValueKind::kFile) s << " -F";
     }
     if (!o.help.empty()) s << " -d " << ShellQuoted(o.help);
     s << "\n";

@@ -20,7 +20,8 @@
 //
 // A path named itself is followed when it is a link, and read whatever its
 // name (a backup too); one that is not a record file is reported as such,
-// so that a typo does not go unnoticed.
+// so that a typo does not go unnoticed. "-" is standard input
+// (platform/VEKStandardInput.h), printed as "-".
 #ifndef VEK_SUITE_RECORDFINDER_H_
 #define VEK_SUITE_RECORDFINDER_H_
 
@@ -56,8 +57,8 @@ ScanRules DefaultScanRules();
 std::vector<FoundPath> FindRecords(const std::vector<std::string>& paths,
                                    const ScanRules& rules = DefaultScanRules());
 
-// What a command says of a kNotRecord path: "not a record file", or for
-// one with blocks_follow that it is damaged, its file header destroyed.
+// What a command says of a kNotRecord path: NotRecordText, or for one with
+// blocks_follow that it is damaged, its file header destroyed.
 std::string NotRecordMessage(const FoundPath& found);
 
 // The damage of a kNotRecord path with blocks_follow, as check reports it.
@@ -71,6 +72,11 @@ bool HasBlocksAfterDestroyedStart(const std::string& path);
 // *error empty when it does not, or with the system's reason when it cannot
 // be read.
 bool IsRecordFile(const std::string& path, std::string* error);
+
+// What to say of a file that is not a record: "is not a record file (it
+// begins with 3C 3F 78 6D 6C 20 76 65 (<?xml ve); a record begins with 56 45
+// 4B 4D 53 48 01 4C (VEKMSH.L))".
+std::string NotRecordText(const std::string& path);
 
 }  // namespace vek::suite
 

@@ -65,7 +65,7 @@ class SalvageCommand : public Command {
 
  private:
   static int Fail(int status, const std::string& path, const std::string& message) {
-    std::fprintf(stderr, "vekrec salvage: %s: %s\n", path.c_str(), message.c_str());
+    SayError(path, message);
     return status;
   }
 

@@ -55,9 +55,7 @@ void WriteSpecs(std::ostringstream& s, const CompletionCommand& c, const Complet
       text += name;
       if (o.takes_value) {
         const bool long_name = name.rfind("--", 0) == 0;
-        if (o.value_optional)
-          text += "=-";
-        else if (long_name)
+        if (long_name)
           text += "=";
         else if (o.value_attached)
           text += "+";

@@ -90,7 +90,7 @@ TEST(Backups, TwoInPlaceRunsAsEachControlSays) {
     // The backups the first run made are not records of the second.
     EXPECT_NE(second.out.find("# records 1\tchanged 1\t"), std::string::npos) << second.out;
     if (*row.said != '\0') {
-      EXPECT_NE(second.err.find(std::string("vekrec: s/a.rec: ") + row.said), std::string::npos)
+      EXPECT_NE(second.err.find(std::string("vekrec apply: s/a.rec: ") + row.said), std::string::npos)
           << second.err;
     }
 
@@ -248,7 +248,7 @@ TEST(BrokenStarts, NoRecordNamedRecIsPassedOver) {
       "# records 3\tok 1\tdamaged 2\tdefects 0\tnot-a-record 3",
   };
   EXPECT_EQ(lines, expected) << check.err;
-  EXPECT_NE(check.err.find("vekrec: s/header.rec: damaged: the file header is destroyed"),
+  EXPECT_NE(check.err.find("vekrec check: s/header.rec: damaged: the file header is destroyed"),
             std::string::npos)
       << check.err;
   EXPECT_EQ(check.err.find("noise.dat"), std::string::npos) << check.err;
@@ -276,11 +276,12 @@ TEST(BrokenStarts, NoRecordNamedRecIsPassedOver) {
     EXPECT_EQ(r.status, row.status) << r.err;
     for (const char* name : {"empty.rec", "noise.rec", "other.rec/capture.rec"}) {
       if (row.status != 1) break;
-      EXPECT_NE(r.err.find("vekrec: s/" + std::string(name) + ": not a record file"),
+      EXPECT_NE(r.err.find("vekrec " + row.args[0] + ": s/" + name + ": is not a record file"),
                 std::string::npos)
           << r.err;
     }
-    EXPECT_NE(r.err.find("vekrec: s/header.rec: damaged: the file header is destroyed"),
+    EXPECT_NE(r.err.find("vekrec " + row.args[0] + ": s/header.rec: damaged: the file header is "
+                         "destroyed"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("noise.dat"), std::string::npos) << r.err;

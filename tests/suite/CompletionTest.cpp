@@ -6,12 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "adapter/OptionTable.h"
+#include "suite/CompletionSpec.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestUtil.h"
 
@@ -123,6 +130,69 @@ TEST(Completion, BashOffersWhatTheCommandLineTakes) {
       EXPECT_EQ(BashOffers(c.words, helpers, dir.path()), c.offers);
     }
   }
+}
+
+// What the walk of CLI11's tree reads from an option: whether it takes a
+// value, and the words, files or folders that complete it.
+TEST(Completion, ValuesAreReadFromTheOptions) {
+  using vek::suite::ValueKind;
+  std::string text;
+  std::vector<std::string> list;
+  CLI::App program("test", "prog");
+  CLI::App* cmd = program.add_subcommand("cmd", "a command");
+  cmd->group("Commands");
+  bool flag = false;
+  cmd->add_flag("--flag", flag, "a flag");
+  cmd->add_option("--by", text, "by what")->type_name("ident|path");
+  cmd->add_option("--set", text, "one of a set")->check(CLI::IsMember({"red", "green"}));
+  cmd->add_option("--backup", text,
+                  "keep a copy, CONTROL one of: none off\n(no copy), simple (NAME~, once),\n"
+                  "numbered t (NAME.~N~). The default: existing.")
+      ->expected(0, 1)
+      ->type_name("[=CONTROL]");
+  cmd->add_option("--name", text, "a name, of one of the interactions");
+  cmd->add_option("-f,--from", text, "a file")->type_name("FILE");
+  cmd->add_option("--out", text, "a folder")->type_name("DIR");
+  cmd->add_option("-j", text, "a number")->type_name("N");
+  cmd->add_option("TEXT", text, "a text");
+  cmd->add_option("PATH", list, "paths");
+  CLI::App* hidden = program.add_subcommand("secret", "hidden");
+  hidden->group("");
+
+  const vek::suite::CompletionSpec spec = vek::suite::DescribeCommandLine(program);
+  ASSERT_EQ(spec.commands.size(), 1u);  // the hidden command is left out
+  const vek::suite::CompletionCommand& c = spec.commands[0];
+  struct Row {
+    const char* name;
+    bool takes_value;
+    ValueKind kind;
+    std::vector<std::string> words;
+  };
+  const Row rows[] = {
+      {"--flag", false, ValueKind::kNothing, {}},
+      {"--by", true, ValueKind::kWords, {"ident", "path"}},
+      {"--set", true, ValueKind::kWords, {"red", "green"}},
+      {"--backup", true, ValueKind::kWords, {"none", "off", "simple", "numbered", "t"}},
+      {"--name", true, ValueKind::kNothing, {}},
+      {"--from", true, ValueKind::kFile, {}},
+      {"--out", true, ValueKind::kDirectory, {}},
+      {"-j", true, ValueKind::kNothing, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto o = std::find_if(c.options.begin(), c.options.end(), [&](const auto& option) {
+      return std::find(option.names.begin(), option.names.end(), r.name) != option.names.end();
+    });
+    ASSERT_NE(o, c.options.end());
+    EXPECT_EQ(o->takes_value, r.takes_value);
+    EXPECT_EQ(o->value, r.kind);
+    EXPECT_EQ(o->words, r.words);
+  }
+  ASSERT_EQ(c.positionals.size(), 2u);
+  EXPECT_EQ(c.positionals[0].value, ValueKind::kNothing);  // TEXT
+  EXPECT_FALSE(c.positionals[0].repeats);
+  EXPECT_EQ(c.positionals[1].value, ValueKind::kFile);
+  EXPECT_TRUE(c.positionals[1].repeats);
 }
 
 // The options of the help text of vekrec or of one of its commands: the
@@ -260,6 +330,70 @@ TEST(Completion, ZshParsesItsScripts) {
   for (const char* file : {"_vekrec", "_vekrecord"}) {
     RunResult run = RunProgram({"zsh", "-n", Script("zsh", file)});
     EXPECT_EQ(run.status, 0) << file << "\n" << run.err;
+  }
+}
+
+// zsh completes only inside its line editor: an interactive zsh in a tmux
+// session of its own loads the scripts with compinit, is sent the line and
+// a Tab, and its screen must show the offers.
+TEST(Completion, ZshOffersWhatTheCommandLineTakes) {
+  if (FindProgram("zsh").empty() || FindProgram("tmux").empty())
+    GTEST_SKIP() << "no zsh or no tmux (./setup test installs them)";
+  ScratchDir dir;
+  MakeFiles(dir);
+  vektest::WriteFile(dir / ".zshrc", "fpath=(" + Quoted(BuildPath("completion/zsh")) +
+                                         " $fpath)\n"
+                                         "autoload -Uz compinit && compinit -u -d " +
+                                         Quoted(dir / "zcompdump") + "\n"
+                                         "PS1='ready> '\n");
+  const std::string socket = dir / "tmux.socket";
+  auto tmux = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"tmux", "-f", "/dev/null", "-S", socket});
+    return RunProgram(args, dir.path());
+  };
+  // The server is ended however the test ends.
+  struct Server {
+    std::function<RunResult(std::vector<std::string>)> tmux;
+    ~Server() { tmux({"kill-server"}); }
+  } server{tmux};
+  // Polls the screen of session until it shows every text of want (or 20
+  // seconds pass).
+  auto screen_shows = [&](const std::string& session, const std::vector<std::string>& want) {
+    std::string screen;
+    for (int i = 0; i < 200; ++i) {
+      screen = tmux({"capture-pane", "-p", "-t", session}).out;
+      bool all = true;
+      for (const std::string& w : want) all = all && screen.find(w) != std::string::npos;
+      if (all) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "the screen does not show what was expected:\n" << screen;
+  };
+  struct Row {
+    const char* line;
+    std::vector<std::string> shows;
+  };
+  const Row rows[] = {
+      {"vekrec ap", {"ready> vekrec apply"}},
+      {"vekrec apply --in", {"ready> vekrec apply --in-place"}},
+      {"vekrec diff --by ", {"ident", "path"}},
+      {"vekrecord -Change", {"-ChangePath", "-ChangeSubPath", "-ChangeData", "-ChangeEvent",
+                             "-ChangeDataString"}},
+      {"vekrec dump ses", {"ready> vekrec dump session.rec"}},
+      {"vekrecord -s sea", {"ready> vekrecord -s search.rec"}},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    const std::string session = "row" + std::to_string(++n);
+    RunResult started = tmux({"new-session", "-d", "-s", session, "-x", "160", "-y", "40", "env",
+                              "ZDOTDIR=" + dir.path(), "zsh", "-i"});
+    ASSERT_EQ(started.status, 0) << started.err;
+    screen_shows(session, {"ready>"});
+    tmux({"send-keys", "-t", session, "-l", r.line});
+    tmux({"send-keys", "-t", session, "Tab"});
+    screen_shows(session, r.shows);
+    tmux({"kill-session", "-t", session});
   }
 }
 

@@ -122,14 +122,14 @@ TEST(TreeDiff, PairsByPathBelowEachTree) {
   const RunResult damaged = RunVekrec({"diff", "--exclude", "*ed.rec", "a", "b"}, dir.path());
   EXPECT_EQ(damaged.status, 3) << damaged.err;
   EXPECT_NE(damaged.out.find("same.rec\tchanged\t"), std::string::npos) << damaged.out;
-  EXPECT_NE(damaged.err.find("vekrec: b/same.rec: damaged at block 2"), std::string::npos)
+  EXPECT_NE(damaged.err.find("vekrec diff: b/same.rec: damaged at block 2"), std::string::npos)
       << damaged.err;
   WriteFile(dir / "b/same.rec", "not a record");
   const RunResult unreadable = RunVekrec({"diff", "a", "b"}, dir.path());
   EXPECT_EQ(unreadable.status, 1) << unreadable.err;
   EXPECT_EQ(unreadable.out.find("same.rec\t"), std::string::npos) << unreadable.out;
   EXPECT_NE(unreadable.out.find("\tfailed 1\n"), std::string::npos) << unreadable.out;
-  EXPECT_NE(unreadable.err.find("vekrec: b/same.rec: not a record file"), std::string::npos)
+  EXPECT_NE(unreadable.err.find("vekrec diff: b/same.rec: is not a record file"), std::string::npos)
       << unreadable.err;
 }
 
