@@ -74,8 +74,9 @@ class ApplyCommand : public Command {
     inputs_.Define(app);
     app.footer(
         "Exit status: 0 done; 1 a record could not be edited or written, or a path cannot\n"
-        "be read; 2 refused (an edit, an existing target or backup), nothing written;\n"
-        "3 damage or defects in a record; 4 no edit matched anywhere.");
+        "be read; 2 refused (an edit, an existing target, a --backup word that is no\n"
+        "CONTROL), nothing written; 3 damage or defects in a record; 4 no edit matched\n"
+        "anywhere.");
   }
 
   int Run(const CommandContext&) override {
