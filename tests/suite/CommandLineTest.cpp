@@ -70,6 +70,11 @@ TEST(CommandLine, RefusedLinesNameWhatIsWrong) {
       {"both from standard input",
        {"apply", "-f", "-", "--files-from", "-", "--dry-run"},
        "cannot both read standard input"},
+      {"standard input in place", {"apply", "-e", "-Delete I1", "--in-place", "-"},
+       "vekrec apply: -: a record on standard input has no file to be written back to: save it "
+       "to a file first, or use --dry-run"},
+      {"standard input under --out", {"apply", "-e", "-Delete I1", "--out", "o", "-"},
+       "vekrec apply: -: a record on standard input has no file to be written under --out"},
       {"unknown help", {"help", "aply"}, "vekrec help: this word names no command: aply; did you mean apply?"},
   };
   const std::string before = ReadFile(dir / "a.rec");
