@@ -431,7 +431,7 @@ bool WorthASecondThread(const std::string& a, const std::string& b) {
 }  // namespace
 
 int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& options,
-                OutputBuffer& out, OutputBuffer& err) {
+                OutputBuffer& out, OutputBuffer& err, DiffCounts* counts) {
   const bool err_terminal = err.IsTerminal();
 
   Indexed x, y;
@@ -473,6 +473,7 @@ int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& o
     err.text().append(line);
   } else {
     const DiffCounts& c = differ.counts();
+    if (counts != nullptr) *counts = c;
     if (!damage.empty())
       status = 3;
     else if (c.changed + c.removed + c.added + c.header != 0)
