@@ -22,6 +22,7 @@
 #include "suite/FieldText.h"
 #include "suite/MirrorPath.h"
 #include "suite/OrderedRunner.h"
+#include "suite/RecordFinder.h"
 #include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
 
@@ -178,6 +179,7 @@ Pass RunPass(const std::vector<Edit>& edits, const std::string& path, const Pass
     if (!request.target.empty()) {
       run.target_name = request.target;
       target = std::make_unique<VEKRecordStream>(VEKRecordStream::kCapture, run);
+      target->KeepHeaderOf(&source.stream());
       target->Open(VEKRecordStream::kCapture);
       source.DiscardOutput();
     }
@@ -228,6 +230,7 @@ struct Applied {
   bool matched = false;
   std::vector<std::int64_t> changes;
   std::string out, err;
+  BackupPlan::Kind backup = BackupPlan::kNone;  // kInPlace, a record replaced
 };
 
 class Applier {
@@ -249,11 +252,18 @@ class Applier {
     const FoundPath& found = inputs_.paths[i];
     Applied a;
     a.changes.assign(o_.edits.size(), 0);
+    if (found.blocks_follow) {
+      // Damaged: nothing of it can be read as it is.
+      a.outcome = Outcome::kDefects;
+      Message(&a, found.path, NotRecordMessage(found));
+      Message(&a, found.path, o_.mode == Mode::kOut ? "not written" : "left untouched");
+      return a;
+    }
     if (found.kind != FoundPath::kRecord) {
       a.kind = Applied::kNotRead;
       a.outcome = Outcome::kFailed;
       Message(&a, found.path,
-              found.kind == FoundPath::kNotRecord ? "not a record file" : found.error);
+              found.kind == FoundPath::kNotRecord ? NotRecordText(found.path) : found.error);
       return a;
     }
     switch (o_.mode) {
@@ -332,16 +342,54 @@ class Applier {
     Take(a, path, p);
     if (a->kind == Applied::kFailed) return;
     std::string error;
-    const std::string backup = path + o_.backup_suffix;
-    if (VEKReplaceFile(write.target.c_str(), path.c_str(), backup.c_str(), &error) != 0) {
-      std::string ignored;
-      VEKRemoveFile(write.target.c_str(), &ignored);
-      a->kind = Applied::kFailed;
-      a->outcome = Outcome::kFailed;
-      a->out.clear();
-      a->changes.assign(o_.edits.size(), 0);
-      Message(a, path, "left as it was: " + error);
+    BackupPlan plan;
+    if (!PlanBackup(o_.backup, path, &plan, &error)) {
+      Unreplaced(a, path, write.target, "its backup cannot be named: " + error);
+      return;
     }
+    // The old record goes to its backup name in the replacing step itself
+    // when that name is free; otherwise to a name of its own, from which it
+    // then takes the place of the older backup, or is removed.
+    const std::string kept = plan.kind == BackupPlan::kMake ? plan.name : TempName(path);
+    if (VEKReplaceFile(write.target.c_str(), path.c_str(), kept.c_str(), &error) != 0) {
+      Unreplaced(a, path, write.target, error);
+      return;
+    }
+    a->backup = plan.kind;
+    switch (plan.kind) {
+      case BackupPlan::kMake:
+        break;
+      case BackupPlan::kReplace:
+        if (VEKRenameFile(kept.c_str(), plan.name.c_str(), &error) != 0) {
+          a->outcome = Outcome::kFailed;
+          Message(a, path, "replaced, but the older backup " + plan.name +
+                               " could not be replaced: " + error + "; the old record is kept as " +
+                               kept);
+          return;
+        }
+        Message(a, path, "the older backup " + plan.name + " is replaced by the record as it was");
+        break;
+      case BackupPlan::kKeep:
+      case BackupPlan::kNone:
+        if (VEKRemoveFile(kept.c_str(), &error) != 0)
+          Message(a, path, "replaced; its old version is left as " + kept + ": " + error);
+        if (plan.kind == BackupPlan::kKeep)
+          Message(a, path, "its backup " + plan.name +
+                               " from an earlier run is kept as it is (the record before that run)");
+        break;
+    }
+  }
+
+  // The new record written could not take the place of the source.
+  void Unreplaced(Applied* a, const std::string& path, const std::string& written,
+                  const std::string& error) const {
+    std::string ignored;
+    VEKRemoveFile(written.c_str(), &ignored);
+    a->kind = Applied::kFailed;
+    a->outcome = Outcome::kFailed;
+    a->out.clear();
+    a->changes.assign(o_.edits.size(), 0);
+    Message(a, path, "left as it was: " + error);
   }
 
   // A name beside path that nothing else uses.
@@ -361,11 +409,22 @@ class Applier {
 };
 
 // Refusals before anything is read: a target under --out that exists or
-// that two records would share, a backup under --in-place that exists, a
-// record that is a symbolic link. Fills targets for --out.
+// that two records would share, a record under --in-place that is a
+// symbolic link or named twice. Fills targets for --out.
 bool Refusal(const ApplyOptions& o, const Inputs& inputs, std::vector<std::string>* targets,
              std::string* error) {
   targets->assign(inputs.paths.size(), std::string());
+  // A record read from standard input has no name to be written under, nor
+  // a file to be replaced.
+  if (o.mode != Mode::kDryRun) {
+    for (const FoundPath& f : inputs.paths) {
+      if (f.path != "-") continue;
+      *error = std::string("-: a record on standard input has no file to be written ") +
+               (o.mode == Mode::kOut ? "under --out" : "back to") +
+               ": save it to a file first, or use --dry-run";
+      return false;
+    }
+  }
   if (o.mode == Mode::kOut) {
     std::string reason;
     const VEKPathKind kind = VEKGetPathKind(o.out_folder.c_str(), true, &reason);
@@ -412,12 +471,6 @@ bool Refusal(const ApplyOptions& o, const Inputs& inputs, std::vector<std::strin
           return false;
         }
       }
-      const std::string backup = f.path + o.backup_suffix;
-      if (VEKGetPathKind(backup.c_str(), false, &reason) != VEKPathKind::kMissing) {
-        *error = "the backup " + backup + " exists and is never overwritten: remove it, or "
-                 "choose another --backup SUFFIX";
-        return false;
-      }
     }
   }
   return true;
@@ -430,7 +483,7 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
   std::string refusal;
   if (!Refusal(options, inputs, &targets, &refusal)) {
     std::string err;
-    err += "vekrec apply: ";
+    err += MessageHead() + ": ";
     AppendField(&err, refusal, StandardError().IsTerminal());
     err += "; nothing was written\n";
     StandardError().text().append(err);
@@ -443,6 +496,7 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
   RunOutcome outcome;
   bool matched = false;
   std::size_t done = 0, read = 0, changed = 0, unchanged = 0, failed = 0;
+  std::size_t backups[4] = {0, 0, 0, 0};  // by BackupPlan::Kind
   std::vector<std::int64_t> changes(options.edits.size(), 0);
   RunInOrder<Applied>(
       inputs.paths.size(), inputs.jobs, [&](std::size_t i) { return applier.Record(i); },
@@ -452,6 +506,7 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
         if (a.kind == Applied::kChanged) ++changed;
         if (a.kind == Applied::kUnchanged) ++unchanged;
         if (a.kind == Applied::kFailed) ++failed;
+        if (a.kind == Applied::kChanged) ++backups[a.backup];
         if (a.outcome == Outcome::kFailed) outcome.ReportFailure();
         if (a.outcome == Outcome::kDefects) outcome.ReportDefect();
         matched = matched || a.matched;
@@ -465,12 +520,18 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
     json edits = json::array();
     for (std::size_t k = 0; k < options.edits.size(); ++k)
       edits.push_back({{"edit", k + 1}, {"text", options.edits[k].Text()}, {"changes", changes[k]}});
-    summary = JsonLine({{"kind", "summary"},
-                        {"records", read},
-                        {"changed", changed},
-                        {"unchanged", unchanged},
-                        {"failed", failed},
-                        {"edits", std::move(edits)}});
+    json line = {{"kind", "summary"},
+                 {"records", read},
+                 {"changed", changed},
+                 {"unchanged", unchanged},
+                 {"failed", failed},
+                 {"edits", std::move(edits)}};
+    if (options.mode == ApplyOptions::Mode::kInPlace)
+      line["backups"] = {{"made", backups[BackupPlan::kMake]},
+                         {"replaced", backups[BackupPlan::kReplace]},
+                         {"kept", backups[BackupPlan::kKeep]},
+                         {"none", backups[BackupPlan::kNone]}};
+    summary = JsonLine(line);
   } else {
     summary = "# records " + std::to_string(read) + "\tchanged " + std::to_string(changed) +
               "\tunchanged " + std::to_string(unchanged) + "\tfailed " + std::to_string(failed) +
@@ -480,6 +541,11 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
       AppendField(&summary, options.edits[k].Text(), output.OutTerminal());
       summary += "\tchanges " + std::to_string(changes[k]) + "\n";
     }
+    if (options.mode == ApplyOptions::Mode::kInPlace)
+      summary += "# backups\tmade " + std::to_string(backups[BackupPlan::kMake]) + "\treplaced " +
+               std::to_string(backups[BackupPlan::kReplace]) + "\tkept " +
+               std::to_string(backups[BackupPlan::kKeep]) + "\tnone " +
+               std::to_string(backups[BackupPlan::kNone]) + "\n";
   }
   output.Emit(summary, {});
   if (!output.Finish()) return 1;

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "platform/VEKOutput.h"
+#include "suite/DiffOutput.h"
 
 namespace vek::suite {
 
@@ -36,9 +37,10 @@ struct DiffOptions {
 };
 
 // a and b: record files, as printed. The difference goes to out, the
-// messages to err (vekrec: standard output and standard error).
+// messages to err (vekrec: standard output and standard error); with
+// counts, what was counted of it (when the records could be compared).
 int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& options,
-                OutputBuffer& out, OutputBuffer& err);
+                OutputBuffer& out, OutputBuffer& err, DiffCounts* counts = nullptr);
 
 }  // namespace vek::suite
 

@@ -1,3 +1,4 @@
+#include "suite/RecordFinder.h"
 #include "suite/Salvage.h"
 
 #include <zlib.h>
@@ -241,7 +242,7 @@ class Salvager {
     FileWindow file(input);
     std::string_view magic;
     if (!file.Get(0, fmt::kFileHeaderSize, &magic)) return Failed("cannot be read: " + file.Error());
-    if (magic.size() != fmt::kFileHeaderSize) return Failed("not a record file");
+    if (magic.size() != fmt::kFileHeaderSize) return Failed(NotRecordText(source_));
     if (std::memcmp(magic.data(), fmt::kFileMagic, fmt::kFileHeaderSize) != 0) {
       // The file header is eight known bytes: written afresh, and the
       // blocks read from behind it as ever.
@@ -261,7 +262,7 @@ class Salvager {
       result_.notes.clear();
       lost_ranges_ = 0;
       lost_bytes_ = 0;
-      return Failed("not a record file");
+      return Failed(NotRecordText(source_));
     }
     if (!kept_anything_ && file.Size() > static_cast<long long>(fmt::kFileHeaderSize))
       return Failed("nothing could be read");
