@@ -414,6 +414,17 @@ class Applier {
 bool Refusal(const ApplyOptions& o, const Inputs& inputs, std::vector<std::string>* targets,
              std::string* error) {
   targets->assign(inputs.paths.size(), std::string());
+  // A record read from standard input has no name to be written under, nor
+  // a file to be replaced.
+  if (o.mode != Mode::kDryRun) {
+    for (const FoundPath& f : inputs.paths) {
+      if (f.path != "-") continue;
+      *error = std::string("-: a record on standard input has no file to be written ") +
+               (o.mode == Mode::kOut ? "under --out" : "back to") +
+               ": save it to a file first, or use --dry-run";
+      return false;
+    }
+  }
   if (o.mode == Mode::kOut) {
     std::string reason;
     const VEKPathKind kind = VEKGetPathKind(o.out_folder.c_str(), true, &reason);
