@@ -42,6 +42,7 @@ struct ApplyOptions {
   Mode mode = Mode::kDryRun;
   std::string out_folder;            // kOut
   std::string backup_suffix = "~";   // kInPlace
+  bool break_links = false;          // kInPlace: replace a name of a record with several
 };
 
 int RunApply(const ApplyOptions& options, const Inputs& inputs);

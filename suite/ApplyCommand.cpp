@@ -57,6 +57,10 @@ class ApplyCommand : public Command {
     backup_option_ = app.add_option("--backup", options_.backup_suffix,
                                     "with --in-place: keep the old record as NAME + SUFFIX")
                          ->type_name("SUFFIX");
+    break_links_option_ = app.add_flag(
+        "--break-links", options_.break_links,
+        "with --in-place: replace a record that has other names (hard links) too; they keep "
+        "the old record");
     app.add_flag("--dry-run", dry_run_, "write nothing; print what would change");
     inputs_.Define(app);
     app.footer(
@@ -93,6 +97,8 @@ class ApplyCommand : public Command {
       return Refuse(2, "give one of --out DIR, --in-place and --dry-run");
     if (backup_option_->count() != 0 && !in_place_)
       return Refuse(2, "--backup goes with --in-place");
+    if (break_links_option_->count() != 0 && !in_place_)
+      return Refuse(2, "--break-links goes with --in-place");
     if (out_option_->count() != 0) {
       if (options_.out_folder.empty()) return Refuse(2, "--out needs the name of a folder");
       options_.mode = ApplyOptions::Mode::kOut;
@@ -123,6 +129,7 @@ class ApplyCommand : public Command {
   CLI::Option* file_option_ = nullptr;
   CLI::Option* backup_option_ = nullptr;
   CLI::Option* out_option_ = nullptr;
+  CLI::Option* break_links_option_ = nullptr;
   bool in_place_ = false;
   bool dry_run_ = false;
   ApplyOptions options_;
