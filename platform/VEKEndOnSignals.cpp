@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <initializer_list>
 #include <system_error>
 #include <thread>
@@ -10,6 +11,8 @@
 #include "platform/VEKPendingFiles.h"
 
 namespace {
+
+std::atomic<bool> g_signalled{false};  // the signals' thread took one
 
 // Without a thread for the signals: a handler removes the files at once.
 extern "C" void EndOnSignal(int signal_number) {
@@ -21,6 +24,7 @@ void EndOnSignals(sigset_t taken) {
   int signal_number = 0;
   while (sigwait(&taken, &signal_number) != 0) {
   }
+  g_signalled.store(true);
   VEKRecordEndPublishing();
   VEKRecordRemoveTemporaryFiles();
   // Ends as the signal ends a process: the default disposition, and the
@@ -67,6 +71,11 @@ void VEKRemoveTemporaryFilesOnSignals() {
     }
     pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
   }
+}
+
+void VEKAwaitEndOnSignal() {
+  if (!g_signalled.load()) return;
+  for (;;) pause();
 }
 
 void VEKFailWritesToClosedPipes() {

@@ -16,6 +16,12 @@
 // before any other thread is started (threads inherit the blocked set).
 void VEKRemoveTemporaryFilesOnSignals();
 
+// Returns at once, unless the process is ending on a signal: then the
+// signal's thread ends it, and this waits for that, so that the process
+// ends by the signal and not by a return from main. Call it on the way out
+// of main.
+void VEKAwaitEndOnSignal();
+
 // A write to a pipe nobody reads fails with EPIPE instead of ending the
 // process with SIGPIPE, in the calling thread and the threads it starts
 // later: for a run that must say what it did when its output goes away.
