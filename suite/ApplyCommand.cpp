@@ -66,7 +66,7 @@ class ApplyCommand : public Command {
     app.footer(
         "Exit status: 0 done; 1 a record could not be edited or written, or a path cannot\n"
         "be read; 2 refused (an edit, an existing target or backup), nothing written;\n"
-        "3 damage or defects in a record; 4 no edit matched anywhere.");
+        "3 damage or defects in a record; 4 nothing changed anywhere.");
   }
 
   int Run(const CommandContext&) override {
