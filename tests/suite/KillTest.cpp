@@ -123,7 +123,7 @@ TEST(InPlaceKill, SignalsLeaveNoTemporaryFileAndLoseNoRecord) {
     new_from_block2.push_back(FromBlock2(ReadFile(dir / ("expected/" + n))));
 
   const int signals[] = {SIGTERM, SIGINT, SIGHUP};
-  int ended_by_signal = 0, replaced = 0;
+  int ended_by_signal = 0, replaced = 0, unclean = 0;
   for (int run = 0; run < kRuns; ++run) {
     const int sig = signals[run % 3];
     const bool named = run % 2 == 1;
@@ -133,6 +133,9 @@ TEST(InPlaceKill, SignalsLeaveNoTemporaryFileAndLoseNoRecord) {
       WriteFile(dir / names[i], old_bytes[i]);
       fs::remove(dir / (names[i] + "~"));
     }
+    for (const char* folder : {"suite", "suite/x"})  // what a failed run left
+      for (const std::string& n : ListDir(dir / std::string(folder)))
+        if (n[0] == '.') fs::remove(dir / (std::string(folder) + "/" + n));
     Launch l({VekrecPath(), "apply", "-j", "8", "-e", edit, "--in-place", "suite"});
     l.env = {std::string("VEK_NAMED_TEMPORARY_FILES=") + (named ? "1" : "0")};
     Background apply(l, dir.path());
@@ -148,10 +151,14 @@ TEST(InPlaceKill, SignalsLeaveNoTemporaryFileAndLoseNoRecord) {
     const int status = apply.Wait();
     EXPECT_TRUE(status == 128 + sig || status == 0) << status;
     ended_by_signal += status == 128 + sig;
+    bool clean = true;
 
     for (const char* folder : {"suite", "suite/x"})
       for (const std::string& n : ListDir(dir / std::string(folder)))
-        EXPECT_NE(n[0], '.') << "left behind: " << folder << "/" << n;
+        if (n[0] == '.') {
+          ADD_FAILURE() << "left behind: " << folder << "/" << n;
+          clean = false;
+        }
     for (std::size_t i = 0; i < names.size(); ++i) {
       SCOPED_TRACE(names[i]);
       const std::string bytes = ReadFile(dir / names[i]);
@@ -164,9 +171,11 @@ TEST(InPlaceKill, SignalsLeaveNoTemporaryFileAndLoseNoRecord) {
       EXPECT_TRUE(FromBlock2(bytes) == new_from_block2[i]) << "neither old nor new";
       EXPECT_EQ(ReadFile(backup), old_bytes[i]);
     }
+    unclean += !clean;
   }
-  std::printf("ended by the signal: %d of %d runs; records replaced before it: %d\n",
-              ended_by_signal, kRuns, replaced);
+  std::printf("ended by the signal: %d of %d runs; records replaced before it: %d; runs that "
+              "left temporary files: %d\n",
+              ended_by_signal, kRuns, replaced, unclean);
   EXPECT_GE(ended_by_signal, kRuns / 2);
 }
 
