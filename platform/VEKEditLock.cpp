@@ -49,6 +49,9 @@ VEKEditLock::Result VEKEditLock::Lock(const char* path, int wait_seconds, std::s
       return Result::kFailed;
     }
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      // A file system without locks: the check before the replacement is
+      // all there is.
+      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) break;
       if (errno != EWOULDBLOCK && errno != EINTR) {
         *error = std::strerror(errno);
         Release();

@@ -37,8 +37,9 @@ class VEKEditLock {
   // Opens path and locks it. Another holder is waited for, up to
   // wait_seconds (kBusy after that, or at once when the process is ending
   // on a signal). When the name was given to another file while waiting
-  // (the holder replaced it), the new file is locked instead. kFailed with
-  // the reason in *error when it cannot be opened or locked.
+  // (the holder replaced it), the new file is locked instead. On a file
+  // system without locks the file is only opened. kFailed with the reason
+  // in *error when it cannot be opened or locked.
   Result Lock(const char* path, int wait_seconds, std::string* error);
   // What the file was when locked.
   const VEKFileState& State() const { return state_; }

@@ -17,15 +17,6 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void SyncFolderOf(const char* path) {
-  const std::string folder = FolderOf(path);
-  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-}
-
 void AddNote(std::string* notes, const std::string& note) {
   if (!notes->empty()) *notes += "; ";
   *notes += note;
@@ -126,12 +117,12 @@ int VEKReplaceFile(const char* replacement, const char* target, const char* back
     *error = std::string(target) + ": " + std::strerror(err);
     return -1;
   }
-  SyncFolderOf(target);
+  if (options.sync_folder) VEKSyncFolderOf(target);
   *refusal = VEKReplaceRefusal::kNone;
   return 0;
 }
 
-int VEKPublishFile(const char* file, const char* name, std::string* error) {
+int VEKPublishFile(const char* file, const char* name, bool sync_folder, std::string* error) {
   if (::link(file, name) != 0) {
     const int err = errno;
     *error = err == EEXIST ? std::string(name) + ": a file of that name appeared while writing"
@@ -139,8 +130,17 @@ int VEKPublishFile(const char* file, const char* name, std::string* error) {
     return -1;
   }
   ::unlink(file);
-  SyncFolderOf(name);
+  if (sync_folder) VEKSyncFolderOf(name);
   return 0;
+}
+
+void VEKSyncFolderOf(const char* path) {
+  const std::string folder = FolderOf(path);
+  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
 }
 
 int VEKRemoveFile(const char* path, std::string* error) {

@@ -17,6 +17,10 @@ struct VEKReplaceOptions {
   // A target with more than one name is replaced all the same (its other
   // names keep the old file); otherwise it is refused.
   bool break_links = false;
+  // The folder is synced after the rename; a caller that replaces many
+  // files in a few folders may sync each folder once instead
+  // (VEKSyncFolderOf).
+  bool sync_folder = true;
 };
 
 // What VEKReplaceFile refused, for the caller's message.
@@ -27,7 +31,8 @@ enum class VEKReplaceRefusal { kNone, kChanged, kLinks, kOther };
 // may give them (what it may not is said in *notes, one sentence each), its
 // permission bits and the extended attributes that can be set. The old
 // file is first linked under backup, which must not exist (an existing
-// file is never replaced). Then the rename, and the folder is synced. 0
+// file is never replaced). Then the rename, and the folder is synced
+// unless options say otherwise. 0
 // when done; -1 with the reason in *error (and what it was in *refusal),
 // and then target is untouched, no backup is left and replacement is still
 // there for the caller to remove.
@@ -36,9 +41,13 @@ int VEKReplaceFile(const char* replacement, const char* target, const char* back
                    VEKReplaceRefusal* refusal = nullptr);
 
 // Gives file, complete and synced in name's folder, the name (never over
-// an existing file) and removes its own name. 0, or -1 with the reason in
-// *error, and then file is still there for the caller to remove.
-int VEKPublishFile(const char* file, const char* name, std::string* error);
+// an existing file) and removes its own name; the folder is synced when
+// sync_folder. 0, or -1 with the reason in *error, and then file is still
+// there for the caller to remove.
+int VEKPublishFile(const char* file, const char* name, bool sync_folder, std::string* error);
+
+// Syncs the folder that holds path, so that the names made in it last.
+void VEKSyncFolderOf(const char* path);
 
 // Removes a file name. 0, or -1 with the reason in *error.
 int VEKRemoveFile(const char* path, std::string* error);

@@ -253,12 +253,13 @@ class Applier {
       if (!step.Allowed()) {
         error = "the run is ending on a signal";
       } else if (o_.mode == Mode::kOut) {
-        done = VEKPublishFile(a->temp.c_str(), targets_[i].c_str(), &error) == 0;
+        done = VEKPublishFile(a->temp.c_str(), targets_[i].c_str(), false, &error) == 0;
       } else {
         const std::string backup = path + o_.backup_suffix;
         VEKReplaceOptions replace;
         replace.expected = &a->lock->State();
         replace.break_links = o_.break_links;
+        replace.sync_folder = false;  // once a folder, at the end of the run
         VEKReplaceRefusal refusal = VEKReplaceRefusal::kNone;
         done = VEKReplaceFile(a->temp.c_str(), path.c_str(), backup.c_str(), replace, &error,
                               &notes, &refusal) == 0;
@@ -534,6 +535,11 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
         output.Emit({}, a.err);
       },
       [&] { output.Tick(done); });
+  // The new names last: each folder a record was published in is synced
+  // once, before the run says it is done.
+  std::set<std::string> folders;
+  for (const std::string& p : published)
+    if (folders.insert(FolderOf(p)).second) VEKSyncFolderOf(p.c_str());
 
   if (!stopped_at.empty()) {
     const bool terminal = output.ErrTerminal();
