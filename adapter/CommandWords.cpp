@@ -10,12 +10,10 @@
 namespace vek {
 namespace {
 
-constexpr const char* kNameOptions[] = {"-s", "-source", "-d", "-target"};
-
 std::vector<const char*> KnownWords() {
   std::vector<const char*> words;
   for (const ToolOption& row : ToolOptions()) words.push_back(row.word);
-  for (const char* w : kNameOptions) words.push_back(w);
+  for (const char* w : NameOptions()) words.push_back(w);
   for (const char* w : HelpWords()) words.push_back(w);
   return words;
 }
@@ -32,7 +30,7 @@ const char* StrayWord(int argc, char** argv) {
   std::vector<bool> argument(static_cast<std::size_t>(argc > 0 ? argc : 0), false);
   for (int i = 1; i < argc; ++i) {
     int takes = 0;
-    for (const char* w : kNameOptions)
+    for (const char* w : NameOptions())
       if (std::strcmp(argv[i], w) == 0) takes = 1;
     for (const ToolOption& row : ToolOptions())
       if (std::strcmp(argv[i], row.word) == 0) takes = row.required + row.optional;

@@ -8,12 +8,15 @@
 #include <random>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/VEKEditLock.h"
 #include "platform/VEKEndOnSignals.h"
 #include "platform/VEKFolder.h"
 #include "platform/VEKPendingFiles.h"
 #include "platform/VEKReplace.h"
 #include "platform/VEKString.h"
+#include "record/DataTypes.h"
 #include "record/VEKRecordStream.h"
 #include "run/RunOutcome.h"
 #include "suite/EditChain.h"
@@ -29,17 +32,40 @@ namespace {
 
 using Mode = ApplyOptions::Mode;
 
-// The changes of one edit, as report lines.
+using json = nlohmann::ordered_json;
+
+// Bytes that are not UTF-8 cannot be JSON text: each becomes U+FFFD.
+std::string JsonLine(const json& j) {
+  return j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+// A value of a data change as an item of dump --json: a text for CHAR, a
+// number for the numeric types where the shown value is one (not "inf").
+json ChangedItem(int position, const DataType* type, std::string_view shown) {
+  json item = {{"num", position}, {"type", type != nullptr ? type->name : "???"}};
+  if (type != nullptr && type->IsNumber()) {
+    json number = json::parse(shown, nullptr, false);
+    if (number.is_number()) {
+      item["value"] = std::move(number);
+      return item;
+    }
+  }
+  item["value"] = std::string(shown);
+  return item;
+}
+
+// The changes of one edit, as report lines (JSON Lines with json).
 class ChangeLines : public ChangeObserver {
  public:
   ChangeLines(std::string* out, const std::string& path, const SourceRecord& source,
-              bool terminal)
-      : out_(out), path_(path), source_(source), terminal_(terminal) {}
+              bool terminal, bool json)
+      : out_(out), path_(path), source_(source), terminal_(terminal), json_(json) {}
 
   void OnChange(const ChangeNote& n) override {
     // An edit that sets what is already there changes nothing.
     if (n.same) return;
     ++count;
+    if (json_) return OnJsonChange(n);
     AppendField(out_, path_, terminal_);
     *out_ += '\t';
     AppendNumber(out_, source_.Transactions());
@@ -54,6 +80,9 @@ class ChangeLines : public ChangeObserver {
         *out_ += '\t';
         break;
       case ChangeNote::kDelete: *out_ += "\tdeleted\t"; break;
+      case ChangeNote::kInsert:
+        *out_ += n.position < 0 ? "\tinserted before\t" : "\tinserted after\t";
+        break;
     }
     AppendField(out_, UpToNul(n.old_text), terminal_);
     *out_ += '\t';
@@ -64,10 +93,44 @@ class ChangeLines : public ChangeObserver {
   std::int64_t count = 0;
 
  private:
+  void OnJsonChange(const ChangeNote& n) {
+    json j = {{"kind", "change"},
+              {"record", path_},
+              {"transaction", source_.Transactions()},
+              {"ident", std::string(UpToNul(n.ident))}};
+    const std::string old_text(UpToNul(n.old_text)), new_text(UpToNul(n.new_text));
+    switch (n.kind) {
+      case ChangeNote::kPath:
+      case ChangeNote::kEvent:
+        j["field"] = n.kind == ChangeNote::kPath ? "path" : "event";
+        j["old"] = old_text;
+        j["new"] = new_text;
+        break;
+      case ChangeNote::kData:
+        j["field"] = "data";
+        j["num"] = n.position;
+        j["old"] = ChangedItem(n.position, n.type, old_text);
+        j["new"] = ChangedItem(n.position, n.type, new_text);
+        break;
+      case ChangeNote::kDelete:
+        j["field"] = "deleted";
+        j["path"] = old_text;
+        break;
+      case ChangeNote::kInsert:
+        j["field"] = "inserted";
+        j["where"] = n.position < 0 ? "before" : "after";
+        j["anchor"] = old_text;
+        j["path"] = new_text;
+        break;
+    }
+    *out_ += JsonLine(j);
+  }
+
   std::string* out_;
   const std::string& path_;
   const SourceRecord& source_;
   bool terminal_;
+  bool json_;
 };
 
 // One pass of the edits over a record.
@@ -92,7 +155,7 @@ struct PassRequest {
 };
 
 Pass RunPass(const std::vector<Edit>& edits, const std::string& path, const PassRequest& request,
-             bool terminal) {
+             bool terminal, bool json) {
   Pass p;
   p.changes.assign(edits.size(), 0);
   SourceRecord source(path);
@@ -105,7 +168,7 @@ Pass RunPass(const std::vector<Edit>& edits, const std::string& path, const Pass
   std::vector<std::unique_ptr<ChangeLines>> notes;
   std::vector<ChangeObserver*> observers;
   for (std::size_t k = 0; k < edits.size(); ++k) {
-    notes.push_back(std::make_unique<ChangeLines>(&p.lines, path, source, terminal));
+    notes.push_back(std::make_unique<ChangeLines>(&p.lines, path, source, terminal, json));
     observers.push_back(notes.back().get());
   }
   auto noted = [&notes] {
@@ -213,7 +276,7 @@ class Applier {
     }
     switch (o_.mode) {
       case Mode::kDryRun:
-        Take(&a, found.path, RunPass(o_.edits, found.path, {}, out_terminal_));
+        Take(&a, found.path, RunPass(o_.edits, found.path, {}, out_terminal_, o_.json));
         break;
       case Mode::kOut: {
         std::string error;
@@ -224,7 +287,7 @@ class Applier {
         PassRequest request;
         request.target = TempName(targets_[i]);
         if (!Arm(&a, found.path, request.target)) return a;
-        Take(&a, found.path, RunPass(o_.edits, found.path, request, out_terminal_));
+        Take(&a, found.path, RunPass(o_.edits, found.path, request, out_terminal_, o_.json));
         if (a.kind != Applied::kFailed) a.temp = request.target;
         break;
       }
@@ -364,7 +427,7 @@ class Applier {
     }
     PassRequest probe;
     probe.stop_at_change = true;
-    const Pass first = RunPass(o_.edits, path, probe, out_terminal_);
+    const Pass first = RunPass(o_.edits, path, probe, out_terminal_, o_.json);
     if (!first.stopped) {
       Take(a, path, first);  // no change: the record is not touched
       return;
@@ -375,7 +438,7 @@ class Applier {
     // The new record has a name of its own from its publishing to its
     // rename: a signal in between removes it.
     if (!Arm(a, path, write.target)) return;
-    const Pass p = RunPass(o_.edits, path, write, out_terminal_);
+    const Pass p = RunPass(o_.edits, path, write, out_terminal_, o_.json);
     if (p.outcome == Outcome::kDefects) {
       a->outcome = p.outcome;
       a->matched = p.matched;
@@ -561,15 +624,28 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
     return 1;
   }
 
-  std::string summary = "# records " + std::to_string(read) + "\tchanged " +
-                        std::to_string(changed) + "\tunchanged " + std::to_string(unchanged) +
-                        "\tfailed " + std::to_string(failed) + "\n";
   std::int64_t all_changes = 0;
-  for (std::size_t k = 0; k < options.edits.size(); ++k) {
-    summary += "# edit " + std::to_string(k + 1) + "\t";
-    AppendField(&summary, options.edits[k].Text(), output.OutTerminal());
-    summary += "\tchanges " + std::to_string(changes[k]) + "\n";
-    all_changes += changes[k];
+  for (const std::int64_t c : changes) all_changes += c;
+  std::string summary;
+  if (options.json) {
+    json edits = json::array();
+    for (std::size_t k = 0; k < options.edits.size(); ++k)
+      edits.push_back({{"edit", k + 1}, {"text", options.edits[k].Text()}, {"changes", changes[k]}});
+    summary = JsonLine({{"kind", "summary"},
+                        {"records", read},
+                        {"changed", changed},
+                        {"unchanged", unchanged},
+                        {"failed", failed},
+                        {"edits", std::move(edits)}});
+  } else {
+    summary = "# records " + std::to_string(read) + "\tchanged " + std::to_string(changed) +
+              "\tunchanged " + std::to_string(unchanged) + "\tfailed " + std::to_string(failed) +
+              "\n";
+    for (std::size_t k = 0; k < options.edits.size(); ++k) {
+      summary += "# edit " + std::to_string(k + 1) + "\t";
+      AppendField(&summary, options.edits[k].Text(), output.OutTerminal());
+      summary += "\tchanges " + std::to_string(changes[k]) + "\n";
+    }
   }
   output.Emit(summary, {});
   if (!output.Finish()) return 1;

@@ -66,12 +66,12 @@ int RunCommandLine(std::span<const CommandRow> commands, const std::string& vers
   for (const CommandRow& row : commands) {
     CLI::App* sub = program.add_subcommand(row.name, row.help);
     sub->allow_extras();
-    sub->group("Commands");
+    sub->group(row.hidden ? "" : "Commands");
     sub->footer("");  // each command says its own
     handlers.push_back(row.make());
     handlers.back()->Define(*sub);
     subcommands.push_back(sub);
-    names.push_back(row.name);
+    if (!row.hidden) names.push_back(row.name);
   }
 
   try {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/VEKOutput.h"
 #include "suite/Command.h"
 #include "textform/HtmlView.h"
 #include "textform/JsonLinesWriter.h"
@@ -52,7 +53,7 @@ class DumpCommand : public Command {
         json_   ? textform::DumpRecordJson(source, stdout)
         : html_ ? textform::ViewRecordHtml(source, in_ == "-" ? "(standard input)" : in_, stdout,
                                            limit_)
-                : textform::DumpRecord(source, stdout);
+                : textform::DumpRecord(source, stdout, StandardOutput().IsTerminal());
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
       return Fail(1, "standard output could not be written");
     if (r.status != textform::DumpResult::kDone) return Fail(r.status, in_ + ": " + r.message);

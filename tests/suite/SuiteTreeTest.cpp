@@ -87,8 +87,10 @@ TEST(SuiteTree, CheckSaysOfEveryRecordInOrder) {
                 std::to_string(ReadFile(dir / "suite/broken.rec").size() -
                                (EncodeFileItem(EncodeTransaction(
                                     {{"I2", "Main/Dialog/OK", "Click", {}}})).size() - 2)) +
-                "\tchecksum cut by the end of the file\tsalvage would keep 2 transactions, "
-                "2 interactions\n"
+                // The last block's checksum is cut: nothing verifies it, so
+                // salvage would not keep it.
+                "\tchecksum cut by the end of the file\tsalvage would keep 1 transaction, "
+                "1 interaction\n"
                 "suite/login.rec/capture.rec\tok\t1\t1\n"
                 "suite/z.dat\tok\t4\t6\n"
                 "# records 6\tok 5\tdamaged 1\tdefects 0\tnot-a-record 0\n");
