@@ -148,3 +148,9 @@ int VEKRemoveFile(const char* path, std::string* error) {
   *error = std::string(path) + ": " + std::strerror(errno);
   return -1;
 }
+
+int VEKRenameFile(const char* from, const char* to, std::string* error) {
+  if (::rename(from, to) == 0) return 0;
+  *error = std::string(to) + ": " + std::strerror(errno);
+  return -1;
+}

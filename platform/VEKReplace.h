@@ -52,4 +52,8 @@ void VEKSyncFolderOf(const char* path);
 // Removes a file name. 0, or -1 with the reason in *error.
 int VEKRemoveFile(const char* path, std::string* error);
 
+// Renames from to to in one step, in place of what to names. 0, or -1 with
+// the reason in *error.
+int VEKRenameFile(const char* from, const char* to, std::string* error);
+
 #endif  // VEK_PLATFORM_VEKREPLACE_H_

@@ -24,6 +24,7 @@
 #include "suite/FieldText.h"
 #include "suite/MirrorPath.h"
 #include "suite/OrderedRunner.h"
+#include "suite/RecordFinder.h"
 #include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
 
@@ -182,6 +183,7 @@ Pass RunPass(const std::vector<Edit>& edits, const std::string& path, const Pass
     if (!request.target.empty()) {
       run.target_name = request.target;
       target = std::make_unique<VEKRecordStream>(VEKRecordStream::kCapture, run);
+      target->KeepHeaderOf(&source.stream());
       target->Open(VEKRecordStream::kCapture);
       source.DiscardOutput();
     }
@@ -237,6 +239,7 @@ struct Applied {
   std::string temp;                        // the record to publish; empty: none
   std::unique_ptr<PendingFile> pending;    // temp, for the signals
   std::unique_ptr<VEKEditLock> lock;       // --in-place: the source, held
+  BackupPlan::Kind backup = BackupPlan::kNone;  // kInPlace, a record replaced
 };
 
 // How long an --in-place edit waits for another program's lock on its
@@ -267,11 +270,18 @@ class Applier {
       a.kind = Applied::kSkipped;
       return a;
     }
+    if (found.blocks_follow) {
+      // Damaged: nothing of it can be read as it is.
+      a.outcome = Outcome::kDefects;
+      Message(&a, found.path, NotRecordMessage(found));
+      Message(&a, found.path, o_.mode == Mode::kOut ? "not written" : "left untouched");
+      return a;
+    }
     if (found.kind != FoundPath::kRecord) {
       a.kind = Applied::kNotRead;
       a.outcome = Outcome::kFailed;
       Message(&a, found.path,
-              found.kind == FoundPath::kNotRecord ? "not a record file" : found.error);
+              found.kind == FoundPath::kNotRecord ? NotRecordText(found.path) : found.error);
       return a;
     }
     switch (o_.mode) {
@@ -312,24 +322,15 @@ class Applier {
     std::string error, notes;
     bool done = false;
     {
+      // Every name this makes or removes is made or removed within the
+      // step, so that a signal's sweep never meets one half made.
       PublishingStep step;
       if (!step.Allowed()) {
         error = "the run is ending on a signal";
       } else if (o_.mode == Mode::kOut) {
         done = VEKPublishFile(a->temp.c_str(), targets_[i].c_str(), false, &error) == 0;
       } else {
-        const std::string backup = path + o_.backup_suffix;
-        VEKReplaceOptions replace;
-        replace.expected = &a->lock->State();
-        replace.break_links = o_.break_links;
-        replace.sync_folder = false;  // once a folder, at the end of the run
-        VEKReplaceRefusal refusal = VEKReplaceRefusal::kNone;
-        done = VEKReplaceFile(a->temp.c_str(), path.c_str(), backup.c_str(), replace, &error,
-                              &notes, &refusal) == 0;
-        if (refusal == VEKReplaceRefusal::kChanged)
-          error = "left as the other program left it: " + error;
-        else if (!done)
-          error = "left as it was: " + error;
+        done = Replace(path, a, &error, &notes);
       }
       if (!done) {
         std::string ignored;
@@ -458,6 +459,57 @@ class Applier {
     a->lock = std::move(lock);
   }
 
+  // The new record takes the place of the source, the old one going to
+  // its backup name in the replacing step itself when that name is free;
+  // otherwise to a name of its own, from which it then takes the place of
+  // the older backup, or is removed. False with *error ("left as ...")
+  // when the source is left as it was.
+  bool Replace(const std::string& path, Applied* a, std::string* error, std::string* notes) {
+    BackupPlan plan;
+    if (!PlanBackup(o_.backup, path, &plan, error)) {
+      *error = "left as it was: its backup cannot be named: " + *error;
+      return false;
+    }
+    const std::string kept = plan.kind == BackupPlan::kMake ? plan.name : TempName(path);
+    VEKReplaceOptions replace;
+    replace.expected = &a->lock->State();
+    replace.break_links = o_.break_links;
+    replace.sync_folder = false;  // once a folder, at the end of the run
+    VEKReplaceRefusal refusal = VEKReplaceRefusal::kNone;
+    if (VEKReplaceFile(a->temp.c_str(), path.c_str(), kept.c_str(), replace, error, notes,
+                       &refusal) != 0) {
+      *error = (refusal == VEKReplaceRefusal::kChanged ? "left as the other program left it: "
+                                                        : "left as it was: ") +
+               *error;
+      return false;
+    }
+    a->backup = plan.kind;
+    std::string reason;
+    switch (plan.kind) {
+      case BackupPlan::kMake:
+        break;
+      case BackupPlan::kReplace:
+        if (VEKRenameFile(kept.c_str(), plan.name.c_str(), &reason) != 0) {
+          a->outcome = Outcome::kFailed;
+          Message(a, path, "replaced, but the older backup " + plan.name +
+                               " could not be replaced: " + reason +
+                               "; the old record is kept as " + kept);
+          break;
+        }
+        Message(a, path, "the older backup " + plan.name + " is replaced by the record as it was");
+        break;
+      case BackupPlan::kKeep:
+      case BackupPlan::kNone:
+        if (VEKRemoveFile(kept.c_str(), &reason) != 0)
+          Message(a, path, "replaced; its old version is left as " + kept + ": " + reason);
+        if (plan.kind == BackupPlan::kKeep)
+          Message(a, path, "its backup " + plan.name +
+                               " from an earlier run is kept as it is (the record before that run)");
+        break;
+    }
+    return true;
+  }
+
   // A name beside path that nothing else uses.
   std::string TempName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -477,15 +529,26 @@ class Applier {
 };
 
 // Refusals before anything is read: a target under --out that exists or
-// that two records would share, a backup under --in-place that exists, a
-// record that is a symbolic link. Fills targets for --out, and for
-// --in-place the other name of each record named twice (such a record
-// would be edited twice, the second time over the first one's result: it
-// is left as it is, the others go on).
+// that two records would share, a record under --in-place that is a
+// symbolic link. Fills targets for --out, and for --in-place the other
+// name of each record named twice (such a record would be edited twice,
+// the second time over the first one's result: it is left as it is, the
+// others go on).
 bool Refusal(const ApplyOptions& o, const Inputs& inputs, std::vector<std::string>* targets,
              std::vector<std::string>* also_named, std::string* error) {
   targets->assign(inputs.paths.size(), std::string());
   also_named->assign(inputs.paths.size(), std::string());
+  // A record read from standard input has no name to be written under, nor
+  // a file to be replaced.
+  if (o.mode != Mode::kDryRun) {
+    for (const FoundPath& f : inputs.paths) {
+      if (f.path != "-") continue;
+      *error = std::string("-: a record on standard input has no file to be written ") +
+               (o.mode == Mode::kOut ? "under --out" : "back to") +
+               ": save it to a file first, or use --dry-run";
+      return false;
+    }
+  }
   if (o.mode == Mode::kOut) {
     std::string reason;
     const VEKPathKind kind = VEKGetPathKind(o.out_folder.c_str(), true, &reason);
@@ -531,12 +594,6 @@ bool Refusal(const ApplyOptions& o, const Inputs& inputs, std::vector<std::strin
           if ((*also_named)[at->second].empty()) (*also_named)[at->second] = f.path;
         }
       }
-      const std::string backup = f.path + o.backup_suffix;
-      if (VEKGetPathKind(backup.c_str(), false, &reason) != VEKPathKind::kMissing) {
-        *error = "the backup " + backup + " exists and is never overwritten: remove it, or "
-                 "choose another --backup SUFFIX";
-        return false;
-      }
     }
   }
   return true;
@@ -549,7 +606,7 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
   std::string refusal;
   if (!Refusal(options, inputs, &targets, &also_named, &refusal)) {
     std::string err;
-    err += "vekrec apply: ";
+    err += MessageHead() + ": ";
     AppendField(&err, refusal, StandardError().IsTerminal());
     err += "; nothing was written\n";
     StandardError().text().append(err);
@@ -564,6 +621,7 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
                   output.OutTerminal(), output.ErrTerminal());
   RunOutcome outcome;
   std::size_t done = 0, read = 0, changed = 0, unchanged = 0, failed = 0;
+  std::size_t backups[4] = {0, 0, 0, 0};  // by BackupPlan::Kind
   std::vector<std::int64_t> changes(options.edits.size(), 0);
   // Once standard output fails, nothing more is published: the record it
   // failed at, and the ones published before it, for the message.
@@ -592,6 +650,7 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
         if (a.kind == Applied::kChanged) ++changed;
         if (a.kind == Applied::kUnchanged) ++unchanged;
         if (a.kind == Applied::kFailed) ++failed;
+        if (a.kind == Applied::kChanged) ++backups[a.backup];
         if (a.outcome == Outcome::kFailed) outcome.ReportFailure();
         if (a.outcome == Outcome::kDefects) outcome.ReportDefect();
         for (std::size_t k = 0; k < changes.size(); ++k) changes[k] += a.changes[k];
@@ -606,14 +665,14 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
 
   if (!stopped_at.empty()) {
     const bool terminal = output.ErrTerminal();
-    std::string err = "vekrec apply: standard output could not be written: the run stopped; ";
+    std::string err = MessageHead() + ": standard output could not be written: the run stopped; ";
     AppendField(&err, stopped_at, terminal);
     err += " and the records after it were left as they were\n";
     const char* what = options.mode == Mode::kOut ? "written" : "replaced";
     if (published.empty()) {
-      err += std::string("vekrec apply: no record was ") + what + "\n";
+      err += MessageHead() + ": no record was " + what + "\n";
     } else {
-      err += std::string("vekrec apply: the records ") + what + " before it stopped:\n";
+      err += MessageHead() + ": the records " + what + " before it stopped:\n";
       for (const std::string& p : published) {
         err += "  ";
         AppendField(&err, p, terminal);
@@ -631,12 +690,18 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
     json edits = json::array();
     for (std::size_t k = 0; k < options.edits.size(); ++k)
       edits.push_back({{"edit", k + 1}, {"text", options.edits[k].Text()}, {"changes", changes[k]}});
-    summary = JsonLine({{"kind", "summary"},
-                        {"records", read},
-                        {"changed", changed},
-                        {"unchanged", unchanged},
-                        {"failed", failed},
-                        {"edits", std::move(edits)}});
+    json line = {{"kind", "summary"},
+                 {"records", read},
+                 {"changed", changed},
+                 {"unchanged", unchanged},
+                 {"failed", failed},
+                 {"edits", std::move(edits)}};
+    if (options.mode == ApplyOptions::Mode::kInPlace)
+      line["backups"] = {{"made", backups[BackupPlan::kMake]},
+                         {"replaced", backups[BackupPlan::kReplace]},
+                         {"kept", backups[BackupPlan::kKeep]},
+                         {"none", backups[BackupPlan::kNone]}};
+    summary = JsonLine(line);
   } else {
     summary = "# records " + std::to_string(read) + "\tchanged " + std::to_string(changed) +
               "\tunchanged " + std::to_string(unchanged) + "\tfailed " + std::to_string(failed) +
@@ -646,6 +711,11 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
       AppendField(&summary, options.edits[k].Text(), output.OutTerminal());
       summary += "\tchanges " + std::to_string(changes[k]) + "\n";
     }
+    if (options.mode == ApplyOptions::Mode::kInPlace)
+      summary += "# backups\tmade " + std::to_string(backups[BackupPlan::kMake]) + "\treplaced " +
+               std::to_string(backups[BackupPlan::kReplace]) + "\tkept " +
+               std::to_string(backups[BackupPlan::kKeep]) + "\tnone " +
+               std::to_string(backups[BackupPlan::kNone]) + "\n";
   }
   output.Emit(summary, {});
   if (!output.Finish()) return 1;

@@ -65,7 +65,10 @@ TEST(InPlace, AnEditThatSetsWhatIsThereTouchesNothing) {
       const RunResult r = RunVekrec({"apply", "-e", edit, mode, "a.rec"}, dir.path());
       EXPECT_EQ(r.status, 4) << r.err;
       EXPECT_EQ(r.out, "# records 1\tchanged 0\tunchanged 1\tfailed 0\n# edit 1\t" +
-                           std::string(edit) + "\tchanges 0\n");
+                           std::string(edit) + "\tchanges 0\n" +
+                           (std::string(mode) == "--in-place"
+                                ? "# backups\tmade 0\treplaced 0\tkept 0\tnone 0\n"
+                                : ""));
     }
     EXPECT_TRUE(SameFile(StatOf(dir / "a.rec"), before));
     EXPECT_EQ(ReadFile(dir / "a.rec"), bytes);
@@ -80,7 +83,8 @@ TEST(InPlace, AnEditThatSetsWhatIsThereTouchesNothing) {
             "a.rec\t4\tI5\tevent\tClose\tShut\n"
             "# records 1\tchanged 1\tunchanged 0\tfailed 0\n"
             "# edit 1\t-ChangeEvent I1 Click\tchanges 0\n"
-            "# edit 2\t-ChangeEvent I5 Shut\tchanges 1\n");
+            "# edit 2\t-ChangeEvent I5 Shut\tchanges 1\n"
+            "# backups\tmade 1\treplaced 0\tkept 0\tnone 0\n");
   EXPECT_EQ(ReadFile(dir / "a.rec~"), bytes);
   // vekrecord writes its target all the same, as it always has.
   const RunResult single =
@@ -103,7 +107,7 @@ TEST(InPlace, ARecordWithOtherNamesIsRefusedAlone) {
 
   const RunResult r = RunVekrec({"apply", "-e", edit, "--in-place", "suite"}, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("vekrec: suite/a.rec: left as it was: it has 2 names (hard links)"),
+  EXPECT_NE(r.err.find("vekrec apply: suite/a.rec: left as it was: it has 2 names (hard links)"),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.out.find("# records 3\tchanged 2\tunchanged 0\tfailed 1\n"), std::string::npos)
@@ -122,9 +126,9 @@ TEST(InPlace, ARecordWithOtherNamesIsRefusedAlone) {
   const RunResult both =
       RunVekrec({"apply", "-e", edit, "--in-place", "--break-links", "pair"}, dir.path());
   EXPECT_EQ(both.status, 1);
-  for (const char* e : {"vekrec: pair/b.rec: left as it was: it is the record also named "
+  for (const char* e : {"vekrec apply: pair/b.rec: left as it was: it is the record also named "
                         "pair/b2.rec here",
-                        "vekrec: pair/b2.rec: left as it was: it is the record also named "
+                        "vekrec apply: pair/b2.rec: left as it was: it is the record also named "
                         "pair/b.rec here"})
     EXPECT_NE(both.err.find(e), std::string::npos) << both.err;
   EXPECT_NE(both.out.find("# records 3\tchanged 1\tunchanged 0\tfailed 2\n"), std::string::npos)
@@ -184,7 +188,7 @@ TEST(InPlace, OwnerGroupModeAndAttributesAreKept) {
   if (user.status == 126 || user.status == 127 || user.err.find("Permission denied") == 0)
     GTEST_SKIP() << "user 1000 cannot run the program here: " << user.err;
   EXPECT_EQ(user.status, 0) << user.err;
-  EXPECT_NE(user.err.find("vekrec: b.rec: replaced, but its owner and group 0:0 could not be "
+  EXPECT_NE(user.err.find("vekrec apply: b.rec: replaced, but its owner and group 0:0 could not be "
                           "kept (Operation not permitted), it is now 1000:1000"),
             std::string::npos)
       << user.err;
@@ -221,7 +225,7 @@ TEST(InPlace, ARecordChangedMeanwhileIsLeftAsTheOtherWriterLeftIt) {
     const std::string theirs = ReadFile(dir / "a.rec");
     run.Signal(SIGCONT);
     EXPECT_EQ(run.Wait(), 1);
-    EXPECT_NE(run.Err().find("vekrec: a.rec: left as the other program left it: another "
+    EXPECT_NE(run.Err().find("vekrec apply: a.rec: left as the other program left it: another "
                              "program changed or replaced it since it was read"),
               std::string::npos)
         << run.Err();
@@ -246,7 +250,7 @@ TEST(InPlace, TwoAppliesAtOnceLoseNoEdit) {
     std::vector<std::string> a = {VekrecPath(), "apply", "-j", "4", "-e",
                                   "-ChangeSubPath Dialog Window", "--in-place"};
     std::vector<std::string> b = {VekrecPath(), "apply", "-j", "4", "-e", "-ChangeEvent I5 Shut",
-                                  "--in-place", "--backup", ".b"};
+                                  "--in-place", "--suffix", ".b"};
     a.insert(a.end(), names.begin(), names.end());
     b.insert(b.end(), names.begin(), names.end());
     Background first(Launch(a), dir.path(), logs_a.path());
