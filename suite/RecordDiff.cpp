@@ -462,8 +462,9 @@ int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& o
   }
 
   std::unique_ptr<DiffWriter> writer =
-      options.json ? MakeJsonDiffWriter(out, a, b, options.by_path ? "path" : "ident")
-                   : MakeTextDiffWriter(out);
+      options.counts_only ? MakeSilentDiffWriter()
+      : options.json      ? MakeJsonDiffWriter(out, a, b, options.by_path ? "path" : "ident")
+                          : MakeTextDiffWriter(out);
   Differ differ(x, y, options, *writer);
   int status = 0;
   if (!differ.Run()) {

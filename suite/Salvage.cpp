@@ -225,7 +225,8 @@ std::string IdentList(const std::vector<std::string_view>& idents) {
     if (i > 0) s += ", ";
     s.append(idents[i]);
   }
-  if (idents.size() > kShown) s += " and " + Number(static_cast<long long>(idents.size() - kShown)) + " more";
+  if (idents.size() > kShown)
+    s += " and " + Number(static_cast<long long>(idents.size() - kShown)) + " more";
   return s;
 }
 
@@ -259,6 +260,8 @@ class Salvager {
       // No block holds: a file of something else.
       result_.messages.clear();
       result_.notes.clear();
+      lost_ranges_ = 0;
+      lost_bytes_ = 0;
       return Failed(NotRecordText(source_));
     }
     if (!kept_anything_ && file.Size() > static_cast<long long>(fmt::kFileHeaderSize))

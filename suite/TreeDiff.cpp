@@ -66,7 +66,10 @@ class PairDiffer {
     DiffCounts counts;
     int status = 1;
     try {
-      status = DiffRecords(p.a->path, p.b->path, o_.diff, out, err, &counts);
+      // The pair's own lines are made only where they are printed.
+      DiffOptions diff = o_.diff;
+      diff.counts_only = !o_.details;
+      status = DiffRecords(p.a->path, p.b->path, diff, out, err, &counts);
     } catch (const std::bad_alloc&) {
       err.text().clear();
       AppendMessage(&c.err, p.b->path, "memory ran out", err_terminal_);

@@ -50,6 +50,8 @@ CASES = [
     ("apply selectors", ["apply", "--json", "--dry-run", "-e", "--path-prefix MainWindow insert-after insert.jsonl",
                          "-e", "--event Activate set-event Click", "suite/session.rec"], "lines", "apply", None),
     ("salvage", ["salvage", "--json", "suite/cut.rec", "saved.rec"], "lines", "salvage", None),
+    ("salvage unverified", ["salvage", "--json", "--keep-unverified", "cut-tail.rec", "saved5.rec"], "lines",
+     "salvage", None),
     ("salvage defects", ["salvage", "--json", "suite/exact-forms.rec", "saved4.rec"], "lines", "salvage", None),
     ("salvage clean", ["salvage", "--json", "suite/session.rec", "saved2.rec"], "lines", "salvage", None),
     ("salvage refused", ["salvage", "--json", "suite/session.rec", "saved2.rec"], "lines", "salvage", None),
@@ -83,6 +85,8 @@ def make_suite(work, examples):
         shutil.copy(examples / name, suite / name)
     data = (examples / "session.rec").read_bytes()
     (suite / "cut.rec").write_bytes(data[:300])
+    # Cut inside a block that seems to hold a whole interaction.
+    (work / "cut-tail.rec").write_bytes(data[:1300])
     (suite / "folder.rec").mkdir()
     shutil.copy(examples / "search.rec", suite / "folder.rec" / "capture.rec")
     (work / "notes.txt").write_text("not a record\n")
