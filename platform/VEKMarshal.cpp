@@ -345,6 +345,15 @@ class VEKMarshal::FileWriter {
       Discard();
       return false;
     }
+    // No name is linked in once the process is ending on a signal: the
+    // removal of the temporary files waits for this step, and none starts
+    // after it.
+    vek::PublishingStep step;
+    if (!step.Allowed()) {
+      *error = "the run is ending on a signal";
+      Discard();
+      return false;
+    }
     int rc;
     if (const int injected = InjectedFault(kFaultLink)) {
       errno = injected;
@@ -412,7 +421,16 @@ class VEKMarshal::FileWriter {
   bool CreateNamed(const std::string& prefix, std::string* error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string name = prefix + RandomSuffix();
-      pending_.Arm(name.c_str());
+      if (!pending_.Arm(name.c_str())) {
+        *error = "no room is left to keep the name of its temporary file";
+        return false;
+      }
+      vek::PublishingStep step;
+      if (!step.Allowed()) {
+        pending_.Disarm();
+        *error = "the run is ending on a signal";
+        return false;
+      }
       fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0) {
         temp_path_ = name;
