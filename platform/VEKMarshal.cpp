@@ -21,6 +21,7 @@
 #include "platform/VEKCrc32.h"
 #include "platform/VEKPendingFiles.h"
 #include "platform/VEKSystem.h"
+#include "platform/VEKStandardInput.h"
 
 namespace fmt = vek::format;
 
@@ -336,6 +337,15 @@ class VEKMarshal::FileWriter {
       Discard();
       return false;
     }
+    // No name is linked in once the process is ending on a signal: the
+    // removal of the temporary files waits for this step, and none starts
+    // after it.
+    vek::PublishingStep step;
+    if (!step.Allowed()) {
+      *error = "the run is ending on a signal";
+      Discard();
+      return false;
+    }
     int rc;
     if (const int injected = InjectedFault(kFaultLink)) {
       errno = injected;
@@ -403,7 +413,16 @@ class VEKMarshal::FileWriter {
   bool CreateNamed(const std::string& prefix, std::string* error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string name = prefix + RandomSuffix();
-      pending_.Arm(name.c_str());
+      if (!pending_.Arm(name.c_str())) {
+        *error = "no room is left to keep the name of its temporary file";
+        return false;
+      }
+      vek::PublishingStep step;
+      if (!step.Allowed()) {
+        pending_.Disarm();
+        *error = "the run is ending on a signal";
+        return false;
+      }
       fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0) {
         temp_path_ = name;
@@ -494,7 +513,12 @@ int VEKMarshal::OpenArchiveBuffer(const char* path, const char* how) {
   }
   std::string_view h(how);
   if (mode_ == VEKMarshalFileReader && h == "rb") {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    std::string name;
+    if (!VEKInputName(path, &name, &last_error_)) {
+      open_failure_ = kOpenSystem;
+      return 0;
+    }
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       open_failure_ = errno == ENOENT ? kOpenMissing : kOpenSystem;
       last_error_ = ErrnoText(errno);

@@ -81,7 +81,10 @@ int VEKRecordStream::Open(int mode) {
     }
     abandoned_ = false;
     write_failed_ = false;
-    VEKRecordIdentity::Instance()->WriteHeader(this);
+    if (header_source_ != nullptr && header_source_->HoldsHeaderBlock())
+      CopyBlock(*header_source_);
+    else
+      VEKRecordIdentity::Instance()->WriteHeader(this);
     Opened = 1;
     return r;
   }
@@ -94,7 +97,10 @@ int VEKRecordStream::Open(int mode) {
       OpenFailed(run_, " Replay file Opened failed: ", FileName, " exist ", *ReplayArchive);
     Opened = r == -10 ? 0 : 1;
     damage_reported_ = false;
+    block_ = {};
+    read_again_ = false;
     VEKRecordIdentity::Instance()->ReadHeader(this);
+    header_block_ = !read_again_ && !block_.empty() && !fmt::IsEndMarker(block_);
     return r;
   }
   // A stream made with an invalid mode has no file to open.

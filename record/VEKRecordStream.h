@@ -41,6 +41,14 @@ class VEKRecordStream {
   VEKRecordStream& operator=(const VEKRecordStream&) = delete;
 
   int Open(int mode);
+  // Capture: Open writes, in place of a fresh header, the header block of
+  // source (a replay stream opened, no block read yet) byte for byte. A
+  // source without one (its first block a transaction, or unreadable) gets
+  // a fresh header, as before.
+  void KeepHeaderOf(const VEKRecordStream* source) { header_source_ = source; }
+  // Replay, after Open: the block read last is the record's header block.
+  bool HoldsHeaderBlock() const { return header_block_; }
+
   // Replay: the next block through the out-arguments. *data points into the
   // stream's BlockBuffer: the block's bytes followed by a NUL, valid until
   // the next ReadBlock or Open of this stream. Returns 0, 1 at the end of
@@ -107,6 +115,8 @@ class VEKRecordStream {
   int block_length_size_ = 0;
   std::uint32_t block_crc_ = 0;
   bool read_again_ = false;
+  bool header_block_ = false;
+  const VEKRecordStream* header_source_ = nullptr;
   bool abandoned_ = false;
   bool write_failed_ = false;
   bool damage_reported_ = false;

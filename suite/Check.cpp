@@ -111,7 +111,19 @@ Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal
     return c;
   }
   const VEKArchiveDamage* damage = source.Damage();
-  if (opened == SourceRecord::Opened::kNotRecord)
+  // A file header destroyed, blocks that hold behind it: damage at the
+  // start of the file, nothing read.
+  VEKArchiveDamage destroyed;
+  if (found.kind == FoundPath::kNotRecord && found.blocks_follow) {
+    destroyed.kind = VEKArchiveDamage::kCorrupt;
+    destroyed.block = 1;
+    destroyed.offset = 0;
+    destroyed.what = kDestroyedStart;
+    damage = &destroyed;
+  }
+  if (damage == &destroyed)
+    c.kind = Checked::kDamaged;
+  else if (opened == SourceRecord::Opened::kNotRecord)
     c.kind = Checked::kNotRecord;
   else if (damage != nullptr)
     c.kind = Checked::kDamaged;
@@ -126,6 +138,8 @@ Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal
                    messages.empty() ? "defect" : messages.front().explanation, &salvage);
     for (const ErrorMessage& m : messages)
       AppendMessage(&c.err, found.path, m.Text(), err_terminal);
+    if (damage == &destroyed)
+      AppendMessage(&c.err, found.path, NotRecordMessage(found), err_terminal);
     return c;
   }
   AppendField(&c.out, found.path, out_terminal);
@@ -153,6 +167,7 @@ Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal
   }
   c.out += '\n';
   for (const ErrorMessage& m : messages) AppendMessage(&c.err, found.path, m.Text(), err_terminal);
+  if (damage == &destroyed) AppendMessage(&c.err, found.path, NotRecordMessage(found), err_terminal);
   return c;
 }
 

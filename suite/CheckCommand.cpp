@@ -28,7 +28,7 @@ class CheckCommand : public Command {
     std::string error;
     int status = 0;
     if (!inputs_.Gather(&inputs, &error, &status)) {
-      std::fprintf(stderr, "vekrec check: %s\n", error.c_str());
+      SayError("", error);
       return status;
     }
     return RunCheck(inputs, json_);

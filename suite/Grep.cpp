@@ -10,6 +10,7 @@
 #include "suite/FieldText.h"
 #include "suite/InteractionCursor.h"
 #include "suite/OrderedRunner.h"
+#include "suite/RecordFinder.h"
 #include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
 #include "textform/JsonText.h"
@@ -48,9 +49,9 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
                  bool err_terminal) {
   Found g;
   if (found.kind != FoundPath::kRecord) {
-    g.outcome = Outcome::kFailed;
+    g.outcome = found.blocks_follow ? Outcome::kDefects : Outcome::kFailed;
     AppendMessage(&g.err, found.path,
-                  found.kind == FoundPath::kNotRecord ? "not a record file" : found.error,
+                  found.kind == FoundPath::kNotRecord ? NotRecordMessage(found) : found.error,
                   err_terminal);
     return g;
   }
@@ -130,7 +131,7 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
     }
   } else if (opened == SourceRecord::Opened::kNotRecord) {
     source.run().outcome.ReportFailure();
-    AppendMessage(&g.err, found.path, "not a record file", err_terminal);
+    AppendMessage(&g.err, found.path, NotRecordText(found.path), err_terminal);
   }
   for (const ErrorMessage& m : DigestErrors(source.ErrorText()))
     AppendMessage(&g.err, found.path, m.Text(), err_terminal);

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "suite/Command.h"
+#include "suite/SuiteOutput.h"
 #include "suite/Grep.h"
 #include "suite/InputOptions.h"
 
@@ -23,8 +24,12 @@ class GrepCommand : public Command {
                    "with a --path or --data selector")
         ->type_name("");
     app.add_flag("--exact", exact_, "paths equal to TEXT, as -FindPath");
-    app.add_option("--ident", ident_, "only the interactions with this ident")->type_name("I");
-    app.add_option("--event", event_, "only the interactions with this event")->type_name("E");
+    app.add_option("--ident", ident_, "only the interactions with this ident")
+        ->type_name("I")
+        ->allow_extra_args(false);
+    app.add_option("--event", event_, "only the interactions with this event")
+        ->type_name("E")
+        ->allow_extra_args(false);
     const char* help[] = {"the path is P",
                           "the path is P or lies below it (P/...)",
                           "the path contains T",
@@ -46,8 +51,6 @@ class GrepCommand : public Command {
                  "list only the records with a match, once each");
     app.add_flag("--json", options_.json,
                  "JSON Lines: an object a line, the same fields as keys, then a summary");
-    ident_option_ = app.get_option("--ident");
-    event_option_ = app.get_option("--event");
     text_option_ = app.get_option("TEXT");
     inputs_.Define(app);
     app.footer(
@@ -80,8 +83,8 @@ class GrepCommand : public Command {
       else
         words.insert(words.end(), {exact_ ? "--path" : "--path-contains", text_});
     }
-    if (ident_option_->count() != 0) words.insert(words.end(), {"--ident", ident_});
-    if (event_option_->count() != 0) words.insert(words.end(), {"--event", event_});
+    for (const std::string& i : ident_) words.insert(words.end(), {"--ident", i});
+    for (const std::string& e : event_) words.insert(words.end(), {"--event", e});
     if (ignore_case_) words.push_back("-i");
     if (options_.count && options_.list_records) return Refuse("give -c or -l, not both");
     std::size_t at = 0;
@@ -91,7 +94,7 @@ class GrepCommand : public Command {
     Inputs inputs;
     int status = 0;
     if (!inputs_.Gather(&inputs, &error, &status)) {
-      std::fprintf(stderr, "vekrec grep: %s\n", error.c_str());
+      SayError("", error);
       return status;
     }
     return RunGrep(options_, inputs);
@@ -104,13 +107,12 @@ class GrepCommand : public Command {
   }
 
   GrepOptions options_;
-  std::string text_, ident_, event_;
+  std::string text_;
+  std::vector<std::string> ident_, event_;
   bool exact_ = false;
   bool ignore_case_ = false;
   std::vector<std::string> selector_values_[std::size(kPathWords)];
   CLI::Option* selector_options_[std::size(kPathWords)] = {};
-  CLI::Option* ident_option_ = nullptr;
-  CLI::Option* event_option_ = nullptr;
   CLI::Option* text_option_ = nullptr;
   InputOptions inputs_;
 };

@@ -26,6 +26,7 @@
 #include "suite/DataValueText.h"
 #include "suite/DiffOutput.h"
 #include "suite/RecordBlocks.h"
+#include "suite/RecordFinder.h"
 #include "suite/SequenceAlign.h"
 #include "suite/SuiteOutput.h"
 #include "xml/HexText.h"
@@ -391,7 +392,7 @@ bool Readable(const Indexed& x, std::string* err, bool terminal) {
     case RecordBlocks::Opened::kYes:
       return true;
     case RecordBlocks::Opened::kNotRecord:
-      AppendMessage(err, x.path, "not a record file", terminal);
+      AppendMessage(err, x.path, NotRecordText(x.path), terminal);
       return false;
     case RecordBlocks::Opened::kNo:
       AppendMessage(err, x.path, "cannot be read: " + x.error, terminal);
@@ -423,7 +424,7 @@ bool WorthASecondThread(const std::string& a, const std::string& b) {
 }  // namespace
 
 int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& options,
-                OutputBuffer& out, OutputBuffer& err) {
+                OutputBuffer& out, OutputBuffer& err, DiffCounts* counts) {
   const bool err_terminal = err.IsTerminal();
 
   Indexed x, y;
@@ -454,8 +455,9 @@ int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& o
   }
 
   std::unique_ptr<DiffWriter> writer =
-      options.json ? MakeJsonDiffWriter(out, a, b, options.by_path ? "path" : "ident")
-                   : MakeTextDiffWriter(out);
+      options.counts_only ? MakeSilentDiffWriter()
+      : options.json      ? MakeJsonDiffWriter(out, a, b, options.by_path ? "path" : "ident")
+                          : MakeTextDiffWriter(out);
   Differ differ(x, y, options, *writer);
   int status = 0;
   if (!differ.Run()) {
@@ -465,6 +467,7 @@ int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& o
     err.text().append(line);
   } else {
     const DiffCounts& c = differ.counts();
+    if (counts != nullptr) *counts = c;
     if (!damage.empty())
       status = 3;
     else if (c.changed + c.removed + c.added + c.header != 0)
@@ -472,7 +475,7 @@ int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& o
     writer->Finish(c, damage, status);
   }
   if (!out.Flush()) {
-    err.text().append("vekrec: standard output could not be written\n");
+    err.text().append(MessageHead() + ": standard output could not be written\n");
     status = 1;
   }
   err.Flush();

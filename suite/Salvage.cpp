@@ -1,3 +1,4 @@
+#include "suite/RecordFinder.h"
 #include "suite/Salvage.h"
 
 
@@ -218,7 +219,8 @@ std::string IdentList(const std::vector<std::string_view>& idents) {
     if (i > 0) s += ", ";
     s.append(idents[i]);
   }
-  if (idents.size() > kShown) s += " and " + Number(static_cast<long long>(idents.size() - kShown)) + " more";
+  if (idents.size() > kShown)
+    s += " and " + Number(static_cast<long long>(idents.size() - kShown)) + " more";
   return s;
 }
 
@@ -234,7 +236,7 @@ class Salvager {
     FileWindow file(input);
     std::string_view magic;
     if (!file.Get(0, fmt::kFileHeaderSize, &magic)) return Failed("cannot be read: " + file.Error());
-    if (magic.size() != fmt::kFileHeaderSize) return Failed("not a record file");
+    if (magic.size() != fmt::kFileHeaderSize) return Failed(NotRecordText(source_));
     if (std::memcmp(magic.data(), fmt::kFileMagic, fmt::kFileHeaderSize) != 0) {
       // The file header is eight known bytes: written afresh, and the
       // blocks read from behind it as ever.
@@ -252,7 +254,9 @@ class Salvager {
       // No block holds: a file of something else.
       result_.messages.clear();
       result_.notes.clear();
-      return Failed("not a record file");
+      lost_ranges_ = 0;
+      lost_bytes_ = 0;
+      return Failed(NotRecordText(source_));
     }
     if (!kept_anything_ && file.Size() > static_cast<long long>(fmt::kFileHeaderSize))
       return Failed("nothing could be read");

@@ -59,13 +59,19 @@ class SalvageCommand : public Command {
     for (const std::string& m : r.messages) AppendMessage(&said, source, m, err.IsTerminal());
     err.text().append(said);
     err.Flush();
-    if (json_) Lines(source, r);
+    if (json_) {
+      Lines(source, r);
+      if (StandardOutput().Failed()) {
+        SayError("", "standard output could not be written");
+        return 1;
+      }
+    }
     return r.status;
   }
 
  private:
   static int Fail(int status, const std::string& path, const std::string& message) {
-    std::fprintf(stderr, "vekrec salvage: %s: %s\n", path.c_str(), message.c_str());
+    SayError(path, message);
     return status;
   }
 

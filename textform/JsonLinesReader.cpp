@@ -796,7 +796,7 @@ class Compiler {
                     ": write \"type\":\"" + known->name + "\"");
     } else {
       type = FindDataType(std::string_view(type_name));
-      if (type == nullptr) return fail("unknown type " + Quote(type_name));
+      if (type == nullptr) return fail("unknown type " + Quote(type_name) + UnknownTypeHint(type_name));
       if (e.Has(ItemKey::kCode)) return fail("\"code\" goes with the type ??? only");
       code = type->code;
     }

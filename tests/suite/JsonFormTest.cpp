@@ -257,7 +257,8 @@ TEST(JsonForm, RefusedInput) {
       {"num out of sequence", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[{"num":2,"type":"INT","value":1}]})" "\n",
        "2: data item 1: \"num\": 2 is out of sequence"},
       {"unknown type", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[{"type":"WORD","value":1}]})" "\n",
-       "2: data item 1: unknown type \"WORD\""},
+       "2: data item 1: unknown type \"WORD\" (a type is CHAR, SHORT, INT, LONG, UNSIGNED, FLOAT, "
+       "DOUBLE, UCHAR, USHORT or ULONG, or ??? for an item of another code)"},
       {"value and hex", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[{"type":"INT","value":1,"hex":"01000000"}]})" "\n",
        "2: data item 1: a data item has its \"value\" or its bytes in \"hex\""},
       {"a number for a CHAR", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[{"type":"CHAR","value":5}]})" "\n",
@@ -313,7 +314,7 @@ TEST(JsonForm, RefusedInput) {
     WriteFile(dir / "in.jsonl", row.input);
     const RunResult r = RunVekrec({"build", "--json", "in.jsonl", "out.rec"}, dir.path());
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_EQ(r.err.rfind("vekrec: in.jsonl:" + std::string(row.message), 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("vekrec build: in.jsonl:" + std::string(row.message), 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(PathExists(dir / "out.rec"));
   }

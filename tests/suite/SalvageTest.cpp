@@ -87,7 +87,7 @@ TEST(Salvage, EachBadBlockCostsThatBlockAlone) {
   ExpectChecksClean(dir.path(), "kept.rec");
 
   auto lost = [&](std::size_t from, std::size_t to, const std::string& what) {
-    return "vekrec: damaged.rec: lost " + std::to_string(to - from) + " bytes from offset " +
+    return "vekrec salvage: damaged.rec: lost " + std::to_string(to - from) + " bytes from offset " +
            std::to_string(from) + ": " + what + "\n";
   };
   const std::string first_two =
@@ -101,14 +101,14 @@ TEST(Salvage, EachBadBlockCostsThatBlockAlone) {
                      "block cut by the end of the file: block 7 (transaction 6); it seems to hold "
                      "2 whole interactions (A6, B6), not kept: no checksum covers them "
                      "(--keep-unverified keeps them)") +
-                "vekrec: damaged.rec: kept 4 blocks (3 transactions, 9 interactions); lost 3 "
+                "vekrec salvage: damaged.rec: kept 4 blocks (3 transactions, 9 interactions); lost 3 "
                 "ranges of " + lost_bytes + " bytes\n");
   EXPECT_EQ(u.err,
             first_two +
                 lost(at[6], cut,
                      "block cut by the end of the file: block 7 (transaction 6); its 2 whole "
                      "interactions (A6, B6) are kept unverified, no checksum covers them") +
-                "vekrec: damaged.rec: kept 5 blocks (4 transactions, 11 interactions, 2 of them "
+                "vekrec salvage: damaged.rec: kept 5 blocks (4 transactions, 11 interactions, 2 of them "
                 "unverified); lost 3 ranges of " + lost_bytes + " bytes\n");
 
   // check says what salvage would keep.
@@ -298,7 +298,7 @@ TEST(Salvage, ADestroyedFileHeaderIsSalvagedFromItsFirstIntactBlock) {
   std::string magic = r.Bytes();
   magic.replace(0, 8, "#!/bin/s");
   const std::string file_header =
-      "vekrec: in.rec: the file header is destroyed (its 8 bytes are not those of a record file): "
+      "vekrec salvage: in.rec: the file header is destroyed (its 8 bytes are not those of a record file): "
       "a fresh one is written\n";
 
   ScratchDir dir;
@@ -306,12 +306,12 @@ TEST(Salvage, ADestroyedFileHeaderIsSalvagedFromItsFirstIntactBlock) {
   RunResult s = RunVekrec({"salvage", "in.rec", "out.rec"}, dir.path());
   EXPECT_EQ(s.status, 3);
   EXPECT_EQ(s.err, file_header +
-                       "vekrec: in.rec: the header block cannot be read (empty block): a fresh "
+                       "vekrec salvage: in.rec: the header block cannot be read (empty block): a fresh "
                        "header is written\n"
-                       "vekrec: in.rec: lost " + std::to_string(at[1] - 8) +
+                       "vekrec salvage: in.rec: lost " + std::to_string(at[1] - 8) +
                        " bytes from offset 8: empty block: from block 1 (the header) on, an "
                        "unknown number of blocks\n"
-                       "vekrec: in.rec: kept 7 blocks (6 transactions, 18 interactions); lost 1 "
+                       "vekrec salvage: in.rec: kept 7 blocks (6 transactions, 18 interactions); lost 1 "
                        "range of " + std::to_string(at[1] - 8) + " bytes\n");
   const std::string out = ReadFile(dir / "out.rec");
   EXPECT_EQ(out.substr(0, 8), r.Bytes().substr(0, 8));
@@ -329,7 +329,9 @@ TEST(Salvage, ADestroyedFileHeaderIsSalvagedFromItsFirstIntactBlock) {
   WriteFile(dir / "zeros.rec", std::string(4096, '\0'));
   s = RunVekrec({"salvage", "zeros.rec", "new.rec"}, dir.path());
   EXPECT_EQ(s.status, 1);
-  EXPECT_EQ(s.err, "vekrec: zeros.rec: not a record file\n");
+  EXPECT_EQ(s.err,
+            "vekrec salvage: zeros.rec: is not a record file (it begins with 00 00 00 00 00 00 00 "
+            "00 (........); a record begins with 56 45 4B 4D 53 48 01 4C (VEKMSH.L))\n");
   EXPECT_FALSE(PathExists(dir / "new.rec"));
 }
 
@@ -379,7 +381,7 @@ TEST(Salvage, RefusalsAndFailures) {
       {{"salvage", "a.rec", "-"}, 2,
        "vekrec salvage: -: the record cannot go to standard output: give the name of a new "
        "file\n"},
-      {{"salvage", "text.rec", "new.rec"}, 1, "vekrec: text.rec: not a record file\n"},
+      {{"salvage", "text.rec", "new.rec"}, 1, "vekrec salvage: text.rec: is not a record file (it begins with 6E 6F 74 20 61 20 72 65 (not a re); a record begins with 56 45 4B 4D 53 48 01 4C (VEKMSH.L))\n"},
       {{"salvage", "missing.rec", "new.rec"}, 1,
        "vekrec salvage: missing.rec: no such file or folder\n"},
       {{"salvage", "a.rec", "no/such/folder/new.rec"}, 1, ""},

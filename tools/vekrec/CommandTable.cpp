@@ -17,6 +17,8 @@ constexpr CommandRow kCommands[] = {
     {"stats", "count what records hold: interactions, data, events, paths",
      vek::suite::MakeStatsCommand},
     {"help", "print the help of vekrec or of one command", vek::suite::MakeHelpCommand},
+    {"completion", "print a shell's completion script", vek::suite::MakeCompletionCommand,
+     true},
 };
 
 }  // namespace

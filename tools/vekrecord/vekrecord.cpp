@@ -71,5 +71,6 @@ int main(int argc, char** argv) {
       std::fputs("vekrecord: cannot write standard output\n", stderr);
     status = VEKRecordRunFailed;
   }
+  VEKAwaitEndOnSignal();  // a run cut short by a signal ends by it
   return status;
 }
