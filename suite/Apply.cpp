@@ -27,6 +27,7 @@
 #include "suite/RecordFinder.h"
 #include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
+#include "suite/TerminalChoices.h"
 
 namespace vek::suite {
 namespace {
@@ -702,7 +703,7 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
                          {"kept", backups[BackupPlan::kKeep]},
                          {"none", backups[BackupPlan::kNone]}};
     summary = JsonLine(line);
-  } else {
+  } else if (!Choices().quiet) {
     summary = "# records " + std::to_string(read) + "\tchanged " + std::to_string(changed) +
               "\tunchanged " + std::to_string(unchanged) + "\tfailed " + std::to_string(failed) +
               "\n";

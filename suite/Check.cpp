@@ -11,6 +11,7 @@
 #include "suite/Salvage.h"
 #include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
+#include "suite/TerminalChoices.h"
 #include "textform/JsonText.h"
 
 namespace vek::suite {
@@ -81,7 +82,8 @@ void AppendSalvageHint(std::string* out, const SalvageResult& salvage) {
   out->append(salvage.interactions == 1 ? " interaction" : " interactions");
 }
 
-Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal, bool json) {
+Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal, bool json,
+                    bool color) {
   Checked c;
   if (found.kind == FoundPath::kError) {
     c.kind = Checked::kFailed;
@@ -144,7 +146,8 @@ Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal
   }
   AppendField(&c.out, found.path, out_terminal);
   c.out += '\t';
-  c.out += KindWord(c.kind);
+  AppendColored(&c.out, c.kind == Checked::kDamaged ? kColorRemoved : kColorChanged,
+                KindWord(c.kind), color && c.kind != Checked::kOk);
   if (c.kind != Checked::kNotRecord) {
     c.out += '\t';
     AppendNumber(&c.out, source.Transactions());
@@ -188,12 +191,13 @@ int RunCheck(const Inputs& inputs, bool json) {
   SuiteOutput output("check", inputs.paths.size());
   const bool out_terminal = output.OutTerminal();
   const bool err_terminal = output.ErrTerminal();
+  const bool color = ColorOut();
   std::size_t counts[5] = {0, 0, 0, 0, 0};
   std::size_t done = 0;
   RunInOrder<Checked>(
       inputs.paths.size(), inputs.jobs,
       [&](std::size_t i) {
-        return CheckRecord(inputs.paths[i], out_terminal, err_terminal, json);
+        return CheckRecord(inputs.paths[i], out_terminal, err_terminal, json, color);
       },
       [&](std::size_t, Checked& c) {
         ++counts[c.kind];
@@ -210,7 +214,10 @@ int RunCheck(const Inputs& inputs, bool json) {
   summary += "\tdefects " + std::to_string(counts[Checked::kDefects]);
   summary += "\tnot-a-record " + std::to_string(counts[Checked::kNotRecord]);
   summary += '\n';
-  if (json) summary = JsonSummary(records, counts);
+  if (json)
+    summary = JsonSummary(records, counts);
+  else if (Choices().quiet)
+    summary.clear();
   output.Emit(summary, {});
   if (!output.Finish()) return 1;
   if (counts[Checked::kFailed] != 0 || counts[Checked::kNotRecord] != 0) return 1;

@@ -4,6 +4,7 @@
 
 #include "suite/DataValueText.h"
 #include "suite/FieldText.h"
+#include "suite/TerminalChoices.h"
 #include "textform/JsonDataItem.h"
 
 namespace vek::suite {
@@ -15,7 +16,8 @@ using json = nlohmann::ordered_json;
 
 class TextDiffWriter : public DiffWriter {
  public:
-  explicit TextDiffWriter(OutputBuffer& out) : out_(out), terminal_(out.IsTerminal()) {}
+  explicit TextDiffWriter(OutputBuffer& out)
+      : out_(out), terminal_(out.IsTerminal()), color_(ColorFor(out)) {}
 
   void HeaderField(std::string_view field, std::string_view a, std::string_view b) override {
     line_ = "header\t";
@@ -49,12 +51,12 @@ class TextDiffWriter : public DiffWriter {
           AppendNumber(&line_, f.number);
           Item(f.item_a);
           Item(f.item_b);
-          Put();
+          Put(kColorChanged);
           continue;
       }
       Field(f.a);
       Field(f.b);
-      Put();
+      Put(kColorChanged);
     }
   }
 
@@ -68,7 +70,7 @@ class TextDiffWriter : public DiffWriter {
     Field(i.ident);
     Field(i.path);
     Field(i.event);
-    Put();
+    Put(mark == '-' ? kColorRemoved : kColorAdded);
   }
   void Field(std::string_view text) {
     line_ += '\t';
@@ -83,7 +85,12 @@ class TextDiffWriter : public DiffWriter {
     AppendTypedValue(&value_, item.code, item.payload);
     Field(value_);
   }
-  void Put() {
+  // The line, in colour when one is given and colour is on.
+  void Put(std::string_view color = {}) {
+    if (color_ && !color.empty()) {
+      line_.insert(0, color);
+      line_ += kColorEnd;
+    }
     line_ += '\n';
     out_.text().append(line_);
     out_.Commit();
@@ -91,6 +98,7 @@ class TextDiffWriter : public DiffWriter {
 
   OutputBuffer& out_;
   bool terminal_;
+  bool color_;
   std::string line_, value_;
 };
 
