@@ -201,7 +201,8 @@ class JsonDiffWriter : public DiffWriter {
 
  private:
   static std::string Dump(const json& j) {
-    // Bytes that are not UTF-8 cannot be JSON text: each becomes U+FFFD.
+    // Texts of records come as NAME_hex where they are not UTF-8; a byte that is
+    // not UTF-8 in a message becomes U+FFFD.
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
   }
   void Element(const json& j) {

@@ -33,6 +33,8 @@ CASES = [
      None),
     ("grep stdin", ["grep", "--json", "Dialog", "-"], "lines", "grep", "session.rec"),
     ("stats", ["stats", "--json", "suite"], "object", "stats", None),
+    ("stats, texts not UTF-8", ["stats", "--json", "latin"], "object", "stats", None),
+    ("salvage, texts not UTF-8", ["salvage", "--json", "latin/a.rec", b"latin-\xe9.rec"], "lines", "salvage", None),
     ("stats none", ["stats", "--json", "notes.txt"], "object", "stats", None),
     ("diff", ["diff", "--json", "suite/session.rec", "edited/suite/session.rec"], "object", "diff", None),
     ("diff by path", ["diff", "--json", "--by", "path", "--date", "suite/session.rec", "suite/search.rec"],
@@ -41,6 +43,9 @@ CASES = [
     ("diff by path, texts not UTF-8", ["diff", "--json", "--by", "path", "latin/a.rec", "suite/search.rec"],
      "object", "diff", None),
     ("grep, texts not UTF-8", ["grep", "--json", "", "latin"], "lines", "grep", None),
+    ("apply, texts not UTF-8", ["apply", "--json", "--dry-run", "-e", "-ChangeSubPath Text Words",
+                                "-e", "-ChangeEvent S3 Tap", "-e", "-DeleteSubPath Find", "latin/a.rec"],
+     "lines", "apply", None),
     ("diff damaged", ["diff", "--json", "suite/cut.rec", "suite/session.rec"], "object", "diff", None),
     ("diff trees", ["diff", "--json", "--details", "suite", "edited/suite"], "lines", "diff-tree", None),
     ("apply in place", ["apply", "--json", "--in-place", "-e", "-ChangeEvent B1 Tap", "inplace"], "lines",
@@ -172,7 +177,7 @@ def main():
             if errors:
                 failures += 1
                 print("FAIL %s: vekrec %s (status %d)\n  %s\n  stderr: %s" %
-                      (name, " ".join(argv), run.returncode, "\n  ".join(errors),
+                      (name, " ".join(os.fsdecode(a) for a in argv), run.returncode, "\n  ".join(errors),
                        run.stderr.decode("utf-8", "replace")))
             else:
                 passed += 1
