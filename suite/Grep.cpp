@@ -28,7 +28,11 @@ struct Found {
 
 bool Selected(const GrepOptions& o, const std::optional<std::string>& text,
               const InteractionFields& f) {
-  if (o.exact ? !EqualsText(f.path, text) : !ContainsText(f.path, o.text)) return false;
+  if (o.stale != nullptr) {
+    if (o.stale->Has(UpToNul(f.path))) return false;
+  } else if (o.exact ? !EqualsText(f.path, text) : !ContainsText(f.path, o.text)) {
+    return false;
+  }
   if (o.ident && !EqualsText(f.ident, o.ident)) return false;
   if (o.event && !EqualsText(f.event, o.event)) return false;
   return true;

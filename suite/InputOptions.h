@@ -33,6 +33,9 @@ class InputOptions {
   // cannot be read; 2: options that do not go together).
   bool Gather(Inputs* inputs, std::string* error, int* status) const;
 
+  // Makes path the first of the PATH arguments.
+  void PrependPath(std::string path) { paths_.insert(paths_.begin(), std::move(path)); }
+
   // True when --files-from reads standard input.
   bool ReadsStandardInput() const { return files_from_ == "-"; }
 

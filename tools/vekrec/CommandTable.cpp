@@ -16,6 +16,10 @@ constexpr CommandRow kCommands[] = {
      vek::suite::MakeSalvageCommand},
     {"stats", "count what records hold: interactions, data, events, paths",
      vek::suite::MakeStatsCommand},
+    {"paths", "list the command paths records use, with their counts",
+     vek::suite::MakePathsCommand},
+    {"migrate", "propose the edits that bring records to a new set of paths",
+     vek::suite::MakeMigrateCommand},
     {"help", "print the help of vekrec or of one command", vek::suite::MakeHelpCommand},
 };
 

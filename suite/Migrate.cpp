@@ -1,0 +1,444 @@
+#include "suite/Migrate.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "suite/CloseNames.h"
+#include "suite/EditList.h"
+#include "suite/FieldText.h"
+
+namespace vek::suite {
+namespace {
+
+// What one rule says of a stale path.
+struct Answer {
+  std::string target;
+  std::string why;
+  bool folder = false;  // the changed folder's rule
+};
+
+struct Decision {
+  const PathUse* use = nullptr;
+  std::string changed;  // the node where the path leaves the known tree
+  std::vector<Answer> answers;
+  std::vector<std::string> doubts;  // why a rule had no answer
+  std::string blocked;              // why nothing may be proposed
+  std::string target;               // the new path chosen, or empty
+  std::string unresolved;           // why, when no target is chosen
+  int item = -1;                    // the output item it belongs to
+};
+
+// A folder key or node as words: "Main/Dialog", "the top of the tree".
+std::string FolderWords(std::string_view key) {
+  if (key.empty()) return "the top of the tree";
+  std::string s;
+  AppendField(&s, key.substr(0, key.size() - 1), false);
+  return s;
+}
+
+std::string Field(std::string_view text) {
+  std::string s;
+  AppendField(&s, text, false);
+  return s;
+}
+
+std::string List(const std::vector<std::string>& paths) {
+  std::string s;
+  for (std::size_t k = 0; k < paths.size(); ++k) s += (k == 0 ? "" : ", ") + Field(paths[k]);
+  return s;
+}
+
+std::string Counted(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The first node of path that known does not hold; empty when every node of
+// it is known (the path is a folder of known paths).
+std::string ChangedNode(const PathTree& known, std::string_view path) {
+  std::size_t end = 0;
+  for (;;) {
+    end = path.find('/', end);
+    if (end == std::string_view::npos) end = path.size();
+    if (!known.HasNode(path.substr(0, end))) return std::string(path.substr(0, end));
+    if (end == path.size()) return {};
+    ++end;
+  }
+}
+
+class Proposer {
+ public:
+  Proposer(const Census& census, const PathTree& known, const Learned* learned)
+      : census_(census), known_(known), learned_(learned) {
+    for (const PathUse& u : census.uses) used_.Add(u.path);
+    if (learned != nullptr)
+      for (const std::string& p : learned->old_paths) used_.Add(p);
+  }
+
+  MigrateResult Run() {
+    for (const PathUse& u : census_.uses) {
+      if (known_.Has(u.path)) continue;
+      Decision& d = decisions_.emplace_back();
+      d.use = &u;
+      d.changed = ChangedNode(known_, u.path);
+    }
+    // The stale paths below each changed node, which is a folder when any
+    // lies below it.
+    std::map<std::string, std::vector<Decision*>> groups;
+    for (Decision& d : decisions_)
+      if (!d.changed.empty() && !d.use->path.empty()) groups[d.changed].push_back(&d);
+    for (auto& [node, members] : groups) {
+      const bool folder =
+          std::any_of(members.begin(), members.end(),
+                      [&](const Decision* d) { return d->use->path.size() != node.size(); });
+      if (folder) FolderRule(node, members);
+    }
+    for (Decision& d : decisions_) {
+      if (d.use->path.empty()) {
+        d.unresolved = "an empty path";
+        continue;
+      }
+      if (d.changed.empty())
+        d.doubts.push_back("it is a folder of known paths, not a known path itself");
+      else if (d.changed == d.use->path)
+        LeafRenamed(d);
+      LeafMoved(d);
+      LearnedRule(d);
+      Choose(d);
+    }
+    RefuseSharedTargets();
+    return Write();
+  }
+
+ private:
+  // Every folder that holds the counterpart of each member below node.
+  void FolderRule(const std::string& node, const std::vector<Decision*>& members) {
+    const std::string_view key = FolderKeyOf(node);
+    const std::string_view name = NameOf(node);
+    std::vector<std::string> candidates;
+    std::vector<bool> moved;
+    for (const std::string& c : known_.Children(key)) {
+      if (c == name) continue;
+      candidates.push_back(std::string(key) + c);
+      moved.push_back(false);
+    }
+    for (const std::string& n : known_.Named(name)) {
+      if (n == node) continue;
+      candidates.push_back(n);
+      moved.push_back(true);
+    }
+    std::vector<std::string> full;
+    bool full_moved = false;
+    std::string counterpart;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      const std::string& f = candidates[k];
+      if (!known_.HasFolder(f)) continue;
+      bool all = true;
+      for (const Decision* d : members) {
+        counterpart.assign(f).append(d->use->path, node.size());
+        if (!known_.Has(counterpart)) {
+          all = false;
+          break;
+        }
+      }
+      if (!all) continue;
+      full.push_back(f);
+      full_moved = moved[k];
+    }
+    const std::string n = Counted(static_cast<std::int64_t>(members.size()), "stale path",
+                                  "stale paths");
+    if (full.size() == 1 && !used_.HasNode(full[0])) {
+      const std::string why =
+          std::string(full_moved ? "folder moved" : "folder renamed") + ": its " + n +
+          (members.size() == 1 ? " has its counterpart under " : " all have their counterparts under ") +
+          Field(full[0]);
+      for (Decision* d : members)
+        d->answers.push_back({full[0] + d->use->path.substr(node.size()), why, true});
+      return;
+    }
+    std::string doubt;
+    if (full.size() == 1)
+      doubt = "the one folder that holds the counterpart of every stale path below " +
+              Field(node) + ", " + Field(full[0]) + ", is used by recordings already";
+    else if (full.size() > 1)
+      doubt = std::to_string(full.size()) +
+              " folders hold the counterpart of every stale path below " + Field(node) + ": " +
+              List(full);
+    else
+      doubt = "no folder holds the counterpart of every stale path below " + Field(node);
+    for (Decision* d : members) d->doubts.push_back(doubt);
+  }
+
+  void LeafRenamed(Decision& d) {
+    const std::string& path = d.use->path;
+    const std::string_view key = FolderKeyOf(path);
+    const std::string_view name = NameOf(path);
+    std::vector<std::string> close, used_close;
+    Closeness how = Closeness::kNone;
+    for (const std::string& c : known_.Children(key)) {
+      const Closeness cl = CloseNames(name, c);
+      if (cl == Closeness::kNone) continue;
+      std::string sibling = std::string(key) + c;
+      if (!known_.Has(sibling)) continue;
+      if (used_.HasNode(sibling)) {
+        used_close.push_back(std::move(sibling));
+      } else {
+        close.push_back(std::move(sibling));
+        how = cl;
+      }
+    }
+    if (close.size() == 1) {
+      d.answers.push_back({close[0],
+                           "leaf renamed: " + FolderWords(key) +
+                               " holds one new sibling whose name is close (" +
+                               ClosenessText(how) + ")",
+                           false});
+      return;
+    }
+    if (close.size() > 1)
+      d.doubts.push_back(std::to_string(close.size()) + " new siblings have close names: " +
+                         List(close));
+    else if (!used_close.empty())
+      d.doubts.push_back(std::string(used_close.size() == 1 ? "the sibling" : "the siblings") +
+                         " with a close name " + (used_close.size() == 1 ? "is" : "are") +
+                         " used by recordings already: " + List(used_close));
+  }
+
+  void LeafMoved(Decision& d) {
+    const std::string& path = d.use->path;
+    const std::string_view name = NameOf(path);
+    std::vector<std::string> elsewhere;
+    for (const std::string& n : known_.Named(name))
+      if (n != path && known_.Has(n)) elsewhere.push_back(n);
+    if (elsewhere.size() != 1) return;
+    if (used_.HasNode(elsewhere[0])) {
+      d.doubts.push_back("its name is known under one other folder only, as " +
+                         Field(elsewhere[0]) + ", which recordings use already");
+      return;
+    }
+    d.answers.push_back(
+        {elsewhere[0], "leaf moved: its name is known under one other folder only", false});
+  }
+
+  void LearnedRule(Decision& d) {
+    if (learned_ == nullptr) return;
+    const auto it = learned_->pairs.find(d.use->path);
+    if (it == learned_->pairs.end()) return;
+    const auto& targets = it->second;
+    if (targets.size() > 1) {
+      std::string s = "learned pairs disagree:";
+      bool first = true;
+      for (const auto& [q, n] : targets) {
+        s += std::string(first ? " " : ", ") + Field(q) + " (" + Counted(n, "pair", "pairs") + ")";
+        first = false;
+      }
+      d.blocked = s;
+      return;
+    }
+    const auto& [q, n] = *targets.begin();
+    if (q == d.use->path) {
+      d.blocked = "the new recordings still use it (" + Counted(n, "aligned pair", "aligned pairs") + ")";
+      return;
+    }
+    if (!known_.Has(q)) {
+      d.blocked = "learned " + Field(q) + ", which the known paths do not hold";
+      return;
+    }
+    d.answers.push_back(
+        {q, "learned from recordings: " + Counted(n, "aligned pair agrees", "aligned pairs agree"),
+         false});
+  }
+
+  void Choose(Decision& d) {
+    if (!d.blocked.empty()) {
+      d.unresolved = d.blocked;
+      return;
+    }
+    std::vector<std::string> targets;
+    for (const Answer& a : d.answers)
+      if (std::find(targets.begin(), targets.end(), a.target) == targets.end())
+        targets.push_back(a.target);
+    if (targets.size() == 1) {
+      d.target = targets[0];
+      return;
+    }
+    if (targets.size() > 1) {
+      d.unresolved = "the rules disagree:";
+      for (std::size_t k = 0; k < d.answers.size(); ++k) {
+        const Answer& a = d.answers[k];
+        d.unresolved += (k == 0 ? " " : "; ") + a.why.substr(0, a.why.find(':')) + " gives " +
+                        Field(a.target);
+      }
+      return;
+    }
+    if (d.doubts.empty()) {
+      d.unresolved = "no known path takes its place";
+      return;
+    }
+    for (std::size_t k = 0; k < d.doubts.size(); ++k)
+      d.unresolved += (k == 0 ? "" : "; ") + d.doubts[k];
+  }
+
+  // Two stale paths never become one: neither gets an edit.
+  void RefuseSharedTargets() {
+    std::map<std::string, std::vector<Decision*>> by_target;
+    for (Decision& d : decisions_)
+      if (!d.target.empty()) by_target[d.target].push_back(&d);
+    for (auto& [target, ds] : by_target) {
+      if (ds.size() < 2) continue;
+      std::vector<std::string> sources;
+      for (const Decision* d : ds) sources.push_back(d->use->path);
+      for (Decision* d : ds) {
+        d->unresolved = "the rules make " + List(sources) + " all " + Field(target);
+        d->target.clear();
+      }
+    }
+  }
+
+  struct Item {
+    std::string old_path, new_path;  // of the edit, or the unresolved path
+    bool prefix = false;
+    std::string why;                 // the evidence, or why unresolved
+    bool unresolved = false;
+    std::int64_t interactions = 0, records = 0;
+    std::int64_t paths = 0;
+  };
+
+  MigrateResult Write() {
+    MigrateResult r;
+    std::vector<Item> items;
+    // A changed folder whose every stale path goes where its rule says is
+    // one edit; anything else one item a path.
+    std::map<std::string, std::vector<Decision*>> groups;
+    for (Decision& d : decisions_)
+      if (!d.changed.empty() && d.changed != d.use->path) groups[d.changed].push_back(&d);
+    for (auto& [node, members] : groups) {
+      std::string folder_target;
+      std::size_t learned_too = 0;
+      bool whole = true;
+      for (const Decision* d : members) {
+        const Answer* folder = nullptr;
+        for (const Answer& a : d->answers)
+          if (a.folder) folder = &a;
+        if (folder == nullptr || d->target != folder->target) {
+          whole = false;
+          break;
+        }
+        if (d->answers.size() > 1) ++learned_too;
+        if (folder_target.empty())
+          folder_target = folder->target.substr(0, folder->target.size() -
+                                                        (d->use->path.size() - node.size()));
+      }
+      if (!whole) continue;
+      Item& item = items.emplace_back();
+      item.old_path = node;
+      item.new_path = folder_target;
+      item.prefix = true;
+      for (const Answer& a : members.front()->answers)
+        if (a.folder) item.why = a.why;
+      if (learned_too != 0)
+        item.why += "; other rules agree for " + std::to_string(learned_too) + " of them";
+      for (Decision* d : members) d->item = static_cast<int>(items.size() - 1);
+    }
+    for (Decision& d : decisions_) {
+      if (d.item >= 0) continue;
+      Item& item = items.emplace_back();
+      item.old_path = d.use->path;
+      if (d.target.empty()) {
+        item.unresolved = true;
+        item.why = d.unresolved;
+      } else {
+        item.new_path = d.target;
+        for (const Answer& a : d.answers) {
+          if (!item.why.empty()) item.why += "; ";
+          item.why += a.why;
+        }
+      }
+      d.item = static_cast<int>(items.size() - 1);
+    }
+    // The interactions and records of each item.
+    std::unordered_map<const PathUse*, int> item_of;
+    for (const Decision& d : decisions_) {
+      item_of[d.use] = d.item;
+      Item& item = items[static_cast<std::size_t>(d.item)];
+      item.interactions += d.use->interactions;
+      ++item.paths;
+    }
+    std::int64_t stale_records = 0;
+    std::vector<int> seen(items.size(), -1);
+    int record = 0;
+    for (const std::vector<std::uint32_t>& uses : census_.record_uses) {
+      bool stale = false;
+      for (const std::uint32_t u : uses) {
+        const auto it = item_of.find(&census_.uses[u]);
+        if (it == item_of.end()) continue;
+        stale = true;
+        if (seen[static_cast<std::size_t>(it->second)] == record) continue;
+        seen[static_cast<std::size_t>(it->second)] = record;
+        ++items[static_cast<std::size_t>(it->second)].records;
+      }
+      stale_records += stale ? 1 : 0;
+      ++record;
+    }
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.old_path < b.old_path; });
+
+    for (const Decision& d : decisions_) {
+      ++r.stale_paths;
+      r.stale_interactions += d.use->interactions;
+      if (d.target.empty()) {
+        ++r.unresolved_paths;
+      } else {
+        ++r.fixed_paths;
+        r.fixed_interactions += d.use->interactions;
+      }
+    }
+    std::string& out = r.text;
+    if (r.stale_paths == 0) {
+      out = "# no stale path: the " + Counted(census_.interactions, "interaction", "interactions") +
+            " of " + Counted(census_.records, "record", "records") +
+            " use only known paths\n";
+      return r;
+    }
+    for (const Item& item : items) r.edits += item.unresolved ? 0 : 1;
+    out = "# " + Counted(r.stale_paths, "stale path", "stale paths") + " in " +
+          Counted(r.stale_interactions, "interaction", "interactions") + " of " +
+          Counted(stale_records, "record", "records") + ": " +
+          Counted(r.edits, "edit fixes ", "edits fix ") +
+          Counted(r.fixed_interactions, "interaction", "interactions") + "; " +
+          Counted(r.unresolved_paths, "path", "paths") + " unresolved\n";
+    for (const Item& item : items) {
+      const std::string fixes = Counted(item.interactions, "interaction", "interactions") +
+                                " in " + Counted(item.records, "record", "records");
+      if (item.unresolved) {
+        out += "# unresolved " + Field(item.old_path) + " (" + fixes + "): " + item.why + "\n";
+        continue;
+      }
+      out += "# " + Field(item.old_path) + " -> " + Field(item.new_path) + ": fixes " + fixes +
+             "; " + item.why + "\n";
+      Edit edit;
+      if (item.prefix)
+        edit.words = {"--path-prefix", item.old_path, "replace-prefix", item.old_path,
+                      item.new_path};
+      else
+        edit.words = {"--path", item.old_path, "set-path", item.new_path};
+      out += edit.Text() + "\n";
+    }
+    return r;
+  }
+
+  const Census& census_;
+  const PathTree& known_;
+  const Learned* learned_;
+  PathTree used_;
+  std::vector<Decision> decisions_;
+};
+
+}  // namespace
+
+MigrateResult ProposeEdits(const Census& census, const PathTree& known, const Learned* learned) {
+  return Proposer(census, known, learned).Run();
+}
+
+}  // namespace vek::suite
