@@ -28,6 +28,7 @@ struct Decision {
   std::string target;               // the new path chosen, or empty
   std::string unresolved;           // why, when no target is chosen
   int item = -1;                    // the output item it belongs to
+  bool in_folder = false;           // changed is a folder
 };
 
 // A folder key or node as words: "Main/Dialog", "the top of the tree".
@@ -85,14 +86,10 @@ class Proposer {
     }
     // The stale paths below each changed node, which is a folder when any
     // lies below it.
-    std::map<std::string, std::vector<Decision*>> groups;
-    for (Decision& d : decisions_)
-      if (!d.changed.empty() && !d.use->path.empty()) groups[d.changed].push_back(&d);
-    for (auto& [node, members] : groups) {
-      const bool folder =
-          std::any_of(members.begin(), members.end(),
-                      [&](const Decision* d) { return d->use->path.size() != node.size(); });
-      if (folder) FolderRule(node, members);
+    for (auto& [node, members] : Groups()) {
+      if (!Folder(node, members)) continue;
+      for (Decision* d : members) d->in_folder = true;
+      FolderRule(node, members);
     }
     for (Decision& d : decisions_) {
       if (d.use->path.empty()) {
@@ -101,9 +98,11 @@ class Proposer {
       }
       if (d.changed.empty())
         d.doubts.push_back("it is a folder of known paths, not a known path itself");
-      else if (d.changed == d.use->path)
+      else if (!d.in_folder) {
+        // Its folder is still there: the leaf itself changed.
         LeafRenamed(d);
-      LeafMoved(d);
+        LeafMoved(d);
+      }
       LearnedRule(d);
       Choose(d);
     }
@@ -112,6 +111,21 @@ class Proposer {
   }
 
  private:
+  // The stale paths by the node where they leave the known tree.
+  std::map<std::string, std::vector<Decision*>> Groups() {
+    std::map<std::string, std::vector<Decision*>> groups;
+    for (Decision& d : decisions_)
+      if (!d.changed.empty() && !d.use->path.empty()) groups[d.changed].push_back(&d);
+    return groups;
+  }
+
+  // The node is a folder when a stale path lies below it.
+  static bool Folder(const std::string& node, const std::vector<Decision*>& members) {
+    return std::any_of(members.begin(), members.end(), [&](const Decision* d) {
+      return d->use->path.size() != node.size();
+    });
+  }
+
   // Every folder that holds the counterpart of each member below node.
   void FolderRule(const std::string& node, const std::vector<Decision*>& members) {
     const std::string_view key = FolderKeyOf(node);
@@ -310,10 +324,8 @@ class Proposer {
     std::vector<Item> items;
     // A changed folder whose every stale path goes where its rule says is
     // one edit; anything else one item a path.
-    std::map<std::string, std::vector<Decision*>> groups;
-    for (Decision& d : decisions_)
-      if (!d.changed.empty() && d.changed != d.use->path) groups[d.changed].push_back(&d);
-    for (auto& [node, members] : groups) {
+    for (auto& [node, members] : Groups()) {
+      if (!Folder(node, members)) continue;
       std::string folder_target;
       std::size_t learned_too = 0;
       bool whole = true;

@@ -13,11 +13,12 @@
 //                   when the records use it), no other folder does, and no
 //                   recording uses it
 //   folder moved    the same, of the one other folder of the same name
-//   leaf renamed    the path's folder holds exactly one known sibling whose
-//                   name is close (suite/CloseNames.h) and that no
+//   leaf renamed    the path's folder, still known, holds exactly one known
+//                   sibling whose name is close (suite/CloseNames.h) and
+//                   that no recording uses
+//   leaf moved      the path's folder is still known and its last component
+//                   is known under exactly one other folder, a path no
 //                   recording uses
-//   leaf moved      the path's last component is known under exactly one
-//                   other folder, a path no recording uses
 //   learned         the renames that --learn finds (suite/LearnedRenames.h),
 //                   every aligned pair of the path agreeing, onto a known path
 //

@@ -35,6 +35,7 @@ class MigrateCommand : public Command {
                    "records' paths below them; repeatable")
         ->type_name("OLD NEW")
         ->expected(2)
+        ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     inputs_.Define(app);
     app.footer(
