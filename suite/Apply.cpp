@@ -8,10 +8,13 @@
 #include <random>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/VEKFolder.h"
 #include "platform/VEKPendingFiles.h"
 #include "platform/VEKReplace.h"
 #include "platform/VEKString.h"
+#include "record/DataTypes.h"
 #include "record/VEKRecordStream.h"
 #include "run/RunOutcome.h"
 #include "suite/EditChain.h"
@@ -27,15 +30,38 @@ namespace {
 
 using Mode = ApplyOptions::Mode;
 
-// The changes of one edit, as report lines.
+using json = nlohmann::ordered_json;
+
+// Bytes that are not UTF-8 cannot be JSON text: each becomes U+FFFD.
+std::string JsonLine(const json& j) {
+  return j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+// A value of a data change as an item of dump --json: a text for CHAR, a
+// number for the numeric types where the shown value is one (not "inf").
+json ChangedItem(int position, const DataType* type, std::string_view shown) {
+  json item = {{"num", position}, {"type", type != nullptr ? type->name : "???"}};
+  if (type != nullptr && type->IsNumber()) {
+    json number = json::parse(shown, nullptr, false);
+    if (number.is_number()) {
+      item["value"] = std::move(number);
+      return item;
+    }
+  }
+  item["value"] = std::string(shown);
+  return item;
+}
+
+// The changes of one edit, as report lines (JSON Lines with json).
 class ChangeLines : public ChangeObserver {
  public:
   ChangeLines(std::string* out, const std::string& path, const SourceRecord& source,
-              bool terminal)
-      : out_(out), path_(path), source_(source), terminal_(terminal) {}
+              bool terminal, bool json)
+      : out_(out), path_(path), source_(source), terminal_(terminal), json_(json) {}
 
   void OnChange(const ChangeNote& n) override {
     ++count;
+    if (json_) return OnJsonChange(n);
     AppendField(out_, path_, terminal_);
     *out_ += '\t';
     AppendNumber(out_, source_.Transactions());
@@ -60,10 +86,38 @@ class ChangeLines : public ChangeObserver {
   std::int64_t count = 0;
 
  private:
+  void OnJsonChange(const ChangeNote& n) {
+    json j = {{"kind", "change"},
+              {"record", path_},
+              {"transaction", source_.Transactions()},
+              {"ident", std::string(UpToNul(n.ident))}};
+    const std::string old_text(UpToNul(n.old_text)), new_text(UpToNul(n.new_text));
+    switch (n.kind) {
+      case ChangeNote::kPath:
+      case ChangeNote::kEvent:
+        j["field"] = n.kind == ChangeNote::kPath ? "path" : "event";
+        j["old"] = old_text;
+        j["new"] = new_text;
+        break;
+      case ChangeNote::kData:
+        j["field"] = "data";
+        j["num"] = n.position;
+        j["old"] = ChangedItem(n.position, n.type, old_text);
+        j["new"] = ChangedItem(n.position, n.type, new_text);
+        break;
+      case ChangeNote::kDelete:
+        j["field"] = "deleted";
+        j["path"] = old_text;
+        break;
+    }
+    *out_ += JsonLine(j);
+  }
+
   std::string* out_;
   const std::string& path_;
   const SourceRecord& source_;
   bool terminal_;
+  bool json_;
 };
 
 // One pass of the edits over a record.
@@ -88,7 +142,7 @@ struct PassRequest {
 };
 
 Pass RunPass(const std::vector<Edit>& edits, const std::string& path, const PassRequest& request,
-             bool terminal) {
+             bool terminal, bool json) {
   Pass p;
   p.changes.assign(edits.size(), 0);
   SourceRecord source(path);
@@ -101,7 +155,7 @@ Pass RunPass(const std::vector<Edit>& edits, const std::string& path, const Pass
   std::vector<std::unique_ptr<ChangeLines>> notes;
   std::vector<ChangeObserver*> observers;
   for (std::size_t k = 0; k < edits.size(); ++k) {
-    notes.push_back(std::make_unique<ChangeLines>(&p.lines, path, source, terminal));
+    notes.push_back(std::make_unique<ChangeLines>(&p.lines, path, source, terminal, json));
     observers.push_back(notes.back().get());
   }
   auto noted = [&notes] {
@@ -195,7 +249,7 @@ class Applier {
     }
     switch (o_.mode) {
       case Mode::kDryRun:
-        Take(&a, found.path, RunPass(o_.edits, found.path, {}, out_terminal_));
+        Take(&a, found.path, RunPass(o_.edits, found.path, {}, out_terminal_, o_.json));
         break;
       case Mode::kOut: {
         std::string error;
@@ -207,7 +261,7 @@ class Applier {
         }
         PassRequest request;
         request.target = targets_[i];
-        Take(&a, found.path, RunPass(o_.edits, found.path, request, out_terminal_));
+        Take(&a, found.path, RunPass(o_.edits, found.path, request, out_terminal_, o_.json));
         break;
       }
       case Mode::kInPlace:
@@ -245,7 +299,7 @@ class Applier {
   void InPlace(Applied* a, const std::string& path) {
     PassRequest probe;
     probe.stop_at_change = true;
-    const Pass first = RunPass(o_.edits, path, probe, out_terminal_);
+    const Pass first = RunPass(o_.edits, path, probe, out_terminal_, o_.json);
     if (!first.stopped) {
       Take(a, path, first);  // no change: the record is not touched
       return;
@@ -257,7 +311,7 @@ class Applier {
     // rename: a signal in between removes it.
     PendingFile pending;
     pending.Arm(write.target.c_str());
-    const Pass p = RunPass(o_.edits, path, write, out_terminal_);
+    const Pass p = RunPass(o_.edits, path, write, out_terminal_, o_.json);
     if (p.outcome == Outcome::kDefects) {
       a->outcome = p.outcome;
       a->matched = p.matched;
@@ -397,13 +451,26 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
       },
       [&] { output.Tick(done); });
 
-  std::string summary = "# records " + std::to_string(read) + "\tchanged " +
-                        std::to_string(changed) + "\tunchanged " + std::to_string(unchanged) +
-                        "\tfailed " + std::to_string(failed) + "\n";
-  for (std::size_t k = 0; k < options.edits.size(); ++k) {
-    summary += "# edit " + std::to_string(k + 1) + "\t";
-    AppendField(&summary, options.edits[k].Text(), output.OutTerminal());
-    summary += "\tchanges " + std::to_string(changes[k]) + "\n";
+  std::string summary;
+  if (options.json) {
+    json edits = json::array();
+    for (std::size_t k = 0; k < options.edits.size(); ++k)
+      edits.push_back({{"edit", k + 1}, {"text", options.edits[k].Text()}, {"changes", changes[k]}});
+    summary = JsonLine({{"kind", "summary"},
+                        {"records", read},
+                        {"changed", changed},
+                        {"unchanged", unchanged},
+                        {"failed", failed},
+                        {"edits", std::move(edits)}});
+  } else {
+    summary = "# records " + std::to_string(read) + "\tchanged " + std::to_string(changed) +
+              "\tunchanged " + std::to_string(unchanged) + "\tfailed " + std::to_string(failed) +
+              "\n";
+    for (std::size_t k = 0; k < options.edits.size(); ++k) {
+      summary += "# edit " + std::to_string(k + 1) + "\t";
+      AppendField(&summary, options.edits[k].Text(), output.OutTerminal());
+      summary += "\tchanges " + std::to_string(changes[k]) + "\n";
+    }
   }
   output.Emit(summary, {});
   if (!output.Finish()) return 1;

@@ -16,7 +16,8 @@
 //   PATH  TRANSACTION  IDENT  path|event|data N|deleted  OLD  NEW
 //
 // then a summary: "# records N  changed N  unchanged N  failed N" and
-// "# edit K  EDIT  changes N" for each edit.
+// "# edit K  EDIT  changes N" for each edit. With json, the same as JSON
+// Lines: a "change" object a change, then a "summary" (docs/json-output.md).
 //
 // A record where a change is refused (a value that does not convert, a new
 // path or event that is empty), or that is malformed beyond repair, is
@@ -42,6 +43,7 @@ struct ApplyOptions {
   Mode mode = Mode::kDryRun;
   std::string out_folder;            // kOut
   std::string backup_suffix = "~";   // kInPlace
+  bool json = false;                 // JSON Lines (docs/json-output.md)
 };
 
 int RunApply(const ApplyOptions& options, const Inputs& inputs);

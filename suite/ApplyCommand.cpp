@@ -58,6 +58,7 @@ class ApplyCommand : public Command {
                                     "with --in-place: keep the old record as NAME + SUFFIX")
                          ->type_name("SUFFIX");
     app.add_flag("--dry-run", dry_run_, "write nothing; print what would change");
+    app.add_flag("--json", options_.json, "the changes and the summary as JSON Lines");
     inputs_.Define(app);
     app.footer(
         "Exit status: 0 done; 1 a record could not be edited or written, or a path cannot\n"

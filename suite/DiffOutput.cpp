@@ -4,6 +4,7 @@
 
 #include "suite/DataValueText.h"
 #include "suite/FieldText.h"
+#include "textform/JsonDataItem.h"
 
 namespace vek::suite {
 namespace {
@@ -97,19 +98,18 @@ class TextDiffWriter : public DiffWriter {
 
 std::string Text(std::string_view bytes) { return std::string(bytes); }
 
-json ItemJson(std::uint8_t code, std::string_view payload) {
-  std::string value;
-  AppendValueText(&value, code, payload);
-  return json{{"type", std::string(TypeName(code))}, {"code", code}, {"value", value}};
+// The item as dump --json writes it.
+json ItemJson(int number, std::uint8_t code, std::string_view payload) {
+  std::string text;
+  textform::AppendJsonDataItem(&text, number, code, payload);
+  return json::parse(text);
 }
 
 json InteractionJson(const char* kind, int transaction, const BlocInteraction& i) {
   json data = json::array();
   int n = 0;
   for (const DataItem& d : i.data) {
-    json item = {{"num", ++n}};
-    item.update(ItemJson(d.code, d.payload));
-    data.push_back(std::move(item));
+    data.push_back(ItemJson(++n, d.code, d.payload));
   }
   return json{{"kind", kind},          {"transaction", transaction},
               {"ident", Text(i.ident)}, {"path", Text(i.path)},
@@ -119,8 +119,9 @@ json InteractionJson(const char* kind, int transaction, const BlocInteraction& i
 class JsonDiffWriter : public DiffWriter {
  public:
   JsonDiffWriter(OutputBuffer& out, std::string_view a, std::string_view b, std::string_view by)
-      : out_(out) {
-    std::string head = "{\"a\":" + Dump(json(Text(a))) + ",\"b\":" + Dump(json(Text(b))) +
+      : out_(out), record_a_(a), record_b_(b) {
+    std::string head = "{\"kind\":\"diff\",\"record_a\":" + Dump(json(Text(a))) +
+                       ",\"record_b\":" + Dump(json(Text(b))) +
                        ",\"by\":" + Dump(json(Text(by))) + ",\"header\":[";
     out_.text().append(head);
   }
@@ -154,8 +155,8 @@ class JsonDiffWriter : public DiffWriter {
         case FieldChange::kData:
           field = {{"field", "data"},
                    {"num", f.number},
-                   {"a", f.item_a.present ? ItemJson(f.item_a.code, f.item_a.payload) : json()},
-                   {"b", f.item_b.present ? ItemJson(f.item_b.code, f.item_b.payload) : json()}};
+                   {"a", f.item_a.present ? ItemJson(f.number, f.item_a.code, f.item_a.payload) : json()},
+                   {"b", f.item_b.present ? ItemJson(f.number, f.item_b.code, f.item_b.payload) : json()}};
           break;
       }
       list.push_back(std::move(field));
@@ -172,15 +173,17 @@ class JsonDiffWriter : public DiffWriter {
     EnterChanges();
     json hurt = json::array();
     for (const auto& [side, message] : damage)
-      hurt.push_back({{"record", std::string(1, side)}, {"message", message}});
+      hurt.push_back({{"side", std::string(1, side)},
+                      {"record", side == 'a' ? record_a_ : record_b_},
+                      {"message", message}});
     std::string tail = first_ ? "]" : "\n]";
     tail += ",\"summary\":" + Dump(json{{"same", counts.same},
                                         {"changed", counts.changed},
                                         {"removed", counts.removed},
                                         {"added", counts.added},
-                                        {"header", counts.header}});
-    tail += ",\"damage\":" + Dump(hurt);
-    tail += ",\"status\":" + std::to_string(status) + "}\n";
+                                        {"header_fields", counts.header}});
+    tail += ",\"messages\":" + Dump(hurt);
+    tail += ",\"exit_status\":" + std::to_string(status) + "}\n";
     out_.text().append(tail);
     out_.Commit();
   }
@@ -208,6 +211,7 @@ class JsonDiffWriter : public DiffWriter {
   }
 
   OutputBuffer& out_;
+  std::string record_a_, record_b_;
   bool in_changes_ = false;
   bool first_ = true;
 };

@@ -274,25 +274,31 @@ std::string Json(const Tally& t, const StatsOptions& options, int status) {
     if (t.by_code[code] == 0) continue;
     types.push_back({{"type", std::string(TypeName(static_cast<std::uint8_t>(code)))},
                      {"code", code},
-                     {"count", t.by_code[code]}});
+                     {"data_items", t.by_code[code]}});
   }
+  // A largest record and interaction are measured in bytes, a largest
+  // transaction in interactions.
   auto largest = [](const Largest& l, const char* where) {
     if (l.size < 0) return json();
-    json j = {{"path", l.path}, {"size", l.size}};
-    if (where != nullptr) {
-      if (std::string_view(where) == "transaction")
-        j[where] = std::stoll(l.where);
-      else
-        j[where] = l.where;
+    json j = {{"record", l.path}};
+    if (where == nullptr) {
+      j["size_bytes"] = l.size;
+    } else if (std::string_view(where) == "transaction") {
+      j[where] = std::stoll(l.where);
+      j["interactions"] = l.size;
+    } else {
+      j[where] = l.where;
+      j["size_bytes"] = l.size;
     }
     return j;
   };
   auto ranked = [](const Counts& counts, std::size_t top, const char* name) {
     json list = json::array();
-    for (const auto& [key, n] : Top(counts, top)) list.push_back({{name, std::string(key)}, {"count", n}});
+    for (const auto& [key, n] : Top(counts, top)) list.push_back({{name, std::string(key)}, {"interactions", n}});
     return list;
   };
   json j = {
+      {"kind", "stats"},
       {"records", t.records},
       {"damaged", t.damaged},
       {"defects", t.defects},
@@ -300,14 +306,14 @@ std::string Json(const Tally& t, const StatsOptions& options, int status) {
       {"interactions", t.interactions},
       {"data_items", t.data_items},
       {"data_by_type", std::move(types)},
-      {"bytes", t.bytes},
+      {"size_bytes", t.bytes},
       {"largest_record", largest(t.record, nullptr)},
       {"largest_transaction", largest(t.transaction, "transaction")},
       {"largest_interaction", largest(t.interaction, "ident")},
       {"depth", options.depth == 0 ? json() : json(options.depth)},
       {"events", ranked(t.events, options.top, "event")},
       {"paths", ranked(t.paths, options.top, "path")},
-      {"status", status},
+      {"exit_status", status},
   };
   // Bytes that are not UTF-8 cannot be JSON text: each becomes U+FFFD.
   return j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";

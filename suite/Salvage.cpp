@@ -237,9 +237,11 @@ class Salvager {
       if (write_failed_ || writer_->FlushArchiving() != 0 || writer_->CloseArchiveBuffer() != 0)
         return Failed("the new record could not be written: " + writer_->LastError());
     }
+    result_.lost_ranges = lost_ranges_;
+    result_.lost_bytes = lost_bytes_;
     if (repaired_) {
       result_.status = SalvageResult::kRepaired;
-      Say("kept " + Number(result_.blocks) + (result_.blocks == 1 ? " block" : " blocks") +
+      Say(SalvageResult::Note::kKept, "kept " + Number(result_.blocks) + (result_.blocks == 1 ? " block" : " blocks") +
           " (" + Number(result_.transactions) + " transactions, " +
           Number(result_.interactions) + " interactions); lost " + Number(lost_ranges_) +
           (lost_ranges_ == 1 ? " range" : " ranges") + " of " + Number(lost_bytes_) +
@@ -254,11 +256,24 @@ class Salvager {
     SalvageResult r;
     r.status = SalvageResult::kFailed;
     r.messages = std::move(result_.messages);
+    r.notes = std::move(result_.notes);
+    r.lost_ranges = lost_ranges_;
+    r.lost_bytes = lost_bytes_;
     r.messages.push_back(why);
+    r.notes.push_back({SalvageResult::Note::kFailed, 0, 0, {}});
     return r;
   }
 
-  void Say(std::string message) { result_.messages.push_back(std::move(message)); }
+  void Say(std::string message) { Say(SalvageResult::Note{}, std::move(message)); }
+  void Say(SalvageResult::Note::Kind kind, std::string message) {
+    SalvageResult::Note note;
+    note.kind = kind;
+    Say(std::move(note), std::move(message));
+  }
+  void Say(SalvageResult::Note note, std::string message) {
+    result_.messages.push_back(std::move(message));
+    result_.notes.push_back(std::move(note));
+  }
 
   void Write(std::uint8_t code, std::string_view payload, std::size_t length_size,
              std::uint32_t crc) {
@@ -319,8 +334,9 @@ class Salvager {
     ++lost_ranges_;
     lost_bytes_ += length;
     repaired_ = true;
-    Say("lost " + Number(length) + " bytes from offset " + Number(offset) + ": " + what + ": " +
-        blocks + tail);
+    Say(SalvageResult::Note{SalvageResult::Note::kLost, offset, length, what},
+        "lost " + Number(length) + " bytes from offset " + Number(offset) + ": " + what + ": " +
+            blocks + tail);
   }
 
   // A transaction block that holds: kept as it is when the walk reads it
@@ -477,6 +493,7 @@ SalvageResult SalvageRecord(const std::string& source, const std::string* target
       r.status = writer->LastOpenFailure() == VEKMarshal::kOpenExists ? SalvageResult::kRefused
                                                                        : SalvageResult::kFailed;
       r.messages.push_back("the new record cannot be written: " + writer->LastError());
+      r.notes.push_back({SalvageResult::Note::kFailed, 0, 0, {}});
       return r;
     }
   }

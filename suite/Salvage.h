@@ -41,8 +41,20 @@ struct SalvageResult {
     kRefused = 2,   // the target exists
     kRepaired = 3,  // something was lost or repaired
   };
+  // What a message is about, for the JSON form: a range given up (where,
+  // how long, what was wrong at its start), a repair, the closing count, or
+  // why the salvage failed.
+  struct Note {
+    enum Kind { kLost, kRepair, kKept, kFailed };
+    Kind kind = kRepair;
+    long long offset = 0, length = 0;  // kLost
+    std::string damage;                // kLost
+  };
   Status status = kClean;
   std::vector<std::string> messages;  // for standard error, without the path
+  std::vector<Note> notes;            // one a message
+  int lost_ranges = 0;
+  long long lost_bytes = 0;
   int blocks = 0;                     // kept, the header included
   int transactions = 0;               // transaction blocks kept
   long long interactions = 0;         // in them

@@ -1,8 +1,11 @@
-// vekrec salvage DAMAGED OUT: the handler of suite/Salvage.h. Each loss and
-// repair is said on standard error; nothing goes to standard output.
+// vekrec salvage [--json] DAMAGED OUT: the handler of suite/Salvage.h. Each
+// loss and repair is said on standard error; with --json, the same goes to
+// standard output as JSON Lines, then the result (docs/json-output.md).
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/VEKOutput.h"
 #include "platform/VEKSystem.h"
@@ -23,6 +26,7 @@ class SalvageCommand : public Command {
     app.add_option("OUT", target_, "the new record; nothing of that name may exist")
         ->required()
         ->type_name("");
+    app.add_flag("--json", json_, "each loss and repair, then the result, as JSON Lines");
     app.footer(
         "Writes a valid record of all that can still be read: after a damaged block the\n"
         "reading goes on at the next block that holds. Each range lost is said on\n"
@@ -35,17 +39,23 @@ class SalvageCommand : public Command {
     // Records are written to files only, never over anything.
     if (target_ == "-")
       return Fail(2, "-", "the record cannot go to standard output: give the name of a new file");
-    if (VEKPathExists(target_.c_str()) == 0)
+    if (VEKPathExists(target_.c_str()) == 0) {
+      Result(source_, "refused", {}, "a file of that name exists: nothing is written");
       return Fail(2, target_, "a file of that name exists: nothing is written");
+    }
     std::string source, error;
     int status = 0;
-    if (!FindOneRecord(source_, &source, &error, &status)) return Fail(status, source_, error);
+    if (!FindOneRecord(source_, &source, &error, &status)) {
+      Result(source_, status == 2 ? "refused" : "failed", {}, error);
+      return Fail(status, source_, error);
+    }
     const SalvageResult r = SalvageRecord(source, &target_);
     OutputBuffer& err = StandardError();
     std::string said;
     for (const std::string& m : r.messages) AppendMessage(&said, source, m, err.IsTerminal());
     err.text().append(said);
     err.Flush();
+    if (json_) Lines(source, r);
     return r.status;
   }
 
@@ -55,7 +65,64 @@ class SalvageCommand : public Command {
     return status;
   }
 
+  using json = nlohmann::ordered_json;
+
+  static void Print(const json& j) {
+    // Bytes that are not UTF-8 cannot be JSON text: each becomes U+FFFD.
+    OutputBuffer& out = StandardOutput();
+    out.text().append(j.dump(-1, ' ', false, json::error_handler_t::replace));
+    out.text().push_back('\n');
+    out.Flush();
+  }
+
+  // The result line; r null when the salvage did not start.
+  void Result(const std::string& record, const char* status, const SalvageResult* r,
+              const std::string& message) const {
+    if (!json_) return;
+    json j = {{"kind", "result"},
+              {"record", record},
+              {"out", target_},
+              {"status", status},
+              {"blocks", r != nullptr ? r->blocks : 0},
+              {"transactions", r != nullptr ? r->transactions : 0},
+              {"interactions", r != nullptr ? r->interactions : 0},
+              {"lost_ranges", r != nullptr ? r->lost_ranges : 0},
+              {"lost_bytes", r != nullptr ? r->lost_bytes : 0}};
+    if (!message.empty()) j["message"] = message;
+    Print(j);
+  }
+
+  void Lines(const std::string& record, const SalvageResult& r) const {
+    std::string closing;
+    for (std::size_t i = 0; i < r.messages.size() && i < r.notes.size(); ++i) {
+      const SalvageResult::Note& n = r.notes[i];
+      switch (n.kind) {
+        case SalvageResult::Note::kLost:
+          Print({{"kind", "lost"},
+                 {"record", record},
+                 {"offset", n.offset},
+                 {"length_bytes", n.length},
+                 {"damage", n.damage},
+                 {"message", r.messages[i]}});
+          break;
+        case SalvageResult::Note::kRepair:
+          Print({{"kind", "repair"}, {"record", record}, {"message", r.messages[i]}});
+          break;
+        case SalvageResult::Note::kKept:
+        case SalvageResult::Note::kFailed:
+          closing = r.messages[i];
+          break;
+      }
+    }
+    const char* status = r.status == SalvageResult::kClean      ? "clean"
+                         : r.status == SalvageResult::kRepaired ? "repaired"
+                         : r.status == SalvageResult::kRefused  ? "refused"
+                                                                : "failed";
+    Result(record, status, &r, closing);
+  }
+
   std::string source_, target_;
+  bool json_ = false;
 };
 
 }  // namespace

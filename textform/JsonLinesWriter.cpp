@@ -11,6 +11,7 @@
 #include "record/NumberText.h"
 #include "record/RecordXml.h"
 #include "textform/BlockShape.h"
+#include "textform/JsonDataItem.h"
 #include "textform/JsonText.h"
 #include "textform/RecordBlocks.h"
 #include "xml/HexText.h"
@@ -48,73 +49,6 @@ void PutLineStart(std::string* out, std::string_view kind, std::uint64_t transac
   AppendJsonNumber(out, static_cast<std::int64_t>(transaction));
 }
 
-// A finite real as the XML exact form prints it (FormatReal). Negative
-// zero is the string "-0": many JSON readers take the number -0 for 0.
-template <typename T>
-void PutReal(std::string* out, T v) {
-  if (v == 0 && std::signbit(v)) {
-    out->append("\"-0\"");
-    return;
-  }
-  char buf[kRealTextSize];
-  const char* const end = FormatReal(buf, v);
-  out->append(buf, static_cast<std::size_t>(end - buf));
-}
-
-// `"value":...` of a numeric item of its type's width, or its bytes when
-// the value has no JSON form (an infinity, a NaN).
-void PutNumberValue(std::string* out, const DataType& type, std::string_view payload) {
-  switch (type.kind) {
-    case ValueKind::kSigned:
-    case ValueKind::kUnsigned:
-      out->append("\"value\":");
-      AppendJsonNumber(out, IntegerValue(type, payload));
-      return;
-    case ValueKind::kFloat: {
-      const auto v = static_cast<float>(RealValue(type, payload));
-      if (!std::isfinite(v)) return PutHexMember(out, payload);
-      out->append("\"value\":");
-      PutReal(out, v);
-      return;
-    }
-    case ValueKind::kDouble: {
-      const double v = RealValue(type, payload);
-      if (!std::isfinite(v)) return PutHexMember(out, payload);
-      out->append("\"value\":");
-      PutReal(out, v);
-      return;
-    }
-    default:
-      return PutHexMember(out, payload);
-  }
-}
-
-void PutData(std::string* out, int number, const MemoryItem& item) {
-  out->append("{\"num\":");
-  AppendJsonNumber(out, number);
-  out->append(",\"type\":\"");
-  const DataType* type = FindDataType(item.code);
-  if (type == nullptr) {
-    out->append(kUnknownTypeName);
-    out->append("\",\"code\":");
-    AppendJsonNumber(out, item.code);
-    out->push_back(',');
-    PutHexMember(out, item.payload);
-  } else {
-    out->append(type->name);
-    out->append("\",");
-    if (type->kind == ValueKind::kText && IsUtf8(item.payload)) {
-      out->append("\"value\":");
-      AppendJsonString(out, item.payload);
-    } else if (type->IsNumber() && item.payload.size() == type->width) {
-      PutNumberValue(out, *type, item.payload);
-    } else {
-      PutHexMember(out, item.payload);
-    }
-  }
-  out->push_back('}');
-}
-
 void PutInteraction(std::string* out, std::uint64_t transaction,
                     std::span<const MemoryItem> items) {
   PutLineStart(out, "interaction", transaction);
@@ -127,7 +61,7 @@ void PutInteraction(std::string* out, std::uint64_t transaction,
   out->append(",\"data\":[");
   for (std::size_t i = 3; i < items.size(); ++i) {
     if (i > 3) out->push_back(',');
-    PutData(out, static_cast<int>(i - 2), items[i]);
+    AppendJsonDataItem(out, static_cast<int>(i - 2), items[i].code, items[i].payload);
   }
   out->append("]}\n");
 }

@@ -44,6 +44,11 @@ foreach(f
     ${MANDIR}/man1/vekrec.1
     ${DATADIR}/VEKRecordTools/text-form.rng
     ${DATADIR}/doc/VEKRecordTools/text-form.md
+    ${DATADIR}/VEKRecordTools/json-form.schema.json
+    ${DATADIR}/VEKRecordTools/vocabulary.schema.json
+    ${DATADIR}/VEKRecordTools/check-record.schema.json
+    ${DATADIR}/VEKRecordTools/salvage-result.schema.json
+    ${DATADIR}/doc/VEKRecordTools/json-output.md
     ${LIBDIR}/pkgconfig/VEKRecordTools.pc
     ${LIBDIR}/cmake/VEKRecordTools/VEKRecordToolsConfig.cmake)
   if(NOT EXISTS ${prefix}/${f})

@@ -131,8 +131,9 @@ TEST(Diff, JsonGivesTheSame) {
   const RunResult r = RunVekrec({"diff", "--json", "a.rec", "b.rec"}, dir.path());
   EXPECT_EQ(r.status, 4) << r.err;
   const nlohmann::json j = nlohmann::json::parse(r.out);
-  EXPECT_EQ(j["a"], "a.rec");
-  EXPECT_EQ(j["b"], "b.rec");
+  EXPECT_EQ(j["kind"], "diff");
+  EXPECT_EQ(j["record_a"], "a.rec");
+  EXPECT_EQ(j["record_b"], "b.rec");
   EXPECT_EQ(j["by"], "ident");
   EXPECT_EQ(j["header"], nlohmann::json::parse(
                              R"([{"field":"vendor","a":"QUILVERANTHOMIXEL","b":"OTHERVENDORXXXXXX"}])"));
@@ -140,16 +141,16 @@ TEST(Diff, JsonGivesTheSame) {
     {"kind":"removed","transaction":1,"ident":"I1","path":"Win/Open","event":"Click","data":[]},
     {"kind":"changed","transaction_a":1,"transaction_b":1,"ident":"I2","fields":[
       {"field":"event","a":"ValueChanged","b":"Tap"},
-      {"field":"data","num":1,"a":{"type":"INT","code":3,"value":"41"},
-                              "b":{"type":"INT","code":3,"value":"42"}},
-      {"field":"data","num":2,"a":{"type":"CHAR","code":1,"value":"Doe"},"b":null},
+      {"field":"data","num":1,"a":{"num":1,"type":"INT","value":41},
+                              "b":{"num":1,"type":"INT","value":42}},
+      {"field":"data","num":2,"a":{"num":2,"type":"CHAR","value":"Doe"},"b":null},
       {"field":"transaction","a":"continues","b":"begins"}]},
     {"kind":"added","transaction":2,"ident":"I9","path":"X","event":"Y","data":[]}])");
   EXPECT_EQ(j["changes"], expected);
   EXPECT_EQ(j["summary"], nlohmann::json::parse(
-                              R"({"same":2,"changed":1,"removed":1,"added":1,"header":1})"));
-  EXPECT_EQ(j["damage"], nlohmann::json::array());
-  EXPECT_EQ(j["status"], 4);
+                              R"({"same":2,"changed":1,"removed":1,"added":1,"header_fields":1})"));
+  EXPECT_EQ(j["messages"], nlohmann::json::array());
+  EXPECT_EQ(j["exit_status"], 4);
 
   const RunResult same = RunVekrec({"diff", "--json", "a.rec", "a.rec"}, dir.path());
   EXPECT_EQ(same.status, 0);
@@ -172,9 +173,10 @@ TEST(Diff, DamagedAndUnreadableRecords) {
   const RunResult json = RunVekrec({"diff", "--json", "a.rec", "cut.rec"}, dir.path());
   EXPECT_EQ(json.status, 3);
   const nlohmann::json j = nlohmann::json::parse(json.out);
-  ASSERT_EQ(j["damage"].size(), 1u);
-  EXPECT_EQ(j["damage"][0]["record"], "b");
-  EXPECT_EQ(j["status"], 3);
+  ASSERT_EQ(j["messages"].size(), 1u);
+  EXPECT_EQ(j["messages"][0]["side"], "b");
+  EXPECT_EQ(j["messages"][0]["record"], "cut.rec");
+  EXPECT_EQ(j["exit_status"], 3);
 
   struct Row {
     std::vector<std::string> args;

@@ -87,17 +87,18 @@ TEST(Stats, JsonGivesTheSame) {
   EXPECT_EQ(j["interactions"], 6);
   EXPECT_EQ(j["data_items"], 5);
   EXPECT_EQ(j["data_by_type"], nlohmann::json::parse(R"([
-      {"type":"CHAR","code":1,"count":2},{"type":"INT","code":3,"count":1},
-      {"type":"DOUBLE","code":7,"count":1},{"type":"???","code":54,"count":1}])"));
-  EXPECT_EQ(j["largest_record"]["path"], "suite/a.rec");
+      {"type":"CHAR","code":1,"data_items":2},{"type":"INT","code":3,"data_items":1},
+      {"type":"DOUBLE","code":7,"data_items":1},{"type":"???","code":54,"data_items":1}])"));
+  EXPECT_EQ(j["kind"], "stats");
+  EXPECT_EQ(j["largest_record"]["record"], "suite/a.rec");
   EXPECT_EQ(j["largest_transaction"],
-            nlohmann::json::parse(R"({"path":"suite/a.rec","size":3,"transaction":1})"));
+            nlohmann::json::parse(R"({"record":"suite/a.rec","transaction":1,"interactions":3})"));
   EXPECT_EQ(j["largest_interaction"]["ident"], "I1");
   EXPECT_EQ(j["depth"], 2);
-  EXPECT_EQ(j["events"][0], nlohmann::json::parse(R"({"event":"Click","count":3})"));
-  EXPECT_EQ(j["paths"], nlohmann::json::parse(R"([{"path":"Main/Dialog","count":4},
-      {"path":"Main/Window","count":1},{"path":"Other/Tab","count":1}])"));
-  EXPECT_EQ(j["status"], 0);
+  EXPECT_EQ(j["events"][0], nlohmann::json::parse(R"({"event":"Click","interactions":3})"));
+  EXPECT_EQ(j["paths"], nlohmann::json::parse(R"([{"path":"Main/Dialog","interactions":4},
+      {"path":"Main/Window","interactions":1},{"path":"Other/Tab","interactions":1}])"));
+  EXPECT_EQ(j["exit_status"], 0);
 }
 
 TEST(Stats, Statuses) {
