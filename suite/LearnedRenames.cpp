@@ -3,6 +3,7 @@
 #include <functional>
 #include <new>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/VEKFolder.h"
 #include "platform/VEKString.h"
@@ -72,17 +73,32 @@ void Pair(const Step& x, const Step& y, Learned* learned) {
   ++learned->pairs[x.path][y.path];
 }
 
-// The stretch a[i, i + n) against b[j, j + m), both unpaired: aligned by
-// event and data values.
+// The stretch a[i, i + n) against b[j, j + m), both unpaired. Two stretches
+// of the same length whose interactions agree one for one in event and data
+// values pair in order; otherwise only an interaction whose event and data
+// values occur once in each stretch pairs, and only with its one
+// counterpart, where the alignment by those values pairs them: a pair that
+// the alignment could have made otherwise is no evidence.
 void AlignStretch(const std::vector<Step>& a, std::size_t i, std::size_t n,
                   const std::vector<Step>& b, std::size_t j, std::size_t m, Learned* learned) {
   if (n == 0 || m == 0) return;
+  if (n == m) {
+    bool alike = true;
+    for (std::size_t k = 0; k < n && alike; ++k) alike = a[i + k].values == b[j + k].values;
+    if (alike) {
+      for (std::size_t k = 0; k < n; ++k) Pair(a[i + k], b[j + k], learned);
+      return;
+    }
+  }
   std::vector<std::uint64_t> ka(n), kb(m);
-  for (std::size_t k = 0; k < n; ++k) ka[k] = a[i + k].by_values;
-  for (std::size_t k = 0; k < m; ++k) kb[k] = b[j + k].by_values;
+  std::unordered_map<std::uint64_t, int> in_a, in_b;
+  for (std::size_t k = 0; k < n; ++k) ++in_a[ka[k] = a[i + k].by_values];
+  for (std::size_t k = 0; k < m; ++k) ++in_b[kb[k] = b[j + k].by_values];
   for (const AlignStep& s : AlignSequences(ka, kb)) {
     if (s.kind == AlignStep::kSame)
-      for (std::size_t k = 0; k < s.count; ++k) Pair(a[i + k], b[j + k], learned);
+      for (std::size_t k = 0; k < s.count; ++k)
+        if (in_a[a[i + k].by_values] == 1 && in_b[b[j + k].by_values] == 1)
+          Pair(a[i + k], b[j + k], learned);
     if (s.kind != AlignStep::kAdd) i += s.count;
     if (s.kind != AlignStep::kRemove) j += s.count;
   }

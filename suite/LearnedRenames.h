@@ -5,9 +5,12 @@
 // them (suite/SequenceAlign.h): first by path, event and data values
 // (suite/CanonicalValues.h), which pairs what both recordings did alike;
 // then, inside each stretch that this leaves unpaired on both sides, by
-// event and data values alone, whatever the idents. A pair of the second
-// kind differs only in its path (idents aside) and says that its old path
-// became its new one; a pair of the first kind says that its path stayed.
+// event and data values alone, whatever the idents: two stretches that agree
+// one for one in order, or else only the interactions whose values occur
+// once in each stretch, so that no pair is one the alignment could have
+// made otherwise. A pair of the second kind differs only in its path
+// (idents aside) and says that its old path became its new one; a pair of
+// the first kind says that its path stayed.
 //
 // Every pair is kept as it is seen: a path whose pairs do not all say the
 // same is one whose rename is not learned (migrate then proposes nothing
