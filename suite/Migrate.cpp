@@ -259,6 +259,12 @@ class Proposer {
       d.blocked = "learned " + Field(q) + ", which the known paths do not hold";
       return;
     }
+    // A path the old recordings use was there before: the pair is two
+    // widgets that did alike, not one renamed.
+    if (used_.Has(q)) {
+      d.blocked = "learned " + Field(q) + ", which recordings use already";
+      return;
+    }
     d.answers.push_back(
         {q, "learned from recordings: " + Counted(n, "aligned pair agrees", "aligned pairs agree"),
          false});

@@ -20,7 +20,9 @@
 //                   is known under exactly one other folder, a path no
 //                   recording uses
 //   learned         the renames that --learn finds (suite/LearnedRenames.h),
-//                   every aligned pair of the path agreeing, onto a known path
+//                   every aligned pair of the path agreeing, onto a known
+//                   path that no recording uses (the records and the old
+//                   recordings learned from)
 //
 // A path gets an edit only when the rules that speak for it name one and the
 // same new path, no learned pair disagrees (or says the path stayed), and no

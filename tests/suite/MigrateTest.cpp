@@ -249,6 +249,12 @@ TEST(MigrateLearn, DisagreeingPairsProposeNothing) {
        {"Main/Start", "Main/Dialog/Submit", "Main/End"},
        "the rules disagree: leaf renamed gives Main/Dialog/GoNow; learned from "
        "recordings gives Main/Dialog/Submit"},
+      // Gone was removed, and End, there before, did what Go did: the
+      // pair that the alignment makes of Go and End is no rename.
+      {"OntoAPathRecordingsUse",
+       {"Main/Start", "Main/Dialog/Gone", "Main/Dialog/Go", "Main/End"},
+       {"Main/Start", "Main/Dialog/Submit", "Main/End"},
+       "learned Main/End, which recordings use already"},
       // Learned onto a path the known paths lack.
       {"OntoAnUnknownPath",
        {"Main/Start", "Main/Dialog/Go", "Main/End"},
