@@ -21,6 +21,7 @@ struct Step {
   std::string path;    // up to its NUL
   std::string values;  // event and data items, canonical
   std::uint64_t whole = 0, by_values = 0;  // keys of the two alignments
+  bool data = false;                       // it has data items
 };
 
 std::uint64_t Hash(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
@@ -48,6 +49,7 @@ bool ReadSteps(const std::string& path, std::vector<Step>* steps, std::string* e
       s.path = UpToNul(f.path);
       AppendSizedBytes(&s.values, UpToNul(f.event));
       AppendCanonicalData(&s.values, f.data);
+      s.data = !f.data.empty();
       whole.clear();
       AppendSizedBytes(&whole, s.path);
       whole += s.values;
@@ -70,7 +72,9 @@ bool ReadSteps(const std::string& path, std::vector<Step>* steps, std::string* e
 
 void Pair(const Step& x, const Step& y, Learned* learned) {
   if (x.values != y.values) return;  // keys alike by their digest alone
-  ++learned->pairs[x.path][y.path];
+  LearnedPairs& p = learned->pairs[x.path][y.path];
+  ++p.pairs;
+  p.with_data += x.data ? 1 : 0;
 }
 
 // The stretch a[i, i + n) against b[j, j + m), both unpaired. Two stretches

@@ -25,11 +25,17 @@
 
 namespace vek::suite {
 
+// The aligned pairs that say an old path became a new one.
+struct LearnedPairs {
+  std::int64_t pairs = 0;
+  std::int64_t with_data = 0;  // those whose interactions carry data items
+};
+
 struct Learned {
   // For each old path that an aligned pair holds: the paths the new
   // recordings have in its place (itself when it stayed), with the pairs
   // that say so.
-  std::map<std::string, std::map<std::string, std::int64_t>> pairs;
+  std::map<std::string, std::map<std::string, LearnedPairs>> pairs;
   // Every path the old recordings use.
   std::vector<std::string> old_paths;
   std::int64_t recordings = 0;  // pairs of records read

@@ -244,7 +244,8 @@ class Proposer {
       std::string s = "learned pairs disagree:";
       bool first = true;
       for (const auto& [q, n] : targets) {
-        s += std::string(first ? " " : ", ") + Field(q) + " (" + Counted(n, "pair", "pairs") + ")";
+        s += std::string(first ? " " : ", ") + Field(q) + " (" + Counted(n.pairs, "pair", "pairs") +
+             ")";
         first = false;
       }
       d.blocked = s;
@@ -252,7 +253,8 @@ class Proposer {
     }
     const auto& [q, n] = *targets.begin();
     if (q == d.use->path) {
-      d.blocked = "the new recordings still use it (" + Counted(n, "aligned pair", "aligned pairs") + ")";
+      d.blocked = "the new recordings still use it (" +
+                  Counted(n.pairs, "aligned pair", "aligned pairs") + ")";
       return;
     }
     if (!known_.Has(q)) {
@@ -265,8 +267,17 @@ class Proposer {
       d.blocked = "learned " + Field(q) + ", which recordings use already";
       return;
     }
+    // Two interactions without data items look alike wherever they are:
+    // such pairs alone say that a widget was renamed in its folder, not
+    // that it went to another.
+    if (n.with_data == 0 && FolderKeyOf(q) != FolderKeyOf(d.use->path)) {
+      d.doubts.push_back("learned " + Field(q) +
+                         " in another folder from pairs without data items only");
+      return;
+    }
     d.answers.push_back(
-        {q, "learned from recordings: " + Counted(n, "aligned pair agrees", "aligned pairs agree"),
+        {q, "learned from recordings: " +
+                Counted(n.pairs, "aligned pair agrees", "aligned pairs agree"),
          false});
   }
 

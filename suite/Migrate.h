@@ -22,7 +22,8 @@
 //   learned         the renames that --learn finds (suite/LearnedRenames.h),
 //                   every aligned pair of the path agreeing, onto a known
 //                   path that no recording uses (the records and the old
-//                   recordings learned from)
+//                   recordings learned from); into another folder only when
+//                   some of its pairs carry data items
 //
 // A path gets an edit only when the rules that speak for it name one and the
 // same new path, no learned pair disagrees (or says the path stayed), and no
