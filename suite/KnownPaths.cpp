@@ -103,9 +103,9 @@ std::string NearestKnown(const PathTree& known, std::string_view path) {
   const std::string_view rest = path.substr(end);
   std::vector<std::string> names;  // those whose counterpart is known
   std::string counterpart;
-  for (const std::string& c : known.Children(key)) {
+  for (const std::string_view c : known.Children(key)) {
     counterpart.assign(key).append(c).append(rest);
-    if (known.Has(counterpart)) names.push_back(c);
+    if (known.Has(counterpart)) names.emplace_back(c);
   }
   std::string chosen;
   int close = 0;

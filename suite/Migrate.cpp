@@ -1,8 +1,8 @@
 #include "suite/Migrate.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 #include "suite/CloseNames.h"
@@ -12,21 +12,22 @@
 namespace vek::suite {
 namespace {
 
-// What one rule says of a stale path.
+// What one rule says of a stale path. The texts of reasons are held once
+// by the Proposer, for every path they are said of.
 struct Answer {
   std::string target;
-  std::string why;
+  const std::string* why = nullptr;
   bool folder = false;  // the changed folder's rule
 };
 
 struct Decision {
   const PathUse* use = nullptr;
-  std::string changed;  // the node where the path leaves the known tree
+  std::string_view changed;  // the node where the path leaves the known tree
   std::vector<Answer> answers;
-  std::vector<std::string> doubts;  // why a rule had no answer
-  std::string blocked;              // why nothing may be proposed
-  std::string target;               // the new path chosen, or empty
-  std::string unresolved;           // why, when no target is chosen
+  std::vector<const std::string*> doubts;  // why a rule had no answer
+  const std::string* blocked = nullptr;    // why nothing may be proposed
+  std::string target;                      // the new path chosen, or empty
+  const std::string* unresolved = nullptr; // why, when no target is chosen
   int item = -1;                    // the output item it belongs to
   bool in_folder = false;           // changed is a folder
 };
@@ -57,24 +58,56 @@ std::string Counted(std::int64_t n, const char* one, const char* many) {
 
 // The first node of path that known does not hold; empty when every node of
 // it is known (the path is a folder of known paths).
-std::string ChangedNode(const PathTree& known, std::string_view path) {
+std::string_view ChangedNode(const PathTree& known, std::string_view path) {
   std::size_t end = 0;
   for (;;) {
     end = path.find('/', end);
     if (end == std::string_view::npos) end = path.size();
-    if (!known.HasNode(path.substr(0, end))) return std::string(path.substr(0, end));
+    if (!known.HasNode(path.substr(0, end))) return path.substr(0, end);
     if (end == path.size()) return {};
     ++end;
   }
 }
 
+// The paths that recordings use, as sorted lists: a node is used when a
+// path is the node or lies below it.
+class UsedPaths {
+ public:
+  void AddSorted(std::vector<std::string_view> paths) { lists_.push_back(std::move(paths)); }
+
+  bool Has(std::string_view path) const {
+    for (const auto& list : lists_)
+      if (std::binary_search(list.begin(), list.end(), path)) return true;
+    return false;
+  }
+  bool HasNode(std::string_view node) const {
+    if (Has(node)) return true;
+    std::string below(node);
+    below += '/';
+    for (const auto& list : lists_) {
+      const auto it = std::lower_bound(list.begin(), list.end(), std::string_view(below));
+      if (it != list.end() && it->substr(0, below.size()) == below) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::vector<std::string_view>> lists_;
+};
+
 class Proposer {
  public:
   Proposer(const Census& census, const PathTree& known, const Learned* learned)
       : census_(census), known_(known), learned_(learned) {
-    for (const PathUse& u : census.uses) used_.Add(u.path);
-    if (learned != nullptr)
-      for (const std::string& p : learned->old_paths) used_.Add(p);
+    std::vector<std::string_view> paths;
+    paths.reserve(census.uses.size());
+    for (const PathUse& u : census.uses) paths.push_back(u.path);  // sorted already
+    used_.AddSorted(std::move(paths));
+    if (learned != nullptr) {
+      std::vector<std::string_view> old(learned->old_paths.begin(), learned->old_paths.end());
+      std::sort(old.begin(), old.end());
+      used_.AddSorted(std::move(old));
+    }
   }
 
   MigrateResult Run() {
@@ -93,11 +126,11 @@ class Proposer {
     }
     for (Decision& d : decisions_) {
       if (d.use->path.empty()) {
-        d.unresolved = "an empty path";
+        d.unresolved = Keep("an empty path");
         continue;
       }
       if (d.changed.empty())
-        d.doubts.push_back("it is a folder of known paths, not a known path itself");
+        d.doubts.push_back(Keep("it is a folder of known paths, not a known path itself"));
       else if (!d.in_folder) {
         // Its folder is still there: the leaf itself changed.
         LeafRenamed(d);
@@ -111,35 +144,40 @@ class Proposer {
   }
 
  private:
+  const std::string* Keep(std::string text) {
+    reasons_.push_back(std::move(text));
+    return &reasons_.back();
+  }
+
   // The stale paths by the node where they leave the known tree.
-  std::map<std::string, std::vector<Decision*>> Groups() {
-    std::map<std::string, std::vector<Decision*>> groups;
+  std::map<std::string_view, std::vector<Decision*>> Groups() {
+    std::map<std::string_view, std::vector<Decision*>> groups;
     for (Decision& d : decisions_)
       if (!d.changed.empty() && !d.use->path.empty()) groups[d.changed].push_back(&d);
     return groups;
   }
 
   // The node is a folder when a stale path lies below it.
-  static bool Folder(const std::string& node, const std::vector<Decision*>& members) {
+  static bool Folder(std::string_view node, const std::vector<Decision*>& members) {
     return std::any_of(members.begin(), members.end(), [&](const Decision* d) {
       return d->use->path.size() != node.size();
     });
   }
 
   // Every folder that holds the counterpart of each member below node.
-  void FolderRule(const std::string& node, const std::vector<Decision*>& members) {
+  void FolderRule(std::string_view node, const std::vector<Decision*>& members) {
     const std::string_view key = FolderKeyOf(node);
     const std::string_view name = NameOf(node);
     std::vector<std::string> candidates;
     std::vector<bool> moved;
-    for (const std::string& c : known_.Children(key)) {
+    for (const std::string_view c : known_.Children(key)) {
       if (c == name) continue;
-      candidates.push_back(std::string(key) + c);
+      candidates.push_back(std::string(key).append(c));
       moved.push_back(false);
     }
-    for (const std::string& n : known_.Named(name)) {
+    for (const std::string_view n : known_.Named(name)) {
       if (n == node) continue;
-      candidates.push_back(n);
+      candidates.push_back(std::string(n));
       moved.push_back(true);
     }
     std::vector<std::string> full;
@@ -163,10 +201,10 @@ class Proposer {
     const std::string n = Counted(static_cast<std::int64_t>(members.size()), "stale path",
                                   "stale paths");
     if (full.size() == 1 && !used_.HasNode(full[0])) {
-      const std::string why =
+      const std::string* why = Keep(
           std::string(full_moved ? "folder moved" : "folder renamed") + ": its " + n +
           (members.size() == 1 ? " has its counterpart under " : " all have their counterparts under ") +
-          Field(full[0]);
+          Field(full[0]));
       for (Decision* d : members)
         d->answers.push_back({full[0] + d->use->path.substr(node.size()), why, true});
       return;
@@ -181,7 +219,8 @@ class Proposer {
               List(full);
     else
       doubt = "no folder holds the counterpart of every stale path below " + Field(node);
-    for (Decision* d : members) d->doubts.push_back(doubt);
+    const std::string* kept = Keep(std::move(doubt));
+    for (Decision* d : members) d->doubts.push_back(kept);
   }
 
   void LeafRenamed(Decision& d) {
@@ -190,10 +229,10 @@ class Proposer {
     const std::string_view name = NameOf(path);
     std::vector<std::string> close, used_close;
     Closeness how = Closeness::kNone;
-    for (const std::string& c : known_.Children(key)) {
+    for (const std::string_view c : known_.Children(key)) {
       const Closeness cl = CloseNames(name, c);
       if (cl == Closeness::kNone) continue;
-      std::string sibling = std::string(key) + c;
+      std::string sibling = std::string(key).append(c);
       if (!known_.Has(sibling)) continue;
       if (used_.HasNode(sibling)) {
         used_close.push_back(std::move(sibling));
@@ -204,35 +243,36 @@ class Proposer {
     }
     if (close.size() == 1) {
       d.answers.push_back({close[0],
-                           "leaf renamed: " + FolderWords(key) +
-                               " holds one new sibling whose name is close (" +
-                               ClosenessText(how) + ")",
+                           Keep("leaf renamed: " + FolderWords(key) +
+                                " holds one new sibling whose name is close (" +
+                                ClosenessText(how) + ")"),
                            false});
       return;
     }
     if (close.size() > 1)
-      d.doubts.push_back(std::to_string(close.size()) + " new siblings have close names: " +
-                         List(close));
+      d.doubts.push_back(Keep(std::to_string(close.size()) + " new siblings have close names: " +
+                              List(close)));
     else if (!used_close.empty())
-      d.doubts.push_back(std::string(used_close.size() == 1 ? "the sibling" : "the siblings") +
-                         " with a close name " + (used_close.size() == 1 ? "is" : "are") +
-                         " used by recordings already: " + List(used_close));
+      d.doubts.push_back(Keep(std::string(used_close.size() == 1 ? "the sibling" : "the siblings") +
+                              " with a close name " + (used_close.size() == 1 ? "is" : "are") +
+                              " used by recordings already: " + List(used_close)));
   }
 
   void LeafMoved(Decision& d) {
     const std::string& path = d.use->path;
     const std::string_view name = NameOf(path);
-    std::vector<std::string> elsewhere;
-    for (const std::string& n : known_.Named(name))
+    std::vector<std::string_view> elsewhere;
+    for (const std::string_view n : known_.Named(name))
       if (n != path && known_.Has(n)) elsewhere.push_back(n);
     if (elsewhere.size() != 1) return;
     if (used_.HasNode(elsewhere[0])) {
-      d.doubts.push_back("its name is known under one other folder only, as " +
-                         Field(elsewhere[0]) + ", which recordings use already");
+      d.doubts.push_back(Keep("its name is known under one other folder only, as " +
+                              Field(elsewhere[0]) + ", which recordings use already"));
       return;
     }
-    d.answers.push_back(
-        {elsewhere[0], "leaf moved: its name is known under one other folder only", false});
+    if (moved_why_ == nullptr)
+      moved_why_ = Keep("leaf moved: its name is known under one other folder only");
+    d.answers.push_back({std::string(elsewhere[0]), moved_why_, false});
   }
 
   void LearnedRule(Decision& d) {
@@ -248,45 +288,45 @@ class Proposer {
              ")";
         first = false;
       }
-      d.blocked = s;
+      d.blocked = Keep(std::move(s));
       return;
     }
     const auto& [q, n] = *targets.begin();
     if (q == d.use->path) {
-      d.blocked = "the new recordings still use it (" +
-                  Counted(n.pairs, "aligned pair", "aligned pairs") + ")";
+      d.blocked = Keep("the new recordings still use it (" +
+                       Counted(n.pairs, "aligned pair", "aligned pairs") + ")");
       return;
     }
     if (!known_.Has(q)) {
-      d.blocked = "learned " + Field(q) + ", which the known paths do not hold";
+      d.blocked = Keep("learned " + Field(q) + ", which the known paths do not hold");
       return;
     }
     // A path the old recordings use was there before: the pair is two
     // widgets that did alike, not one renamed.
     if (used_.Has(q)) {
-      d.blocked = "learned " + Field(q) + ", which recordings use already";
+      d.blocked = Keep("learned " + Field(q) + ", which recordings use already");
       return;
     }
     // Two interactions without data items look alike wherever they are:
     // such pairs alone say that a widget was renamed in its folder, not
     // that it went to another.
     if (n.with_data == 0 && FolderKeyOf(q) != FolderKeyOf(d.use->path)) {
-      d.doubts.push_back("learned " + Field(q) +
-                         " in another folder from pairs without data items only");
+      d.doubts.push_back(Keep("learned " + Field(q) +
+                              " in another folder from pairs without data items only"));
       return;
     }
     d.answers.push_back(
-        {q, "learned from recordings: " +
-                Counted(n.pairs, "aligned pair agrees", "aligned pairs agree"),
+        {q, Keep("learned from recordings: " +
+                 Counted(n.pairs, "aligned pair agrees", "aligned pairs agree")),
          false});
   }
 
   void Choose(Decision& d) {
-    if (!d.blocked.empty()) {
+    if (d.blocked != nullptr) {
       d.unresolved = d.blocked;
       return;
     }
-    std::vector<std::string> targets;
+    std::vector<std::string_view> targets;
     for (const Answer& a : d.answers)
       if (std::find(targets.begin(), targets.end(), a.target) == targets.end())
         targets.push_back(a.target);
@@ -295,35 +335,48 @@ class Proposer {
       return;
     }
     if (targets.size() > 1) {
-      d.unresolved = "the rules disagree:";
+      std::string s = "the rules disagree:";
       for (std::size_t k = 0; k < d.answers.size(); ++k) {
         const Answer& a = d.answers[k];
-        d.unresolved += (k == 0 ? " " : "; ") + a.why.substr(0, a.why.find(':')) + " gives " +
-                        Field(a.target);
+        s += (k == 0 ? " " : "; ") + a.why->substr(0, a.why->find(':')) + " gives " +
+             Field(a.target);
       }
+      d.unresolved = Keep(std::move(s));
       return;
     }
     if (d.doubts.empty()) {
-      d.unresolved = "no known path takes its place";
+      if (nothing_ == nullptr) nothing_ = Keep("no known path takes its place");
+      d.unresolved = nothing_;
       return;
     }
-    for (std::size_t k = 0; k < d.doubts.size(); ++k)
-      d.unresolved += (k == 0 ? "" : "; ") + d.doubts[k];
+    if (d.doubts.size() == 1) {
+      d.unresolved = d.doubts[0];
+      return;
+    }
+    std::string s;
+    for (std::size_t k = 0; k < d.doubts.size(); ++k) s += (k == 0 ? "" : "; ") + *d.doubts[k];
+    d.unresolved = Keep(std::move(s));
   }
 
   // Two stale paths never become one: neither gets an edit.
   void RefuseSharedTargets() {
-    std::map<std::string, std::vector<Decision*>> by_target;
+    std::vector<Decision*> chosen;
     for (Decision& d : decisions_)
-      if (!d.target.empty()) by_target[d.target].push_back(&d);
-    for (auto& [target, ds] : by_target) {
-      if (ds.size() < 2) continue;
-      std::vector<std::string> sources;
-      for (const Decision* d : ds) sources.push_back(d->use->path);
-      for (Decision* d : ds) {
-        d->unresolved = "the rules make " + List(sources) + " all " + Field(target);
-        d->target.clear();
+      if (!d.target.empty()) chosen.push_back(&d);
+    std::stable_sort(chosen.begin(), chosen.end(),
+                     [](const Decision* a, const Decision* b) { return a->target < b->target; });
+    for (std::size_t k = 0; k < chosen.size();) {
+      std::size_t end = k + 1;
+      while (end < chosen.size() && chosen[end]->target == chosen[k]->target) ++end;
+      if (end - k > 1) {
+        std::vector<std::string> sources;
+        for (std::size_t j = k; j < end; ++j) sources.push_back(chosen[j]->use->path);
+        const std::string* why =
+            Keep("the rules make " + List(sources) + " all " + Field(chosen[k]->target));
+        for (std::size_t j = k; j < end; ++j) chosen[j]->unresolved = why;
+        for (std::size_t j = k; j < end; ++j) chosen[j]->target.clear();
       }
+      k = end;
     }
   }
 
@@ -365,7 +418,7 @@ class Proposer {
       item.new_path = folder_target;
       item.prefix = true;
       for (const Answer& a : members.front()->answers)
-        if (a.folder) item.why = a.why;
+        if (a.folder) item.why = *a.why;
       if (learned_too != 0)
         item.why += "; other rules agree for " + std::to_string(learned_too) + " of them";
       for (Decision* d : members) d->item = static_cast<int>(items.size() - 1);
@@ -376,20 +429,20 @@ class Proposer {
       item.old_path = d.use->path;
       if (d.target.empty()) {
         item.unresolved = true;
-        item.why = d.unresolved;
+        item.why = *d.unresolved;
       } else {
         item.new_path = d.target;
         for (const Answer& a : d.answers) {
           if (!item.why.empty()) item.why += "; ";
-          item.why += a.why;
+          item.why += *a.why;
         }
       }
       d.item = static_cast<int>(items.size() - 1);
     }
     // The interactions and records of each item.
-    std::unordered_map<const PathUse*, int> item_of;
+    std::vector<int> item_of(census_.uses.size(), -1);
     for (const Decision& d : decisions_) {
-      item_of[d.use] = d.item;
+      item_of[static_cast<std::size_t>(d.use - census_.uses.data())] = d.item;
       Item& item = items[static_cast<std::size_t>(d.item)];
       item.interactions += d.use->interactions;
       ++item.paths;
@@ -400,12 +453,12 @@ class Proposer {
     for (const std::vector<std::uint32_t>& uses : census_.record_uses) {
       bool stale = false;
       for (const std::uint32_t u : uses) {
-        const auto it = item_of.find(&census_.uses[u]);
-        if (it == item_of.end()) continue;
+        const int at = item_of[u];
+        if (at < 0) continue;
         stale = true;
-        if (seen[static_cast<std::size_t>(it->second)] == record) continue;
-        seen[static_cast<std::size_t>(it->second)] = record;
-        ++items[static_cast<std::size_t>(it->second)].records;
+        if (seen[static_cast<std::size_t>(at)] == record) continue;
+        seen[static_cast<std::size_t>(at)] = record;
+        ++items[static_cast<std::size_t>(at)].records;
       }
       stale_records += stale ? 1 : 0;
       ++record;
@@ -460,8 +513,11 @@ class Proposer {
   const Census& census_;
   const PathTree& known_;
   const Learned* learned_;
-  PathTree used_;
+  UsedPaths used_;
   std::vector<Decision> decisions_;
+  std::deque<std::string> reasons_;
+  const std::string* moved_why_ = nullptr;
+  const std::string* nothing_ = nullptr;
 };
 
 }  // namespace

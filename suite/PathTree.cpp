@@ -15,33 +15,38 @@ std::string_view NameOf(std::string_view node) {
 
 void PathTree::Add(std::string_view path) {
   path = UpToNul(path);
-  if (!paths_.emplace(path).second) return;
-  // The path and each folder above it, deepest first, until one is known.
-  std::string_view node = path;
+  auto [it, added] = nodes_.try_emplace(std::string(path), true);
+  if (!added) {
+    it->second = true;
+    return;
+  }
+  // The path and each folder above it that is new, deepest first; the
+  // views are of the held nodes, which never move.
   for (;;) {
-    if (!nodes_.emplace(node).second) return;
+    const std::string_view node = it->first;
     const std::string_view key = FolderKeyOf(node);
-    children_[std::string(key)].emplace_back(NameOf(node));
-    named_[std::string(NameOf(node))].emplace_back(node);
-    if (key.empty()) return;
-    node = key.substr(0, key.size() - 1);
+    const std::string_view name = NameOf(node);
+    named_[name].push_back(node);
+    if (key.empty()) {
+      top_.push_back(name);
+      return;
+    }
+    auto parent = nodes_.try_emplace(std::string(key.substr(0, key.size() - 1)), false);
+    children_[parent.first->first].push_back(name);
+    if (!parent.second) return;
+    it = parent.first;
   }
 }
 
-bool PathTree::HasFolder(std::string_view node) const {
-  std::string key(node);
-  key += '/';
-  return children_.find(key) != children_.end();
-}
-
-const std::vector<std::string>& PathTree::Children(std::string_view folder_key) const {
-  static const std::vector<std::string> kNone;
-  const auto it = children_.find(folder_key);
+const std::vector<std::string_view>& PathTree::Children(std::string_view folder_key) const {
+  static const std::vector<std::string_view> kNone;
+  if (folder_key.empty()) return top_;
+  const auto it = children_.find(folder_key.substr(0, folder_key.size() - 1));
   return it == children_.end() ? kNone : it->second;
 }
 
-const std::vector<std::string>& PathTree::Named(std::string_view name) const {
-  static const std::vector<std::string> kNone;
+const std::vector<std::string_view>& PathTree::Named(std::string_view name) const {
+  static const std::vector<std::string_view> kNone;
   const auto it = named_.find(name);
   return it == named_.end() ? kNone : it->second;
 }

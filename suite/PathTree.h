@@ -2,10 +2,13 @@
 // by '/', a folder is what lies before one of them ("Main/Dialog" is a
 // folder of "Main/Dialog/OK"), and a node is a path or a folder.
 //
-// Folders are keyed by their path and a '/' ("Main/Dialog/"), the top of the
-// tree by the empty key, so that a path that begins with '/' keeps a folder
-// of its own (the component before it is empty). Paths are the bytes up to
-// their first NUL, as the record tools compare them.
+// Folders are named by their key, their path and a '/' ("Main/Dialog/"),
+// the top of the tree by the empty key, so that a path that begins with '/'
+// keeps a folder of its own (the component before it is empty). Paths are
+// the bytes up to their first NUL, as the record tools compare them.
+//
+// Each node is held once; the views handed out point into the tree and stay
+// valid as long as it does.
 #ifndef VEK_SUITE_PATHTREE_H_
 #define VEK_SUITE_PATHTREE_H_
 
@@ -28,26 +31,25 @@ class PathTree {
  public:
   void Add(std::string_view path);
 
-  bool Has(std::string_view path) const { return paths_.find(path) != paths_.end(); }
-  // A path, or a folder of one.
-  bool HasNode(std::string_view node) const {
-    return Has(node) || HasFolder(node);
+  bool Has(std::string_view path) const {
+    const auto it = nodes_.find(path);
+    return it != nodes_.end() && it->second;
   }
+  // A path, or a folder of one.
+  bool HasNode(std::string_view node) const { return nodes_.find(node) != nodes_.end(); }
   // Some path lies below node.
-  bool HasFolder(std::string_view node) const;
+  bool HasFolder(std::string_view node) const { return children_.find(node) != children_.end(); }
   // The names right below a folder key ("" for the top), each once, in the
   // order they were first added.
-  const std::vector<std::string>& Children(std::string_view folder_key) const;
+  const std::vector<std::string_view>& Children(std::string_view folder_key) const;
   // Every node whose last component is name.
-  const std::vector<std::string>& Named(std::string_view name) const;
-
-  std::size_t size() const { return paths_.size(); }
+  const std::vector<std::string_view>& Named(std::string_view name) const;
 
  private:
-  TextSet paths_;
-  std::unordered_map<std::string, std::vector<std::string>, TextHash, std::equal_to<>> children_;
-  TextSet nodes_;
-  std::unordered_map<std::string, std::vector<std::string>, TextHash, std::equal_to<>> named_;
+  std::unordered_map<std::string, bool, TextHash, std::equal_to<>> nodes_;  // true: a path
+  std::unordered_map<std::string_view, std::vector<std::string_view>> children_;  // by folder
+  std::vector<std::string_view> top_;
+  std::unordered_map<std::string_view, std::vector<std::string_view>> named_;
 };
 
 // The folder key of the folder a node lies in ("Main/" for "Main/Dialog",
