@@ -207,6 +207,7 @@ class Proposer {
           Field(full[0]));
       for (Decision* d : members)
         d->answers.push_back({full[0] + d->use->path.substr(node.size()), why, true});
+      folder_renames_.push_back({full[0], node});
       return;
     }
     std::string doubt;
@@ -223,6 +224,18 @@ class Proposer {
     for (Decision* d : members) d->doubts.push_back(kept);
   }
 
+  // A path that recordings use, or that a stale path becomes by a folder's
+  // rule: the place is taken.
+  bool Taken(std::string_view path) const {
+    if (used_.HasNode(path)) return true;
+    for (const auto& [to, from] : folder_renames_) {
+      if (path.substr(0, to.size()) != to || (path.size() > to.size() && path[to.size()] != '/'))
+        continue;
+      if (used_.Has(std::string(from).append(path.substr(to.size())))) return true;
+    }
+    return false;
+  }
+
   void LeafRenamed(Decision& d) {
     const std::string& path = d.use->path;
     const std::string_view key = FolderKeyOf(path);
@@ -234,7 +247,7 @@ class Proposer {
       if (cl == Closeness::kNone) continue;
       std::string sibling = std::string(key).append(c);
       if (!known_.Has(sibling)) continue;
-      if (used_.HasNode(sibling)) {
+      if (Taken(sibling)) {
         used_close.push_back(std::move(sibling));
       } else {
         close.push_back(std::move(sibling));
@@ -255,7 +268,7 @@ class Proposer {
     else if (!used_close.empty())
       d.doubts.push_back(Keep(std::string(used_close.size() == 1 ? "the sibling" : "the siblings") +
                               " with a close name " + (used_close.size() == 1 ? "is" : "are") +
-                              " used by recordings already: " + List(used_close)));
+                              " in use already: " + List(used_close)));
   }
 
   void LeafMoved(Decision& d) {
@@ -265,9 +278,9 @@ class Proposer {
     for (const std::string_view n : known_.Named(name))
       if (n != path && known_.Has(n)) elsewhere.push_back(n);
     if (elsewhere.size() != 1) return;
-    if (used_.HasNode(elsewhere[0])) {
+    if (Taken(elsewhere[0])) {
       d.doubts.push_back(Keep("its name is known under one other folder only, as " +
-                              Field(elsewhere[0]) + ", which recordings use already"));
+                              Field(elsewhere[0]) + ", which is in use already"));
       return;
     }
     if (moved_why_ == nullptr)
@@ -514,6 +527,8 @@ class Proposer {
   const PathTree& known_;
   const Learned* learned_;
   UsedPaths used_;
+  // Each folder the folder rule gives a stale folder's place: new, old.
+  std::vector<std::pair<std::string, std::string_view>> folder_renames_;
   std::vector<Decision> decisions_;
   std::deque<std::string> reasons_;
   const std::string* moved_why_ = nullptr;

@@ -126,8 +126,22 @@ const RuleCase kRuleCases[] = {
      "# 1 stale path in 1 interaction of 1 record: 0 edits fix 0 interactions; 1 path "
      "unresolved\n"
      "# unresolved Main/Dialog/Save (1 interaction in 1 record): the sibling with a close name "
-     "is used by recordings already: Main/Dialog/SaveButton\n",
+     "is in use already: Main/Dialog/SaveButton\n",
      3},
+    // Main/Box/OK is what Main/Dlg/OK becomes: Main/Win/OK did not move
+    // there; it was renamed in its folder.
+    {"LeafMovedNotOntoAFolderRenamed",
+     {{"Main/Dlg/OK", "Main/Dlg/Name", "Main/Win/OK", "Main/Win/Cancel"}},
+     {"Main/Box/OK", "Main/Box/Name", "Main/Win/OKButton", "Main/Win/Cancel"},
+     "# 3 stale paths in 3 interactions of 1 record: 2 edits fix 3 interactions; 0 paths "
+     "unresolved\n"
+     "# Main/Dlg -> Main/Box: fixes 2 interactions in 1 record; folder renamed: its 2 stale "
+     "paths all have their counterparts under Main/Box\n"
+     "--path-prefix Main/Dlg replace-prefix Main/Dlg Main/Box\n"
+     "# Main/Win/OK -> Main/Win/OKButton: fixes 1 interaction in 1 record; leaf renamed: "
+     "Main/Win holds one new sibling whose name is close (prefix)\n"
+     "--path Main/Win/OK set-path Main/Win/OKButton\n",
+     0},
     {"RefusedARemovedWidget",
      {{"Main/Dialog/Help", "Main/Dialog/OK"}},
      {"Main/Dialog/OK", "Main/Dialog/Cancel"},
