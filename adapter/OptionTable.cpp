@@ -22,10 +22,13 @@ constexpr ToolOption kToolOptions[] = {
 
 constexpr const char* kHelpWords[] = {"-help", "-h", "-?", "--help"};
 
+constexpr const char* kNameOptions[] = {"-s", "-source", "-d", "-target"};
+
 }  // namespace
 
 std::span<const ToolOption> ToolOptions() { return kToolOptions; }
 std::span<const char* const> HelpWords() { return kHelpWords; }
+std::span<const char* const> NameOptions() { return kNameOptions; }
 
 bool ParseDataPosition(const char* word, int* position) {
   if (word == nullptr || *word == '\0') return false;

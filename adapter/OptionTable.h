@@ -27,6 +27,10 @@ std::span<const ToolOption> ToolOptions();
 // The words that ask for the usage text, in the order they are looked for.
 std::span<const char* const> HelpWords();
 
+// The options that name a record, each followed by the name: "-s",
+// "-source" (the source), "-d", "-target" (the target of an editing tool).
+std::span<const char* const> NameOptions();
+
 // The position of -ChangeData: a whole decimal number of at least 1, with
 // nothing around it. A larger one than any interaction holds is a position
 // no item has (the answer is no), so it saturates at INT_MAX.

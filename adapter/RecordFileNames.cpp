@@ -95,13 +95,13 @@ VEKString VEKRecordToolsAdapter::getDestFileName(const char* name) {
     return VEKString();
   }
   if (directory[0] != '\0' && !IsDirectory(directory.data())) {
-    PrintError(vek::kErrorNoTargetFolder, nullptr);
+    PrintError(vek::kErrorNoTargetFolder, directory.data());
     return VEKString();
   }
   // Anything of that name is refused, not only a record: a folder, a FIFO,
   // a device or a link is never written through either.
   if (VEKPathExists(name) == 0) {
-    PrintError(vek::kErrorTargetExists, nullptr);
+    PrintError(vek::kErrorTargetExists, name);
     return VEKString();
   }
   if (VEKNameTooLong(name)) {

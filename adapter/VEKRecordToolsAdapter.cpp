@@ -164,8 +164,10 @@ const vek::ToolOption* CheckTool(VEKRecordToolsAdapter& adapter, int argc, char*
   if (tool == nullptr || argc < tool->MinArgCount() || argc > tool->MaxArgCount()) {
     if (stray != nullptr)
       Refuse(vek::kErrorUnknownWord, true, vek::WithSuggestion(stray).c_str());
+    else if (tool == nullptr)
+      Refuse(vek::kErrorNoTool, true);
     else
-      Refuse(tool == nullptr ? vek::kErrorNoTool : vek::kErrorWordCount, true);
+      Refuse(vek::kErrorWordCount, true, vek::WordCountProblem(*tool, argc, argv).c_str());
     return nullptr;
   }
   for (int k = 1; k <= tool->required + tool->optional; ++k)
@@ -174,7 +176,7 @@ const vek::ToolOption* CheckTool(VEKRecordToolsAdapter& adapter, int argc, char*
   // arguments out; the walk relies on having them.
   for (int k = 1; k <= tool->required; ++k) {
     if (RunParameters::Argument(k) == nullptr) {
-      Refuse(vek::kErrorWordCount, true);
+      Refuse(vek::kErrorWordCount, true, vek::WordCountProblem(*tool, argc, argv).c_str());
       return nullptr;
     }
   }

@@ -156,6 +156,10 @@ ItemDecision DecideItem(const ToolVariables& v, std::string_view ident, int numb
   return {};
 }
 
+ItemDecision DecideNewValue(const ToolVariables& v, const DataType& type) {
+  return ChangeData(v, type);
+}
+
 bool KeepEndOfTransaction(int tool, int kept_count) {
   if (tool == kToolDelete || tool == kToolDeleteSubPath) return kept_count > 0;
   return true;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "engine/ToolVariables.h"
+#include "record/DataTypes.h"
 
 namespace vek {
 
@@ -73,6 +74,10 @@ struct ItemDecision {
 // payload: -ChangeData and -ChangeDataString.
 ItemDecision DecideItem(const ToolVariables& v, std::string_view ident, int number,
                         std::uint8_t code, std::string_view payload);
+
+// -ChangeData's new value (v._PNewData) for an item of that type, whatever
+// its ident and position.
+ItemDecision DecideNewValue(const ToolVariables& v, const DataType& type);
 
 // Whether the end-of-transaction bloc goes on: always, but under -Delete
 // and -DeleteSubPath when no interaction of the transaction was kept.

@@ -18,10 +18,16 @@ namespace vek {
 
 namespace fmt = vek::format;
 
+namespace {
+const ToolVariables kNoTool;
+}  // namespace
+
 TransactionEditor::TransactionEditor(Run& run, const ToolVariables& tool, bool build,
-                                     ChangeObserver* observer)
+                                     ChangeObserver* observer, InteractionFilter* filter)
     : run_(run),
-      v_(tool),
+      tool_(tool),
+      current_(&tool),
+      filter_(filter),
       out_(*run.out),
       observer_(observer),
       build_(build),
@@ -153,7 +159,20 @@ void TransactionEditor::BeginBloc(std::size_t size, bool writers_form) {
 bool TransactionEditor::WalkInteraction(BlocReader& bloc, std::string_view ident,
                                         std::string_view bytes, std::size_t start,
                                         std::size_t end) {
-  if (DeletesIdent(v_, ident)) {
+  current_ = &tool_;
+  if (filter_ != nullptr) {
+    std::string failure;
+    const bool selected = filter_->Selects(bytes, &failure);
+    if (!failure.empty()) {
+      std::string source = " Interaction ID=";
+      source += UpToNul(ident);
+      source += ": " + failure + " ";
+      Refuse(" The selector cannot choose ", source);
+      return false;
+    }
+    if (!selected) current_ = &kNoTool;
+  }
+  if (DeletesIdent(v(), ident)) {
     ConsoleLine(out_, "## Interaction deleted ID=", ident);
     output_mode_ = kShowConsole;
     deleted_ = true;
@@ -192,7 +211,7 @@ void TransactionEditor::EndOfTransactionBloc(TransactionReader& transaction,
                               VarintLength(static_cast<std::uint32_t>(ident.size())) +
                               ident.size();
   Trace("LgBuffer memoire 1 =%d\n", static_cast<int>(flushed));
-  if (build_ && KeepEndOfTransaction(v_.tool, kept_count_)) {
+  if (build_ && KeepEndOfTransaction(tool_.tool, kept_count_)) {
     if (as_read && !run_.trace) {
       writer_.KeepBloc(start, end);
     } else {
@@ -217,7 +236,7 @@ void TransactionEditor::EndOfTransactionBloc(TransactionReader& transaction,
 // The path decision: what is printed (the change, the listing, the start of
 // the dump's element) and what goes on. False when the change is refused.
 bool TransactionEditor::DecideAndReportPath(std::string_view ident, std::string_view path) {
-  const PathDecision p = DecidePath(v_, ident, path);
+  const PathDecision p = DecidePath(v(), ident, path);
   switch (p.kind) {
     case PathDecision::kCopy:
       ++kept_count_;
@@ -293,7 +312,7 @@ bool TransactionEditor::DecideAndReportEvent(std::string_view ident,
     AppendCheckEvent(&out_.text(), event);
     out_.Commit();
   }
-  switch (DecideEvent(v_, ident).kind) {
+  switch (DecideEvent(v(), ident).kind) {
     case EventDecision::kDelete:
       output_mode_ = kShowConsole;
       deleted_ = true;
@@ -310,8 +329,8 @@ bool TransactionEditor::DecideAndReportEvent(std::string_view ident,
       changed_ = true;
       ConsoleLine(out_, "## Change event at interaction ID=", ident);
       ConsoleLine(out_, "   Old event = ", event);
-      ConsoleLine(out_, "   New event = ", *v_._PNewEvent);
-      Note({ChangeNote::kEvent, ident, event, *v_._PNewEvent, 0, nullptr});
+      ConsoleLine(out_, "   New event = ", *v()._PNewEvent);
+      Note({ChangeNote::kEvent, ident, event, *v()._PNewEvent, 0, nullptr});
       new_event_ = true;
       break;
     case EventDecision::kCopy:
@@ -342,7 +361,7 @@ void TransactionEditor::FlushInteraction(std::string_view bytes, std::size_t sta
   AppendMemoryItem(&bloc_out_, fmt::kChar, ident.payload);
   if (path_out_ == PathOut::kSame) AppendMemoryItem(&bloc_out_, fmt::kChar, path.payload);
   if (path_out_ == PathOut::kNew) AppendMemoryItem(&bloc_out_, fmt::kChar, new_path_);
-  AppendMemoryItem(&bloc_out_, fmt::kChar, new_event_ ? *v_._PNewEvent : event.payload);
+  AppendMemoryItem(&bloc_out_, fmt::kChar, new_event_ ? *v()._PNewEvent : event.payload);
   std::size_t r = 0;
   for (int number = 1; number <= items_taken_; ++number) {
     bloc.Next();
@@ -416,7 +435,7 @@ TransactionEditor::ItemsEnd TransactionEditor::EndPastBloc(std::string_view iden
 // refused.
 bool TransactionEditor::ChangeItem(std::string_view ident, int number, const DataType& type,
                                    std::string_view payload) {
-  ItemDecision d = DecideItem(v_, ident, number, type.code, payload);
+  ItemDecision d = DecideItem(v(), ident, number, type.code, payload);
   if (d.kind == ItemDecision::kRefused) {
     std::string source = " Interaction ID=";
     source += UpToNul(ident);
@@ -425,7 +444,7 @@ bool TransactionEditor::ChangeItem(std::string_view ident, int number, const Dat
     source += " Type=";
     source += type.name;
     source += " : the value \"";
-    source += v_._PNewData.value_or("");
+    source += v()._PNewData.value_or("");
     source += "\" is not ";
     source += d.rule;
     source += " ";
@@ -524,7 +543,7 @@ TransactionEditor::ItemsEnd TransactionEditor::RunDataItems(BlocReader& bloc,
                                                             std::string_view ident) {
   const bool xml = output_mode_ == kShowXml;
   if (xml) Print(kDatasStart);
-  const bool deleting = v_.tool == kToolDelete && EqualsText(ident, v_._PIdent);
+  const bool deleting = v().tool == kToolDelete && EqualsText(ident, v()._PIdent);
   // The code a failed measure leaves as the last one seen.
   std::uint8_t last_code = fmt::kChar;
   int number = 1;

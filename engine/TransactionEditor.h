@@ -31,6 +31,9 @@ struct ChangeNote {
     kData,    // data item position of ident: old_text and new_text are the
               // values as the console shows them; type is its type
     kDelete,  // the interaction ident (path old_text) was left out
+    kInsert,  // a copy of the interaction ident (path new_text) went in
+              // before (position -1) or after (1) the interaction whose
+              // ident is old_text
   };
   Kind kind;
   std::string_view ident;
@@ -46,13 +49,22 @@ class ChangeObserver {
   virtual void OnChange(const ChangeNote& note) = 0;
 };
 
+// Which interactions the tool may act on; the others go on as they are.
+class InteractionFilter {
+ public:
+  virtual ~InteractionFilter() = default;
+  // The interaction of a bloc (its bytes in memory form). A non-empty
+  // *failure says the choice could not be made: the run then fails.
+  virtual bool Selects(std::string_view bloc, std::string* failure) = 0;
+};
+
 class TransactionEditor {
  public:
   // run: the outputs (reports, dump, errors), the trace switch and the
   // outcome. build: the editor makes the block each transaction becomes.
   // observer, when given, hears of every change.
   TransactionEditor(Run& run, const ToolVariables& tool, bool build,
-                    ChangeObserver* observer = nullptr);
+                    ChangeObserver* observer = nullptr, InteractionFilter* filter = nullptr);
 
   enum class Result {
     kDone,     // the transaction was walked to its end
@@ -126,8 +138,14 @@ class TransactionEditor {
   void DataLine(std::string_view head, int number, std::string_view tail,
                 const DataType* type, std::string_view payload, bool old_value);
 
+  // The tool's variables for the interaction at hand: the tool's own, or
+  // no tool's where the filter passes the interaction by.
+  const ToolVariables& v() const { return *current_; }
+
   Run& run_;
-  const ToolVariables& v_;
+  const ToolVariables& tool_;
+  const ToolVariables* current_;
+  InteractionFilter* filter_;
   OutputBuffer& out_;
   ChangeObserver* observer_;
   bool build_;

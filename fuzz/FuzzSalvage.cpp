@@ -1,7 +1,9 @@
 // vekrec salvage and diff on any bytes as a record file. Salvage must
 // publish a new record exactly when it does not fail; a published record
 // must read clean (no damage, no defect the walk reports) and salvage again
-// into the same bytes. Then diff of the bytes and what salvage made (byte 0
+// into the same bytes; unless the input's size asks for --keep-unverified
+// (one in eight), every interaction it holds must be byte for byte in the
+// input (nothing made up of bytes no checksum covers). Then diff of the bytes and what salvage made (byte 0
 // picks text or JSON, ident or path) must end with one of its statuses,
 // its JSON parsing as JSON.
 #include <unistd.h>
@@ -16,8 +18,11 @@
 
 #include "fuzz/FuzzScratch.h"
 #include "fuzz/FuzzTargets.h"
+#include "platform/Coding.h"
+#include "platform/RecordFormat.h"
 #include "platform/VEKOutput.h"
 #include "run/RunOutcome.h"
+#include "suite/BlockInteractions.h"
 #include "suite/RecordDiff.h"
 #include "suite/Salvage.h"
 #include "suite/SourceRecord.h"
@@ -44,6 +49,27 @@ bool ReadsClean(const std::string& path) {
   return source.Damage() == nullptr && source.run().outcome.Get() == vek::Outcome::kOk;
 }
 
+// Whether every interaction of the record file bytes (as salvage writes
+// it: every block whole) is found in source.
+bool InventsNothing(const std::string& bytes, const std::string& source) {
+  const char* limit = bytes.data() + bytes.size();
+  for (std::size_t at = vek::format::kFileHeaderSize; at < bytes.size();) {
+    std::uint32_t length = 0;
+    std::size_t used = 0;
+    if (vek::GetVarint32(bytes.data() + at + 1, limit, &length, &used) != vek::VarintResult::kOk)
+      return false;
+    const std::string_view payload(bytes.data() + at + 1 + used, length);
+    at += 1 + used + length + vek::format::kCrcSize;
+    if (at > bytes.size()) return false;
+    if (!vek::format::StartsWithMemoryHeader(payload)) continue;
+    vek::suite::BlockInteractions walk(payload);
+    vek::suite::BlocInteraction f;
+    while (walk.Next(&f))
+      if (source.find(f.bloc) == std::string::npos) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int Salvage(const std::uint8_t* data, std::size_t size) {
@@ -58,12 +84,18 @@ int Salvage(const std::uint8_t* data, std::size_t size) {
   ::unlink(target.c_str());
   ::unlink(again.c_str());
 
-  const SalvageResult r = vek::suite::SalvageRecord(source, &target);
+  vek::suite::SalvageOptions salvage_options;
+  salvage_options.keep_unverified = size % 8 == 7;
+  const SalvageResult r = vek::suite::SalvageRecord(source, &target, salvage_options);
   const bool published = Exists(target);
   if (r.status == SalvageResult::kRefused) std::abort();
   if ((r.status == SalvageResult::kFailed) == published) std::abort();
+  if (!salvage_options.keep_unverified && r.unverified != 0) std::abort();
   if (published) {
     if (!ReadsClean(target)) std::abort();
+    if (!salvage_options.keep_unverified &&
+        !InventsNothing(Bytes(target), std::string(reinterpret_cast<const char*>(data), size)))
+      std::abort();
     const SalvageResult twice = vek::suite::SalvageRecord(target, &again);
     if (twice.status != SalvageResult::kClean || Bytes(again) != Bytes(target)) std::abort();
   }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/VEKStandardInput.h"
+
 namespace {
 
 VEKPathKind KindOf(mode_t mode) {
@@ -70,7 +72,9 @@ int VEKListFolder(const char* path, std::vector<VEKFolderEntry>* entries, std::s
 
 int VEKReadFileStart(const char* path, std::size_t n, std::string* bytes, std::string* error) {
   bytes->clear();
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  std::string name;
+  if (!VEKInputName(path, &name, error)) return -1;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     *error = std::strerror(errno);
     return -1;

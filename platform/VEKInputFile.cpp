@@ -7,13 +7,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/VEKStandardInput.h"
+
 VEKInputFile::~VEKInputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 bool VEKInputFile::Open(const std::string& path, std::string* error) {
   if (fd_ >= 0) ::close(fd_);
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string name;
+  if (!VEKInputName(path.c_str(), &name, error)) return false;
+  fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {
     *error = std::strerror(errno);
     return false;

@@ -21,6 +21,7 @@
 #include "platform/RecordFormat.h"
 #include "platform/VEKPendingFiles.h"
 #include "platform/VEKSystem.h"
+#include "platform/VEKStandardInput.h"
 
 namespace fmt = vek::format;
 
@@ -502,7 +503,12 @@ int VEKMarshal::OpenArchiveBuffer(const char* path, const char* how) {
   }
   std::string_view h(how);
   if (mode_ == VEKMarshalFileReader && h == "rb") {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    std::string name;
+    if (!VEKInputName(path, &name, &last_error_)) {
+      open_failure_ = kOpenSystem;
+      return 0;
+    }
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       open_failure_ = errno == ENOENT ? kOpenMissing : kOpenSystem;
       last_error_ = ErrnoText(errno);

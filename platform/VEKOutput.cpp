@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/VEKTerminalText.h"
+
 namespace vek {
 
 void TextBuffer::Grow(std::size_t n) {
@@ -34,18 +36,27 @@ void OutputBuffer::Write(std::string_view lines) {
   }
   if (flush_first_ != nullptr) flush_first_->Flush();
   if (!text_.empty()) {
-    if (std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size()) failed_ = true;
+    Put(text_.view());
     text_.clear();
   }
-  if (std::fwrite(lines.data(), 1, lines.size(), stream_) != lines.size()) failed_ = true;
+  Put(lines);
+}
+
+void OutputBuffer::Put(std::string_view bytes) {
+  if (xml_ && terminal_) {
+    std::string shown;
+    AppendTerminalXml(&shown, bytes);
+    if (std::fwrite(shown.data(), 1, shown.size(), stream_) != shown.size()) failed_ = true;
+    return;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) failed_ = true;
 }
 
 bool OutputBuffer::Flush() {
   if (flush_first_ != nullptr) flush_first_->Flush();
   if (stream_ == nullptr) return !failed_;
   if (!text_.empty()) {
-    if (std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size())
-      failed_ = true;
+    Put(text_.view());
     text_.clear();
   }
   if (std::fflush(stream_) != 0 || std::ferror(stream_)) failed_ = true;

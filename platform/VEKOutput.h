@@ -106,6 +106,11 @@ class OutputBuffer {
   bool IsTerminal() const { return terminal_; }
   std::FILE* stream() const { return stream_; }
 
+  // For a buffer that carries an XML document: on a terminal, the C1
+  // controls in it go out as character references
+  // (platform/VEKTerminalText.h).
+  void SetXmlDocument(bool on) { xml_ = on; }
+
   // Standard error writes line by line and flushes standard output first.
   void SetFlushFirst(OutputBuffer* other) { flush_first_ = other; }
   void SetLineByLine(bool on) { line_by_line_ = on; }
@@ -113,11 +118,15 @@ class OutputBuffer {
  private:
   static constexpr std::size_t kChunk = 1 << 18;
 
+  // Writes bytes to the stream, in the form the stream takes.
+  void Put(std::string_view bytes);
+
   std::FILE* stream_ = nullptr;
   TextBuffer text_;
   OutputBuffer* flush_first_ = nullptr;
   bool line_by_line_ = false;
   bool terminal_ = false;
+  bool xml_ = false;
   bool failed_ = false;
 };
 

@@ -11,7 +11,32 @@ void AppendEscaped(TextBuffer* out, unsigned char c) {
   out->append(escaped, sizeof escaped);
 }
 
+// U+0080 to U+009F: 0xC2 and a byte below 0xA0. In UTF-8 a 0xC2 always
+// starts a sequence, so the pair is never a part of another character.
+template <typename Out>
+void AppendTerminalXmlTo(Out* out, std::string_view xml) {
+  std::size_t plain = 0;
+  for (std::size_t at = xml.find('\xC2'); at != std::string_view::npos;
+       at = xml.find('\xC2', at + 1)) {
+    if (at + 1 >= xml.size()) break;
+    const auto next = static_cast<unsigned char>(xml[at + 1]);
+    if (next < 0x80 || next >= 0xA0) continue;
+    out->append(xml.data() + plain, at - plain);
+    // The code point is the second byte's value: 128 to 159.
+    const char reference[6] = {'&', '#', static_cast<char>('0' + next / 100),
+                               static_cast<char>('0' + next / 10 % 10),
+                               static_cast<char>('0' + next % 10), ';'};
+    out->append(reference, sizeof reference);
+    plain = at + 2;
+    ++at;
+  }
+  out->append(xml.data() + plain, xml.size() - plain);
+}
+
 }  // namespace
+
+void AppendTerminalXml(TextBuffer* out, std::string_view xml) { AppendTerminalXmlTo(out, xml); }
+void AppendTerminalXml(std::string* out, std::string_view xml) { AppendTerminalXmlTo(out, xml); }
 
 void AppendTerminalText(TextBuffer* out, std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -11,6 +11,11 @@
 //
 // Valid UTF-8 text ("Müller", "€") stands as it is. To a pipe or a file the
 // bytes go out exactly as stored: scripts rely on them.
+//
+// An XML document keeps its own form on a terminal: the C0 controls never
+// stand in it as they are, and the C1 controls, which it may hold, are
+// written as character references (U+009B as &#155;), which a reader of the
+// document takes for the same characters.
 #ifndef VEK_PLATFORM_VEKTERMINALTEXT_H_
 #define VEK_PLATFORM_VEKTERMINALTEXT_H_
 
@@ -22,6 +27,11 @@ namespace vek {
 
 // Appends bytes to out in the visible form above.
 void AppendTerminalText(TextBuffer* out, std::string_view bytes);
+
+// Appends xml, the text of an XML document, with every C1 control in it as
+// a character reference.
+void AppendTerminalXml(TextBuffer* out, std::string_view xml);
+void AppendTerminalXml(std::string* out, std::string_view xml);
 
 // Appends bytes as they are, or in the visible form when out's stream is a
 // terminal.

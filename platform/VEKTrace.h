@@ -1,8 +1,10 @@
 // Trace channels. A channel is on when the environment variable VEK_TRACE
 // names it (a comma-separated list of channel names; "all" for every
 // channel). A trace print writes the formatted text exactly as given, with
-// no prefix, to standard output through its buffer (VEKOutput.h), so it
-// keeps its place among the other lines of standard output.
+// no prefix, to standard error through its buffer (VEKOutput.h): never into
+// the data a program prints on standard output. A name in VEK_TRACE that
+// names no channel opened by the time the first one is opened is said once
+// on standard error.
 #ifndef VEK_PLATFORM_VEKTRACE_H_
 #define VEK_PLATFORM_VEKTRACE_H_
 

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "platform/Coding.h"
+#include "platform/VEKNearestWord.h"
 #include "platform/RecordFormat.h"
 #include "platform/VEKString.h"
 #include "record/NumberText.h"
@@ -55,6 +57,23 @@ const DataType* FindDataType(std::string_view name) {
   for (const DataType& t : kDataTypes)
     if (name == t.name) return &t;
   return nullptr;
+}
+
+std::string UnknownTypeHint(std::string_view name) {
+  std::vector<std::string> names;
+  for (const DataType& t : kDataTypes) names.push_back(t.name);
+  std::string hint;
+  if (const std::string near = vek::NearestWord(name, names); !near.empty())
+    hint = "; did you mean " + near + "?";
+  hint += " (a type is ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i != 0) hint += i + 1 == names.size() ? " or " : ", ";
+    hint += names[i];
+  }
+  hint += ", or ";
+  hint += kUnknownTypeName;
+  hint += " for an item of another code)";
+  return hint;
 }
 
 std::int64_t IntegerValue(const DataType& type, std::string_view payload) {

@@ -51,6 +51,11 @@ const DataType* FindDataType(std::string_view name);
 // The Type of an item of any other code in the XML forms.
 constexpr std::string_view kUnknownTypeName = "???";
 
+// What to say of a type name that names no type: "; did you mean SHORT?"
+// when a name is near, then the names there are: " (a type is CHAR, SHORT,
+// ... or ULONG, or ??? for an item of another code)".
+std::string UnknownTypeHint(std::string_view name);
+
 // The value of a whole-number item (SHORT widened with its sign, USHORT
 // without), as its type reads it.
 std::int64_t IntegerValue(const DataType& type, std::string_view payload);

@@ -175,6 +175,7 @@ void VEKRecordIdentity::ReadHeader(VEKRecordStream* stream) {
 
   std::string_view vendor = cursor.Take(static_cast<std::size_t>(Vendor.length()));
   if (xml) {
+    run.out->SetXmlDocument(true);
     vek::AppendDocumentStart(&out);
     out.append("<Source\n");
     const char* file = stream->FileName != nullptr ? stream->FileName : "";

@@ -22,6 +22,7 @@
 #include "suite/FieldText.h"
 #include "suite/MirrorPath.h"
 #include "suite/OrderedRunner.h"
+#include "suite/RecordFinder.h"
 #include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
 
@@ -76,6 +77,9 @@ class ChangeLines : public ChangeObserver {
         *out_ += '\t';
         break;
       case ChangeNote::kDelete: *out_ += "\tdeleted\t"; break;
+      case ChangeNote::kInsert:
+        *out_ += n.position < 0 ? "\tinserted before\t" : "\tinserted after\t";
+        break;
     }
     AppendField(out_, UpToNul(n.old_text), terminal_);
     *out_ += '\t';
@@ -108,6 +112,12 @@ class ChangeLines : public ChangeObserver {
       case ChangeNote::kDelete:
         j["field"] = "deleted";
         j["path"] = old_text;
+        break;
+      case ChangeNote::kInsert:
+        j["field"] = "inserted";
+        j["where"] = n.position < 0 ? "before" : "after";
+        j["anchor"] = old_text;
+        j["path"] = new_text;
         break;
     }
     *out_ += JsonLine(j);
@@ -244,7 +254,7 @@ class Applier {
       a.kind = Applied::kNotRead;
       a.outcome = Outcome::kFailed;
       Message(&a, found.path,
-              found.kind == FoundPath::kNotRecord ? "not a record file" : found.error);
+              found.kind == FoundPath::kNotRecord ? NotRecordText(found.path) : found.error);
       return a;
     }
     switch (o_.mode) {
@@ -421,7 +431,7 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
   std::string refusal;
   if (!Refusal(options, inputs, &targets, &refusal)) {
     std::string err;
-    err += "vekrec apply: ";
+    err += MessageHead() + ": ";
     AppendField(&err, refusal, StandardError().IsTerminal());
     err += "; nothing was written\n";
     StandardError().text().append(err);

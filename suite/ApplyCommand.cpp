@@ -13,12 +13,13 @@
 #include "suite/Command.h"
 #include "suite/EditList.h"
 #include "suite/InputOptions.h"
+#include "suite/SuiteOutput.h"
 
 namespace vek::suite {
 namespace {
 
-int Refuse(int status, const std::string& message) {
-  std::fprintf(stderr, "vekrec apply: %s\n", message.c_str());
+int Refuse(int status, const std::string& message, const std::string& path = {}) {
+  SayError(path, message);
   return status;
 }
 
@@ -41,7 +42,8 @@ class ApplyCommand : public Command {
     app_ = &app;
     edit_option_ =
         app.add_option("-e,--edit", edit_texts_,
-                       "an edit, as on vekrecord's command line: \"-ChangePath OLD NEW\"")
+                       "an edit: \"-ChangePath OLD NEW\" as on vekrecord's command line, or "
+                       "selector words and an edit: \"--path P set-event E\"")
             ->type_name("EDIT")
             ->allow_extra_args(false);
     file_option_ = app.add_option("-f,--edits-from", edit_files_,
@@ -79,7 +81,7 @@ class ApplyCommand : public Command {
         if (name == "-" && inputs_.ReadsStandardInput())
           return Refuse(2, "-f - and --files-from - cannot both read standard input");
         std::string text;
-        if (!ReadEditFile(name, &text)) return Refuse(1, name + ": cannot be read");
+        if (!ReadEditFile(name, &text)) return Refuse(1, "cannot be read", name);
         r = ParseEditList(text, name == "-" ? "<stdin>" : name, true);
       } else {
         continue;

@@ -12,14 +12,15 @@
 #include <iostream>
 
 #include "suite/Command.h"
+#include "suite/SuiteOutput.h"
 #include "textform/JsonLinesReader.h"
 #include "textform/RecordCompiler.h"
 
 namespace vek::suite {
 namespace {
 
-int Fail(int status, const std::string& message) {
-  std::fprintf(stderr, "vekrec: %s\n", message.c_str());
+int Fail(int status, const std::string& path, const std::string& message) {
+  SayError(path, message);
   return status;
 }
 
@@ -43,18 +44,18 @@ class BuildCommand : public Command {
     using textform::CompileResult;
     // Records are written to files only.
     if (out_ == "-")
-      return Fail(2, "-: the record cannot go to standard output: give the name of a new file");
+      return Fail(2, "-", "the record cannot go to standard output: give the name of a new file");
     auto compile = json_ ? textform::CompileRecordJson : CompileRecord;
     CompileResult r;
     if (in_ == "-") {
       r = compile(std::cin, "<stdin>", out_.c_str());
     } else {
       std::ifstream in(in_, std::ios::binary);
-      if (!in) return Fail(1, in_ + ": cannot be read: " + std::strerror(errno));
+      if (!in) return Fail(1, in_, std::string("cannot be read: ") + std::strerror(errno));
       r = compile(in, in_, out_.c_str());
     }
     if (r.status == CompileResult::kDone) return 0;
-    return Fail(r.status, r.message);
+    return Fail(r.status, "", r.message);
   }
 
  private:

@@ -40,7 +40,7 @@ class CheckCommand : public Command {
     std::string error;
     int status = 0;
     if (!inputs_.Gather(&inputs, &error, &status)) {
-      std::fprintf(stderr, "vekrec check: %s\n", error.c_str());
+      SayError("", error);
       return status;
     }
     if (!stale) return RunCheck(inputs, json_);

@@ -27,11 +27,13 @@ class Command {
   virtual int Run(const CommandContext& context) = 0;
 };
 
-// One row of the command table: name, one line of help, the handler.
+// One row of the command table: name, one line of help, the handler, and
+// whether the command is left out of the help and of the suggestions.
 struct CommandRow {
   const char* name;
   const char* help;
   std::unique_ptr<Command> (*make)();
+  bool hidden = false;
 };
 
 // The handlers, one a file in suite/.
@@ -46,6 +48,7 @@ std::unique_ptr<Command> MakeSalvageCommand();
 std::unique_ptr<Command> MakeStatsCommand();
 std::unique_ptr<Command> MakePathsCommand();
 std::unique_ptr<Command> MakeMigrateCommand();
+std::unique_ptr<Command> MakeCompletionCommand();
 
 }  // namespace vek::suite
 

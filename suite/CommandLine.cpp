@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/VEKNearestWord.h"
+#include "suite/SuiteOutput.h"
 
 namespace vek::suite {
 namespace {
@@ -39,6 +40,52 @@ std::string Stray(const CLI::App& app) {
   return {};
 }
 
+// Help as the options read on the command line: the option, its argument's
+// name and what it does; the rules between options are said by the options'
+// own texts, and CLI11's tags (Needs:, Excludes:, types) are left out.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* opt) const override {
+    if (!opt->get_option_text().empty()) return " " + opt->get_option_text();
+    std::string out;
+    if (opt->get_type_size() != 0) {
+      if (!opt->get_type_name().empty()) out += " " + get_label(opt->get_type_name());
+      if (opt->get_expected_max() == CLI::detail::expected_max_vector_size) out += " ...";
+      if (opt->get_required()) out += " " + get_label("REQUIRED");
+    }
+    return out;
+  }
+};
+
+// Our text for what CLI11 refused. Its texts name the option, and those of
+// our rules (the checks of each option) stand as they are; its own phrases
+// for the relations between options become ours.
+std::string ParseErrorText(const CLI::ParseError& e) {
+  std::string text = e.what();
+  auto split = [&text](const std::string& between, std::string* a, std::string* b) {
+    const std::size_t at = text.find(between);
+    if (at == std::string::npos) return false;
+    *a = text.substr(0, at);
+    *b = text.substr(at + between.size());
+    return true;
+  };
+  std::string a, b;
+  if (dynamic_cast<const CLI::ExcludesError*>(&e) != nullptr && split(" excludes ", &a, &b))
+    return a + " and " + b + " do not go together: give one of them";
+  if (dynamic_cast<const CLI::RequiresError*>(&e) != nullptr && split(" requires ", &a, &b))
+    return a + " goes with " + b + ": add " + b + ", or leave " + a + " out";
+  if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr && split(" is required", &a, &b) &&
+      a.find(' ') == std::string::npos)
+    return a + " is missing: give it after the options";
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+    // "--limit: 1 required N missing" and the like.
+    const std::size_t colon = text.find(':');
+    if (colon != std::string::npos && text.rfind("-", 0) == 0)
+      return text.substr(0, colon) + ": its value is missing";
+  }
+  return text;
+}
+
 int Refuse(const std::string& who, const std::string& message, const std::string& help_for) {
   std::fprintf(stderr, "%s: %s\nRun 'vekrec help%s' for the usage.\n", who.c_str(),
                message.c_str(), help_for.empty() ? "" : (" " + help_for).c_str());
@@ -50,6 +97,7 @@ int Refuse(const std::string& who, const std::string& message, const std::string
 int RunCommandLine(std::span<const CommandRow> commands, const std::string& version, int argc,
                    char** argv) {
   CLI::App program(kDescription, "vekrec");
+  program.formatter(std::make_shared<HelpFormatter>());
   program.set_version_flag("--version", "vekrec " + version);
   program.footer(kFooter);
   program.allow_extras();
@@ -66,12 +114,12 @@ int RunCommandLine(std::span<const CommandRow> commands, const std::string& vers
   for (const CommandRow& row : commands) {
     CLI::App* sub = program.add_subcommand(row.name, row.help);
     sub->allow_extras();
-    sub->group("Commands");
+    sub->group(row.hidden ? "" : "Commands");
     sub->footer("");  // each command says its own
     handlers.push_back(row.make());
     handlers.back()->Define(*sub);
     subcommands.push_back(sub);
-    names.push_back(row.name);
+    if (!row.hidden) names.push_back(row.name);
   }
 
   try {
@@ -92,7 +140,7 @@ int RunCommandLine(std::span<const CommandRow> commands, const std::string& vers
         help_for = sub->get_name();
       }
     }
-    return Refuse(who, e.what(), help_for);
+    return Refuse(who, ParseErrorText(e), help_for);
   }
 
   if (const std::string stray = Stray(program); !stray.empty()) {
@@ -109,6 +157,7 @@ int RunCommandLine(std::span<const CommandRow> commands, const std::string& vers
                         ? "this word names no option: " + WithNearest(stray, OptionNames(*sub))
                         : "a word too many: " + stray,
                     sub->get_name());
+    SetMessageCommand(sub->get_name());
     CommandContext context;
     context.program = &program;
     return handlers[k]->Run(context);

@@ -6,6 +6,7 @@
 
 #include "platform/VEKOutput.h"
 #include "suite/Command.h"
+#include "suite/SuiteOutput.h"
 #include "suite/OneRecord.h"
 #include "suite/RecordDiff.h"
 
@@ -50,7 +51,7 @@ class DiffCommand : public Command {
 
  private:
   static int Fail(const std::string& path, const std::string& error, int status) {
-    std::fprintf(stderr, "vekrec diff: %s: %s\n", path.c_str(), error.c_str());
+    SayError(path, error);
     return status;
   }
 

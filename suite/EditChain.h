@@ -1,10 +1,15 @@
 // A list of edits over the transactions of one record in one pass: each
-// transaction block goes through the editor of the first edit, the block it
-// becomes through the editor of the second, and so on; a transaction that
-// an edit leaves without a block goes no further. Every edit has its own
-// editor (engine/TransactionEditor.h) with its own variables and counts, so
-// the result is the chain of single vekrecord runs, one edit after the
-// other, each on the target of the one before.
+// transaction block goes through the first edit, the block it becomes
+// through the second, and so on; a transaction that an edit leaves without
+// a block goes no further. Every edit has its own editor with its own
+// variables and counts, so the result is the chain of single runs, one edit
+// after the other, each on the target of the one before.
+//
+// vekrecord's tools run in a TransactionEditor (engine/TransactionEditor.h),
+// behind their selector when they have one; the edits that need no ident in
+// a SelectedEdit (suite/SelectedEdit.h). When the first edit is one of
+// those, a walk of no tool reads each source block first, so that the run
+// reports every defect vekrecord would.
 #ifndef VEK_SUITE_EDITCHAIN_H_
 #define VEK_SUITE_EDITCHAIN_H_
 
@@ -15,6 +20,7 @@
 #include "engine/TransactionEditor.h"
 #include "run/Run.h"
 #include "suite/EditList.h"
+#include "suite/SelectedEdit.h"
 
 namespace vek::suite {
 
@@ -23,6 +29,7 @@ class EditChain {
   // edits and observers (one for each edit, or null) outlive the chain.
   EditChain(Run& run, const std::vector<Edit>& edits,
             const std::vector<ChangeObserver*>& observers);
+  ~EditChain();
 
   enum class Result {
     kDone,     // the block went through every edit
@@ -34,11 +41,13 @@ class EditChain {
   Result Process(std::string_view source, std::string_view* block, bool* unchanged);
 
   // Edit k met its condition somewhere so far.
-  bool Matched(std::size_t k) const { return editors_[k]->Matched(); }
+  bool Matched(std::size_t k) const;
   bool AnyMatched() const;
 
  private:
-  std::vector<std::unique_ptr<TransactionEditor>> editors_;
+  struct Stage;
+  std::unique_ptr<TransactionEditor> walk_;  // reports the defects; or null
+  std::vector<std::unique_ptr<Stage>> stages_;
 };
 
 }  // namespace vek::suite

@@ -31,6 +31,53 @@ std::string Joined(const std::vector<std::string_view>& lines, std::size_t from,
 }  // namespace
 
 std::string ErrorMessage::Text() const {
+  // "Replay file damaged: NAME: block B at byte offset O: KIND": the name is
+  // the message's path already.
+  constexpr std::string_view kDamaged = "Replay file damaged: ";
+  if (explanation.rfind(kDamaged, 0) == 0) {
+    auto digits = [this](std::size_t from) {
+      std::size_t end = from;
+      while (end < explanation.size() && explanation[end] >= '0' && explanation[end] <= '9') ++end;
+      return end;
+    };
+    for (std::size_t block = explanation.find(": block ", kDamaged.size());
+         block != std::string::npos; block = explanation.find(": block ", block + 1)) {
+      const std::size_t block_end = digits(block + 8);
+      constexpr std::string_view kAt = " at byte offset ";
+      if (block_end == block + 8 || explanation.compare(block_end, kAt.size(), kAt) != 0) continue;
+      const std::size_t offset = block_end + kAt.size();
+      const std::size_t offset_end = digits(offset);
+      if (offset_end == offset || explanation.compare(offset_end, 2, ": ") != 0) continue;
+      return "damaged at block " + explanation.substr(block + 8, block_end - block - 8) +
+             ", byte offset " + explanation.substr(offset, offset_end - offset) + ": " +
+             explanation.substr(offset_end + 2) +
+             "; what follows is not read (vekrec salvage keeps every block after it that holds)";
+    }
+  }
+  struct Known {
+    std::string_view text;  // as the tools say it, trimmed
+    bool with_number;       // followed by " = N"
+    const char* what;
+  };
+  static constexpr Known kKnown[] = {
+      {"Invalid ident length or end of transaction buffer", false,
+       "a transaction ends without its end-of-transaction bloc; vekrec salvage writes a record "
+       "with it closed"},
+      {"End of Transaction buffer", false,
+       "a transaction holds the end-marker bloc; vekrec salvage writes a record without it"},
+      {"Invalid ident length or end of file", false,
+       "an interaction's ident is empty or runs past its bloc: the record is malformed beyond "
+       "repair from there; vekrec salvage keeps the interactions that read whole"},
+      {"## Invalid path length or end of file", false,
+       "an interaction's path is empty or runs past its bloc: the record is malformed beyond "
+       "repair from there; vekrec salvage keeps the interactions that read whole"},
+      {"Invalid notification length or end of file =", true,
+       "an interaction's event is empty or runs past its bloc: the record is malformed beyond "
+       "repair from there; vekrec salvage keeps the interactions that read whole"},
+  };
+  for (const Known& k : kKnown) {
+    if (k.with_number ? explanation.rfind(k.text, 0) == 0 : explanation == k.text) return k.what;
+  }
   return source.empty() ? explanation : explanation + " (" + source + ")";
 }
 

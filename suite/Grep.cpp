@@ -10,6 +10,7 @@
 #include "suite/FieldText.h"
 #include "suite/InteractionCursor.h"
 #include "suite/OrderedRunner.h"
+#include "suite/RecordFinder.h"
 #include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
 #include "textform/JsonText.h"
@@ -26,17 +27,6 @@ struct Found {
   std::string err;
 };
 
-bool Selected(const GrepOptions& o, const std::optional<std::string>& text,
-              const InteractionFields& f) {
-  if (o.stale != nullptr) {
-    if (o.stale->Has(UpToNul(f.path))) return false;
-  } else if (o.exact ? !EqualsText(f.path, text) : !ContainsText(f.path, o.text)) {
-    return false;
-  }
-  if (o.ident && !EqualsText(f.ident, o.ident)) return false;
-  if (o.event && !EqualsText(f.event, o.event)) return false;
-  return true;
-}
 
 // {"kind":"match","record":...,"transaction":N,"ident":...,"path":...,"event":...}
 void AppendJsonMatch(std::string* out, std::string_view record, std::int64_t transaction,
@@ -61,7 +51,7 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
   if (found.kind != FoundPath::kRecord) {
     g.outcome = Outcome::kFailed;
     AppendMessage(&g.err, found.path,
-                  found.kind == FoundPath::kNotRecord ? "not a record file" : found.error,
+                  found.kind == FoundPath::kNotRecord ? NotRecordText(found.path) : found.error,
                   err_terminal);
     return g;
   }
@@ -69,11 +59,27 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
   const SourceRecord::Opened opened = source.Open();
   if (opened == SourceRecord::Opened::kYes) {
     g.record = true;
-    const std::optional<std::string> text = o.text;
+    SelectorMatch match(o.selector);
+    std::string gave_up;
     try {
       source.ForEachInteraction([&](const InteractionFields& f) {
-        if (!Selected(o, text, f)) return;
+        if (!gave_up.empty()) return;
+        bool selected = false;
+        if (!o.nothing) {
+          const SelectorMatch::Result r = match.SelectsBloc(f.bloc, &gave_up);
+          if (r == SelectorMatch::Result::kGaveUp) {
+            source.run().outcome.ReportFailure();
+            return;
+          }
+          selected = r == SelectorMatch::Result::kYes;
+        }
+        if (selected && o.stale != nullptr && o.stale->Has(UpToNul(f.path))) selected = false;
+        if (selected == o.invert) return;
         ++g.matches;
+        if (o.count) {
+          g.matched = true;
+          return;
+        }
         if (o.list_records) {
           if (!g.matched) {
             if (o.json) {
@@ -109,9 +115,24 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
       source.run().outcome.ReportFailure();
       AppendMessage(&g.err, found.path, "memory ran out", err_terminal);
     }
+    if (!gave_up.empty()) AppendMessage(&g.err, found.path, gave_up, err_terminal);
+    if (o.count) {
+      if (o.json) {
+        g.out += "{\"kind\":\"count\",";
+        textform::AppendJsonText(&g.out, "record", found.path);
+        g.out += ",\"matches\":";
+        AppendNumber(&g.out, g.matches);
+        g.out += "}\n";
+      } else {
+        AppendField(&g.out, found.path, out_terminal);
+        g.out += '\t';
+        AppendNumber(&g.out, g.matches);
+        g.out += '\n';
+      }
+    }
   } else if (opened == SourceRecord::Opened::kNotRecord) {
     source.run().outcome.ReportFailure();
-    AppendMessage(&g.err, found.path, "not a record file", err_terminal);
+    AppendMessage(&g.err, found.path, NotRecordText(found.path), err_terminal);
   }
   for (const ErrorMessage& m : DigestErrors(source.ErrorText()))
     AppendMessage(&g.err, found.path, m.Text(), err_terminal);

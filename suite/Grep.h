@@ -18,6 +18,13 @@
 //   {"kind":"record","record":PATH}                      (list_records)
 //   {"kind":"summary","records":N,"with_matches":N,"matches":N}
 //
+// With a selector (suite/Selector.h), the interactions it selects, the very
+// ones an edit with that selector touches; the TEXT form is the selector
+// "--path-contains TEXT" ("--path TEXT" with exact) with --ident and
+// --event. With invert, the interactions not selected. With count, one
+// line a record, "PATH<TAB>N" (JSON: {"kind":"count","record":PATH,
+// "matches":N}), N its matches, 0 included.
+//
 // Status: 1 when a path cannot be read, a file named is not a record or a
 // record is malformed beyond repair; else 3 when a record has damage or
 // defects; else 4 when nothing matched; else 0.
@@ -29,14 +36,15 @@
 
 #include "suite/InputOptions.h"
 #include "suite/PathTree.h"
+#include "suite/Selector.h"
 
 namespace vek::suite {
 
 struct GrepOptions {
-  std::string text;
-  bool exact = false;
-  std::optional<std::string> ident;
-  std::optional<std::string> event;
+  Selector selector;
+  bool nothing = false;  // --exact with an empty TEXT: no path equals it
+  bool invert = false;
+  bool count = false;
   bool list_records = false;
   bool json = false;
   const PathTree* stale = nullptr;

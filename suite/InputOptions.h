@@ -33,7 +33,8 @@ class InputOptions {
   // cannot be read; 2: options that do not go together).
   bool Gather(Inputs* inputs, std::string* error, int* status) const;
 
-  // Makes path the first of the PATH arguments.
+  // A PATH argument in front of the others (one the command line gave to
+  // an argument before them).
   void PrependPath(std::string path) { paths_.insert(paths_.begin(), std::move(path)); }
 
   // True when --files-from reads standard input.

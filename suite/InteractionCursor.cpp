@@ -39,6 +39,7 @@ bool InteractionCursor::Next(InteractionFields* f) {
     done_ = true;
     return false;
   }
+  f->bloc = bytes;
   return true;
 }
 

@@ -13,6 +13,7 @@ namespace vek::suite {
 
 struct InteractionFields {
   std::string_view ident, path, event;  // the items' bytes, NULs included
+  std::string_view bloc;                // the interaction's whole bloc
 };
 
 class InteractionCursor {

@@ -27,6 +27,7 @@
 #include "suite/DataValueText.h"
 #include "suite/DiffOutput.h"
 #include "suite/RecordBlocks.h"
+#include "suite/RecordFinder.h"
 #include "suite/SequenceAlign.h"
 #include "suite/SuiteOutput.h"
 #include "xml/HexText.h"
@@ -366,7 +367,7 @@ bool Readable(const Indexed& x, std::string* err, bool terminal) {
     case RecordBlocks::Opened::kYes:
       return true;
     case RecordBlocks::Opened::kNotRecord:
-      AppendMessage(err, x.path, "not a record file", terminal);
+      AppendMessage(err, x.path, NotRecordText(x.path), terminal);
       return false;
     case RecordBlocks::Opened::kNo:
       AppendMessage(err, x.path, "cannot be read: " + x.error, terminal);
@@ -447,7 +448,7 @@ int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& o
     writer->Finish(c, damage, status);
   }
   if (!out.Flush()) {
-    err.text().append("vekrec: standard output could not be written\n");
+    err.text().append(MessageHead() + ": standard output could not be written\n");
     status = 1;
   }
   err.Flush();

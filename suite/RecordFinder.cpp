@@ -5,6 +5,7 @@
 
 #include "platform/RecordFormat.h"
 #include "platform/VEKFolder.h"
+#include "platform/VEKStandardInput.h"
 
 namespace vek::suite {
 namespace {
@@ -56,11 +57,48 @@ bool IsRecordFile(const std::string& path, std::string* error) {
          std::memcmp(start.data(), fmt::kFileMagic, fmt::kFileHeaderSize) == 0;
 }
 
+namespace {
+
+// "68 69 0A (hi.)": the bytes in hexadecimal, then as text, a dot for
+// each byte that is not printable ASCII.
+void AppendShown(std::string* out, std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out->push_back(kHex[b >> 4]);
+    out->push_back(kHex[b & 15]);
+    out->push_back(' ');
+    text.push_back(b >= 0x20 && b < 0x7F ? c : '.');
+  }
+  out->append("(" + text + ")");
+}
+
+}  // namespace
+
+std::string NotRecordText(const std::string& path) {
+  std::string start, error;
+  std::string text = "is not a record file (";
+  if (VEKReadFileStart(path.c_str(), fmt::kFileHeaderSize, &start, &error) != 0 || start.empty()) {
+    text += "it is empty";
+  } else {
+    text += "it begins with ";
+    AppendShown(&text, start);
+  }
+  text += "; a record begins with ";
+  AppendShown(&text, std::string_view(fmt::kFileMagic, fmt::kFileHeaderSize));
+  return text + ")";
+}
+
 std::vector<FoundPath> FindRecords(const std::vector<std::string>& paths) {
   std::vector<FoundPath> found;
   for (const std::string& path : paths) {
     std::string error;
-    switch (VEKGetPathKind(path.c_str(), /*follow=*/true, &error)) {
+    // "-": standard input, a record like a file named itself.
+    const VEKPathKind kind = VEKIsStandardInputName(path.c_str())
+                                 ? VEKPathKind::kFile
+                                 : VEKGetPathKind(path.c_str(), /*follow=*/true, &error);
+    switch (kind) {
       case VEKPathKind::kFolder: {
         std::vector<FoundPath> below;
         ScanFolder(path, &below);

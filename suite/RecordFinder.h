@@ -11,6 +11,7 @@
 // links are not followed (a link to a folder could lead back up the tree).
 // A path named itself is followed when it is a link; one that is not a
 // record file is reported as such, so that a typo does not go unnoticed.
+// "-" is standard input (platform/VEKStandardInput.h), printed as "-".
 #ifndef VEK_SUITE_RECORDFINDER_H_
 #define VEK_SUITE_RECORDFINDER_H_
 
@@ -36,6 +37,11 @@ std::vector<FoundPath> FindRecords(const std::vector<std::string>& paths);
 // *error empty when it does not, or with the system's reason when it cannot
 // be read.
 bool IsRecordFile(const std::string& path, std::string* error);
+
+// What to say of a file that is not a record: "is not a record file (it
+// begins with 3C 3F 78 6D 6C 20 76 65 (<?xml ve); a record begins with 56 45
+// 4B 4D 53 48 01 4C (VEKMSH.L))".
+std::string NotRecordText(const std::string& path);
 
 }  // namespace vek::suite
 

@@ -1,3 +1,4 @@
+#include "suite/RecordFinder.h"
 #include "suite/RecordStats.h"
 
 #include <nlohmann/json.hpp>
@@ -114,7 +115,7 @@ Counted CountRecord(const FoundPath& found, const StatsOptions& options, bool er
   }
   if (found.kind == FoundPath::kNotRecord) {
     t.not_records = 1;
-    AppendMessage(&c.err, found.path, "not a record file", err_terminal);
+    AppendMessage(&c.err, found.path, NotRecordText(found.path), err_terminal);
     return c;
   }
   try {
@@ -124,7 +125,7 @@ Counted CountRecord(const FoundPath& found, const StatsOptions& options, bool er
     if (opened != RecordBlocks::Opened::kYes) {
       if (opened == RecordBlocks::Opened::kNotRecord) {
         t.not_records = 1;
-        AppendMessage(&c.err, found.path, "not a record file", err_terminal);
+        AppendMessage(&c.err, found.path, NotRecordText(found.path), err_terminal);
       } else {
         t.failed = 1;
         AppendMessage(&c.err, found.path, "cannot be read: " + error, err_terminal);

@@ -1,3 +1,4 @@
+#include "suite/RecordFinder.h"
 #include "suite/Salvage.h"
 
 #include <zlib.h>
@@ -12,6 +13,7 @@
 #include "platform/VEKInputFile.h"
 #include "platform/VEKMarshal.h"
 #include "platform/VEKOutput.h"
+#include "platform/VEKString.h"
 #include "record/HeaderForm.h"
 #include "run/Run.h"
 #include "run/RunOutcome.h"
@@ -179,6 +181,7 @@ struct Rebuilt {
   std::string block;  // empty when none is kept
   int kept = 0;
   int read = 0;       // interactions the walk delivered
+  std::vector<std::string_view> idents;  // of those kept
 };
 
 Rebuilt Rebuild(std::string_view payload) {
@@ -188,8 +191,10 @@ Rebuilt Rebuild(std::string_view payload) {
   std::vector<std::string_view> kept;
   while (walk.Next(&f)) {
     ++r.read;
-    if (f.whole && WalkBlock(ComposeTransaction({f.bloc}, kEndIdent)).clean)
+    if (f.whole && WalkBlock(ComposeTransaction({f.bloc}, kEndIdent)).clean) {
       kept.push_back(f.bloc);
+      r.idents.push_back(UpToNul(f.ident));
+    }
   }
   if (kept.empty()) return r;
   const std::string_view end_ident = walk.EndIdent().empty() ? kEndIdent : walk.EndIdent();
@@ -212,9 +217,22 @@ int CountInteractions(std::string_view block) {
 
 std::string Number(long long v) { return std::to_string(v); }
 
+// "A6, B6", the first ten of idents and how many more.
+std::string IdentList(const std::vector<std::string_view>& idents) {
+  constexpr std::size_t kShown = 10;
+  std::string s;
+  for (std::size_t i = 0; i < idents.size() && i < kShown; ++i) {
+    if (i > 0) s += ", ";
+    s.append(idents[i]);
+  }
+  if (idents.size() > kShown) s += " and " + Number(static_cast<long long>(idents.size() - kShown)) + " more";
+  return s;
+}
+
 class Salvager {
  public:
-  Salvager(const std::string& source, VEKMarshal* writer) : source_(source), writer_(writer) {}
+  Salvager(const std::string& source, VEKMarshal* writer, const SalvageOptions& options)
+      : source_(source), writer_(writer), options_(options) {}
 
   SalvageResult Run() {
     VEKInputFile input;
@@ -223,13 +241,25 @@ class Salvager {
     FileWindow file(input);
     std::string_view magic;
     if (!file.Get(0, fmt::kFileHeaderSize, &magic)) return Failed("cannot be read: " + file.Error());
-    if (magic.size() != fmt::kFileHeaderSize ||
-        std::memcmp(magic.data(), fmt::kFileMagic, fmt::kFileHeaderSize) != 0)
-      return Failed("not a record file");
+    if (magic.size() != fmt::kFileHeaderSize) return Failed(NotRecordText(source_));
+    if (std::memcmp(magic.data(), fmt::kFileMagic, fmt::kFileHeaderSize) != 0) {
+      // The file header is eight known bytes: written afresh, and the
+      // blocks read from behind it as ever.
+      file_header_lost_ = true;
+      repaired_ = true;
+      Say("the file header is destroyed (its 8 bytes are not those of a record file): a fresh "
+          "one is written");
+    }
     try {
       if (!Walk(file)) return Failed(error_);
     } catch (const std::bad_alloc&) {
       return Failed("memory ran out");
+    }
+    if (!kept_anything_ && file_header_lost_) {
+      // No block holds: a file of something else.
+      result_.messages.clear();
+      result_.notes.clear();
+      return Failed(NotRecordText(source_));
     }
     if (!kept_anything_ && file.Size() > static_cast<long long>(fmt::kFileHeaderSize))
       return Failed("nothing could be read");
@@ -241,9 +271,13 @@ class Salvager {
     result_.lost_bytes = lost_bytes_;
     if (repaired_) {
       result_.status = SalvageResult::kRepaired;
+      const std::string unverified =
+          result_.unverified == 0 ? ""
+                                  : ", " + Number(result_.unverified) + " of them unverified";
       Say(SalvageResult::Note::kKept, "kept " + Number(result_.blocks) + (result_.blocks == 1 ? " block" : " blocks") +
           " (" + Number(result_.transactions) + " transactions, " +
-          Number(result_.interactions) + " interactions); lost " + Number(lost_ranges_) +
+          Number(result_.interactions) + " interactions" + unverified + "); lost " +
+          Number(lost_ranges_) +
           (lost_ranges_ == 1 ? " range" : " ranges") + " of " + Number(lost_bytes_) +
           " bytes");
     }
@@ -429,7 +463,10 @@ class Salvager {
       const long long range_end = found ? next.offset : size;
       if (!found && !header && f.kind == Framed::kTruncated && f.length_size != 0 &&
           f.payload_at < size) {
-        // The last block, cut short: its whole interactions are kept.
+        // The last block, cut short. No CRC covers its bytes, so what
+        // its whole interactions seem to hold may never have been written
+        // (a crash leaves zeros or stale bytes): said, and kept only when
+        // asked for.
         std::string_view partial;
         if (!file.Get(f.payload_at, static_cast<std::size_t>(size - f.payload_at), &partial))
           return ReadFailed(file);
@@ -438,10 +475,19 @@ class Salvager {
           const Rebuilt r = Rebuild(copy);
           std::string tail;
           if (r.kept > 0) {
-            Write(r.block);
-            Kept(r.kept);
-            tail = "; its " + Number(r.kept) + " whole interaction" + (r.kept == 1 ? " is" : "s are") +
-                   " kept";
+            const std::string seen = Number(r.kept) + " whole interaction" +
+                                     (r.kept == 1 ? "" : "s") + " (" + IdentList(r.idents) + ")";
+            const char* them = r.kept == 1 ? "it" : "them";
+            if (options_.keep_unverified) {
+              Write(r.block);
+              Kept(r.kept);
+              result_.unverified += r.kept;
+              tail = "; its " + seen + (r.kept == 1 ? " is" : " are") +
+                     " kept unverified, no checksum covers " + them;
+            } else {
+              tail = "; it seems to hold " + seen + ", not kept: no checksum covers " + them +
+                     " (--keep-unverified keeps " + them + ")";
+            }
           } else {
             tail = "; no interaction of it is whole";
           }
@@ -469,6 +515,7 @@ class Salvager {
 
   const std::string& source_;
   VEKMarshal* writer_;
+  const SalvageOptions options_;
   SalvageResult result_;
   std::string error_;
   int block_ = 1;        // of the source, the header counting as 1
@@ -477,13 +524,15 @@ class Salvager {
   bool repaired_ = false;
   bool kept_anything_ = false;
   bool write_failed_ = false;
+  bool file_header_lost_ = false;
   int lost_ranges_ = 0;
   long long lost_bytes_ = 0;
 };
 
 }  // namespace
 
-SalvageResult SalvageRecord(const std::string& source, const std::string* target) {
+SalvageResult SalvageRecord(const std::string& source, const std::string* target,
+                            const SalvageOptions& options) {
   std::unique_ptr<VEKMarshal> writer;
   if (target != nullptr) {
     writer = std::make_unique<VEKMarshal>(VEKMarshalFileWriter);
@@ -497,7 +546,7 @@ SalvageResult SalvageRecord(const std::string& source, const std::string* target
       return r;
     }
   }
-  return Salvager(source, writer.get()).Run();
+  return Salvager(source, writer.get(), options).Run();
 }
 
 }  // namespace vek::suite

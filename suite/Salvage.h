@@ -16,13 +16,23 @@
 //     version these tools do not know;
 //   - every transaction block that holds and that the walk reads without a
 //     defect, byte for byte as it was;
-//   - a block that holds but has defects, and a final block cut short by
-//     the end of the file, rebuilt from its whole interactions (those whose
-//     ident, path, event and data items all read, and that the walk reads
-//     without a defect alone) with an end-of-transaction bloc (its own
-//     ident where it had one);
-//   - nothing else: no byte of a block that failed its CRC is used.
+//   - a block that holds but has defects, rebuilt from its whole
+//     interactions (those whose ident, path, event and data items all read,
+//     and that the walk reads without a defect alone) with an
+//     end-of-transaction bloc (its own ident where it had one);
+//   - nothing else: no byte of a block that failed its CRC is used, and no
+//     byte that no CRC covers.
+// A final block cut short by the end of the file has no CRC: whatever its
+// bytes seem to hold (a crash can leave zeros or stale bytes there) cannot
+// be told from what was written. Its whole interactions are reported and
+// left out; with keep_unverified they are kept, rebuilt as above, and the
+// report says they are unverified.
 // An end-marker block ends the record, as it does for the tools.
+//
+// A source whose file header is destroyed is read as a record all the
+// same, from its first block that holds on (the header block where that
+// holds, otherwise a fresh header is written); nothing that holds at all
+// is "not a record file".
 //
 // So the new record checks clean, and a clean source gives back the same
 // bytes.
@@ -58,11 +68,19 @@ struct SalvageResult {
   int blocks = 0;                     // kept, the header included
   int transactions = 0;               // transaction blocks kept
   long long interactions = 0;         // in them
+  long long unverified = 0;           // of them, from a cut final block
+};
+
+struct SalvageOptions {
+  // Keep the whole interactions of a final block cut short, which no CRC
+  // verifies.
+  bool keep_unverified = false;
 };
 
 // Salvages source into a new record target; with target null, reads and
 // counts as the salvage would, and writes nothing.
-SalvageResult SalvageRecord(const std::string& source, const std::string* target);
+SalvageResult SalvageRecord(const std::string& source, const std::string* target,
+                            const SalvageOptions& options = {});
 
 }  // namespace vek::suite
 

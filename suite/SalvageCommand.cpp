@@ -26,11 +26,15 @@ class SalvageCommand : public Command {
     app.add_option("OUT", target_, "the new record; nothing of that name may exist")
         ->required()
         ->type_name("");
+    app.add_flag("--keep-unverified", options_.keep_unverified,
+                 "keep the whole interactions of a last block cut short, which no checksum "
+                 "verifies (said so)");
     app.add_flag("--json", json_, "each loss and repair, then the result, as JSON Lines");
     app.footer(
         "Writes a valid record of all that can still be read: after a damaged block the\n"
-        "reading goes on at the next block that holds. Each range lost is said on\n"
-        "standard error.\n"
+        "reading goes on at the next block that holds. Only blocks whose checksum holds\n"
+        "are kept: what a last block cut short seems to hold is said, and kept only with\n"
+        "--keep-unverified. Each range lost is said on standard error.\n"
         "Exit status: 0 nothing was lost; 1 nothing could be read (nothing is written),\n"
         "or OUT could not be written; 2 OUT exists; 3 something was lost or repaired.");
   }
@@ -49,7 +53,7 @@ class SalvageCommand : public Command {
       Result(source_, status == 2 ? "refused" : "failed", {}, error);
       return Fail(status, source_, error);
     }
-    const SalvageResult r = SalvageRecord(source, &target_);
+    const SalvageResult r = SalvageRecord(source, &target_, options_);
     OutputBuffer& err = StandardError();
     std::string said;
     for (const std::string& m : r.messages) AppendMessage(&said, source, m, err.IsTerminal());
@@ -61,7 +65,7 @@ class SalvageCommand : public Command {
 
  private:
   static int Fail(int status, const std::string& path, const std::string& message) {
-    std::fprintf(stderr, "vekrec salvage: %s: %s\n", path.c_str(), message.c_str());
+    SayError(path, message);
     return status;
   }
 
@@ -88,6 +92,7 @@ class SalvageCommand : public Command {
               {"interactions", r != nullptr ? r->interactions : 0},
               {"lost_ranges", r != nullptr ? r->lost_ranges : 0},
               {"lost_bytes", r != nullptr ? r->lost_bytes : 0}};
+    if (r != nullptr && r->unverified != 0) j["unverified"] = r->unverified;
     if (!message.empty()) j["message"] = message;
     Print(j);
   }
@@ -123,6 +128,7 @@ class SalvageCommand : public Command {
 
   std::string source_, target_;
   bool json_ = false;
+  SalvageOptions options_;
 };
 
 }  // namespace

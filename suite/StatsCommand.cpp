@@ -7,6 +7,7 @@
 #include <string>
 
 #include "suite/Command.h"
+#include "suite/SuiteOutput.h"
 #include "suite/InputOptions.h"
 #include "suite/RecordStats.h"
 
@@ -47,7 +48,7 @@ class StatsCommand : public Command {
     std::string error;
     int status = 0;
     if (!inputs_.Gather(&inputs, &error, &status)) {
-      std::fprintf(stderr, "vekrec stats: %s\n", error.c_str());
+      SayError("", error);
       return status;
     }
     return RunStats(options_, inputs);

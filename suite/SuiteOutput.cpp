@@ -3,6 +3,20 @@
 #include "suite/FieldText.h"
 
 namespace vek::suite {
+namespace {
+
+std::string& MessageCommand() {
+  static std::string command;
+  return command;
+}
+
+}  // namespace
+
+void SetMessageCommand(std::string_view command) { MessageCommand() = command; }
+
+std::string MessageHead() {
+  return MessageCommand().empty() ? "vekrec" : "vekrec " + MessageCommand();
+}
 
 SuiteOutput::SuiteOutput(std::string_view command, std::size_t total)
     : out_(StandardOutput()),
@@ -26,18 +40,29 @@ void SuiteOutput::Emit(std::string_view out, std::string_view err) {
 bool SuiteOutput::Finish() {
   progress_.Clear();
   if (out_.Flush()) return true;
-  err_.text().append("vekrec: standard output could not be written\n");
+  err_.text().append(MessageHead() + ": standard output could not be written\n");
   err_.Flush();
   return false;
 }
 
 void AppendMessage(std::string* err, std::string_view path, std::string_view message,
                    bool terminal) {
-  err->append("vekrec: ");
-  AppendField(err, path, terminal);
+  err->append(MessageHead());
   err->append(": ");
+  if (!path.empty()) {
+    AppendField(err, path, terminal);
+    err->append(": ");
+  }
   AppendField(err, message, terminal);
   err->push_back('\n');
+}
+
+void SayError(std::string_view path, std::string_view message) {
+  OutputBuffer& err = StandardError();
+  std::string line;
+  AppendMessage(&line, path, message, err.IsTerminal());
+  err.text().append(line);
+  err.Flush();
 }
 
 }  // namespace vek::suite

@@ -3,8 +3,9 @@
 // (the calls come in that order, one at a time), with the progress line
 // taken away before anything is written and shown again when it is due.
 //
-// Messages are "vekrec: TEXT" lines; texts of records and paths in them
-// are written as fields are (suite/FieldText.h).
+// Messages are one line each, "vekrec CMD: PATH: what" (the command that
+// runs, the record or file they are about, what is wrong); texts of records
+// and paths in them are written as fields are (suite/FieldText.h).
 #ifndef VEK_SUITE_SUITEOUTPUT_H_
 #define VEK_SUITE_SUITEOUTPUT_H_
 
@@ -42,9 +43,19 @@ class SuiteOutput {
   Progress progress_;
 };
 
-// Appends "vekrec: PATH: message\n" to *err, the path as a field.
+// The command that runs, for the head of every message: set once, before
+// the command runs.
+void SetMessageCommand(std::string_view command);
+// "vekrec CMD", or "vekrec" before a command is known.
+std::string MessageHead();
+
+// Appends "vekrec CMD: PATH: message\n" to *err, the path as a field.
 void AppendMessage(std::string* err, std::string_view path, std::string_view message,
                    bool terminal);
+
+// Writes "vekrec CMD: PATH: message" (or without PATH when it is empty) on
+// standard error at once.
+void SayError(std::string_view path, std::string_view message);
 
 }  // namespace vek::suite
 

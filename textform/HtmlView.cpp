@@ -29,17 +29,22 @@ void AppendNumber(std::string* out, std::uint64_t v) {
   out->append(digits, static_cast<std::size_t>(r.ptr - digits));
 }
 
+// Where a text is shown: in the page's body, whose marks are elements, or
+// in its title, which holds text alone (an element there would show as its
+// markup).
+enum class Shown { kBody, kTitle };
+
 // `<span class="e">TEXT</span>`: a mark where the text holds something that
-// would not show, or would show as something else.
-void AppendMark(std::string* out, std::string_view text) {
-  out->append("<span class=\"e\">");
+// would not show, or would show as something else; TEXT alone in the title.
+void AppendMark(std::string* out, std::string_view text, Shown where) {
+  if (where == Shown::kBody) out->append("<span class=\"e\">");
   out->append(text);
-  out->append("</span>");
+  if (where == Shown::kBody) out->append("</span>");
 }
 
-void AppendByteMark(std::string* out, unsigned char c) {
+void AppendByteMark(std::string* out, unsigned char c, Shown where) {
   const char text[4] = {'\\', 'x', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
-  AppendMark(out, std::string_view(text, sizeof text));
+  AppendMark(out, std::string_view(text, sizeof text), where);
 }
 
 // True for the characters that are invisible or change how the text
@@ -61,8 +66,8 @@ std::uint32_t CodePoint(const unsigned char* p, std::size_t n) {
 
 // The bytes of a record text as HTML text, escaped and with marks (see
 // the header); cut after kTextShown bytes. An empty text is marked too.
-void AppendText(std::string* out, std::string_view bytes) {
-  if (bytes.empty()) return AppendMark(out, "(empty)");
+void AppendText(std::string* out, std::string_view bytes, Shown where = Shown::kBody) {
+  if (bytes.empty()) return AppendMark(out, "(empty)", where);
   const std::size_t shown = std::min(bytes.size(), kTextShown);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const limit = p + shown;
@@ -81,13 +86,13 @@ void AppendText(std::string* out, std::string_view bytes) {
       continue;
     }
     if (c < 0x80) {  // a C0 control or DEL
-      AppendByteMark(out, c);
+      AppendByteMark(out, c, where);
       ++p;
       continue;
     }
     const std::size_t n = Utf8SequenceLength(p, limit);
     if (n == 0) {
-      AppendByteMark(out, c);
+      AppendByteMark(out, c, where);
       ++p;
       continue;
     }
@@ -95,7 +100,7 @@ void AppendText(std::string* out, std::string_view bytes) {
     if (Hidden(cp)) {
       char text[8] = {'U', '+'};
       for (int i = 0; i < 4; ++i) text[2 + i] = kHexDigits[(cp >> (12 - 4 * i)) & 0xF];
-      AppendMark(out, std::string_view(text, 6));
+      AppendMark(out, std::string_view(text, 6), where);
     } else {
       out->append(reinterpret_cast<const char*>(p), n);
     }
@@ -105,7 +110,7 @@ void AppendText(std::string* out, std::string_view bytes) {
     std::string more = "... ";
     AppendNumber(&more, bytes.size() - shown);
     more += " bytes more";
-    AppendMark(out, more);
+    AppendMark(out, more, where);
   }
 }
 
@@ -333,7 +338,7 @@ DumpResult ViewRecordHtml(const char* path, std::string_view name, std::FILE* ou
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
            "style-src 'unsafe-inline'\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
-  AppendText(&s, name);
+  AppendText(&s, name, Shown::kTitle);
   s.append("</title>\n<style>");
   s.append(kStyle);
   s.append("</style>\n</head>\n<body>\n<h1>Record ");

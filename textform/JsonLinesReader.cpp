@@ -58,11 +58,27 @@ constexpr const char* kKeyNames[] = {
     "length_size", "hex", "ident", "ident_hex", "path", "path_hex", "event", "event_hex", "data",
 };
 static_assert(std::size(kKeyNames) == static_cast<std::size_t>(Key::kCount));
+// What the value of each key must be, for the messages.
+constexpr const char* kKeyWants[] = {
+    "a string", "a string", "a string", "a string", "a string", "a string", "true or false",
+    "a number", "a number", "a number", "a string", "a string", "a string", "a string",
+    "a string", "a string", "a string", "an array of data items",
+};
+static_assert(std::size(kKeyWants) == static_cast<std::size_t>(Key::kCount));
 
 // The keys of a data item.
 enum class ItemKey : unsigned { kNum, kType, kCode, kValue, kHex, kCount };
 constexpr const char* kItemKeyNames[] = {"num", "type", "code", "value", "hex"};
 static_assert(std::size(kItemKeyNames) == static_cast<std::size_t>(ItemKey::kCount));
+constexpr const char* kItemKeyWants[] = {"a number", "a string", "a number",
+                                         "a string or a number", "a string"};
+static_assert(std::size(kItemKeyWants) == static_cast<std::size_t>(ItemKey::kCount));
+
+// "must be a string, not a number": what a value must be, and what was
+// given.
+std::string MustBe(std::string_view wanted, std::string_view given) {
+  return "must be " + std::string(wanted) + ", not " + std::string(given);
+}
 
 template <typename K>
 constexpr std::uint32_t Bit(K k) {
@@ -185,7 +201,7 @@ class LineEvents {
         return true;
       }
       default:
-        return Fail(Where() + " is not an object here");
+        return Fail(Where() + " " + MustBe(Wanted(), "an object"));
     }
   }
   bool end_object() {
@@ -198,8 +214,7 @@ class LineEvents {
       return true;
     }
     if (depth_ == kTop) return Fail("a line is one JSON object, not an array");
-    return Fail(Where() + " is not an array" +
-                (depth_ == kInLine ? std::string() : std::string(": a data item holds values")));
+    return Fail(Where() + " " + MustBe(Wanted(), "an array"));
   }
   bool end_array() {
     depth_ = kInLine;
@@ -253,6 +268,12 @@ class LineEvents {
              Quote(kItemKeyNames[static_cast<unsigned>(item_key_)]);
     return "a data item";
   }
+  // What the value Where() names must be.
+  const char* Wanted() const {
+    if (depth_ == kInLine) return kKeyWants[static_cast<unsigned>(key_)];
+    if (depth_ == kInItem) return kItemKeyWants[static_cast<unsigned>(item_key_)];
+    return "an object";
+  }
   bool Fail(std::string what) {
     error_ = std::move(what);
     return false;
@@ -266,16 +287,21 @@ class LineEvents {
   }
   bool Store(Scalar::Type type, std::string_view text, bool integer, bool flag) {
     Scalar* s = nullptr;
+    Scalar given;
+    given.type = type;
     switch (depth_) {
       case kInLine:
-        if (key_ == Key::kData) return Fail("the value of \"data\" is an array of data items");
+        if (key_ == Key::kData)
+          return Fail("the value of \"data\" " + MustBe(kKeyWants[static_cast<unsigned>(Key::kData)],
+                                                        given.TypeName()));
         s = &line_->values[static_cast<unsigned>(key_)];
         break;
       case kInItem:
         s = &line_->data[line_->data_count - 1].values[static_cast<unsigned>(item_key_)];
         break;
       case kInData:
-        return Fail("data item " + std::to_string(line_->data_count + 1) + " is not an object");
+        return Fail("data item " + std::to_string(line_->data_count + 1) + " " +
+                    MustBe("an object", given.TypeName()));
       default:
         return Fail("a line is one JSON object");
     }
@@ -361,6 +387,9 @@ class Compiler {
  public:
   Compiler(std::string input_name, std::string out_path, RecordWriter* writer)
       : input_name_(std::move(input_name)), out_path_(std::move(out_path)), writer_(writer) {}
+  // A compiler of interaction lines alone, each into a bloc of *blocs.
+  Compiler(std::string input_name, std::vector<std::string>* blocs)
+      : input_name_(std::move(input_name)), writer_(nullptr), blocs_(blocs) {}
 
   bool Run(std::istream& in) {
     LineReader lines(in);
@@ -381,6 +410,7 @@ class Compiler {
       result_.message = input_name_ + ": read error";
       return false;
     }
+    if (blocs_ != nullptr) return true;
     if (!header_seen_) {
       line_number_ = std::max<std::size_t>(line_number_, 1);
       return Error("no header line: the first line is {\"kind\":\"header\", ...}");
@@ -417,8 +447,8 @@ class Compiler {
       *ok = false;
       Scalar want;
       want.type = type;
-      Error("the value of " + Quote(kKeyNames[static_cast<unsigned>(key)]) + " is " +
-            want.TypeName() + ", not " + s.TypeName());
+      Error("the value of " + Quote(kKeyNames[static_cast<unsigned>(key)]) + " " +
+            MustBe(want.TypeName(), s.TypeName()));
       return nullptr;
     }
     return &s;
@@ -511,6 +541,11 @@ class Compiler {
       for (unsigned k = 0; k < static_cast<unsigned>(Key::kCount); ++k)
         if ((other & (std::uint32_t{1} << k)) != 0)
           return Error(WithArticle(row_->name) + " line has no key " + Quote(kKeyNames[k]));
+    }
+    if (blocs_ != nullptr) {
+      if (row_->kind != Kind::kInteraction)
+        return Error("only interaction lines go here, not " + WithArticle(row_->name) + " line");
+      return InteractionBloc();
     }
     if (!header_seen_) {
       if (row_->kind != Kind::kHeader)
@@ -684,6 +719,41 @@ class Compiler {
     return true;
   }
 
+  // An interaction line on its own, into a bloc of blocs_: its transaction
+  // number, if any, is not looked at.
+  bool InteractionBloc() {
+    std::string_view ident, path, event;
+    if (!TakeText(Key::kIdent, Key::kIdentHex, &decoded_[0], &ident) ||
+        !TakeText(Key::kPath, Key::kPathHex, &decoded_[1], &path) ||
+        !TakeText(Key::kEvent, Key::kEventHex, &decoded_[2], &event))
+      return false;
+    if (ident.empty() || path.empty() || event.empty())
+      return Error("an interaction's ident, path and event are never empty");
+    if (ident.starts_with(kEndIdent))
+      return Error("the ident " + Quote(ident) +
+                   " would read as the end of its transaction (it begins with CEOB)");
+    bloc_.assign("\x4D\x01", 2);
+    AddItem(fmt::kChar, ident);
+    AddItem(fmt::kChar, path);
+    AddItem(fmt::kChar, event);
+    for (std::size_t i = 0; i < line_.data_count; ++i)
+      if (!DataItem(static_cast<int>(i + 1), line_.data[i])) return false;
+    if (bloc_.size() > fmt::kMaxItemLength) return Error("the interaction is too large");
+    blocs_->push_back(bloc_);
+    return true;
+  }
+
+  // An item of the bloc under construction.
+  void AddItem(std::uint8_t code, std::string_view payload) {
+    if (blocs_ == nullptr) {
+      writer_->AddItem(code, payload);
+      return;
+    }
+    bloc_.push_back(static_cast<char>(code));
+    PutVarint32(&bloc_, static_cast<std::uint32_t>(payload.size()));
+    bloc_.append(payload);
+  }
+
   bool DataItem(int num, const DataEntry& e) {
     const std::string where = "data item " + std::to_string(num) + ": ";
     auto fail = [&](const std::string& what) { return Error(where + what); };
@@ -692,8 +762,8 @@ class Compiler {
       if (s.type == type) return true;
       Scalar w;
       w.type = type;
-      return fail("the value of " + Quote(kItemKeyNames[static_cast<unsigned>(k)]) + " is " +
-                  w.TypeName() + ", not " + s.TypeName());
+      return fail("the value of " + Quote(kItemKeyNames[static_cast<unsigned>(k)]) + " " +
+                  MustBe(w.TypeName(), s.TypeName()));
     };
     if (e.Has(ItemKey::kNum)) {
       if (!want(ItemKey::kNum, Scalar::kNumber)) return false;
@@ -726,7 +796,7 @@ class Compiler {
                     ": write \"type\":\"" + known->name + "\"");
     } else {
       type = FindDataType(std::string_view(type_name));
-      if (type == nullptr) return fail("unknown type " + Quote(type_name));
+      if (type == nullptr) return fail("unknown type " + Quote(type_name) + UnknownTypeHint(type_name));
       if (e.Has(ItemKey::kCode)) return fail("\"code\" goes with the type ??? only");
       code = type->code;
     }
@@ -734,15 +804,15 @@ class Compiler {
       if (!want(ItemKey::kHex, Scalar::kString)) return false;
       std::string error;
       if (!DecodeHex(e.Get(ItemKey::kHex).text, &payload_, &error)) return fail("\"hex\": " + error);
-      writer_->AddItem(code, payload_);
+      AddItem(code, payload_);
       return true;
     }
     const Scalar& v = e.Get(ItemKey::kValue);
     switch (type->kind) {
       case ValueKind::kText:
         if (v.type != Scalar::kString)
-          return fail("the value of a CHAR is a string, not " + std::string(v.TypeName()));
-        writer_->AddItem(code, v.text);
+          return fail("the value of a CHAR " + MustBe("a string", v.TypeName()));
+        AddItem(code, v.text);
         return true;
       case ValueKind::kBytes:
         return fail("a UCHAR gives its bytes in \"hex\"");
@@ -750,14 +820,15 @@ class Compiler {
         break;
     }
     if (v.type != Scalar::kNumber && v.type != Scalar::kString)
-      return fail("the value of " + std::string(type->name) + " is a number, not " + v.TypeName());
+      return fail("the value of " + std::string(type->name) + " " +
+                  MustBe("a number", v.TypeName()));
     if (!ConvertValue(*type, v.text, &payload_)) {
       const std::string_view name = type->name;
       const bool vowel = name[0] == 'I' || name[0] == 'U';
       return fail("\"value\": " + Quote(v.text) + " is not " + (vowel ? "an " : "a ") +
                   std::string(name) + " (" + ValueRule(*type) + ")");
     }
-    writer_->AddItem(code, payload_);
+    AddItem(code, payload_);
     return true;
   }
 
@@ -828,9 +899,19 @@ class Compiler {
   // Scratch kept from line to line: decoded texts, a payload.
   std::string decoded_[3];
   std::string payload_;
+  std::vector<std::string>* blocs_ = nullptr;
+  std::string bloc_;
 };
 
 }  // namespace
+
+bool ReadInteractionBlocs(std::istream& in, const std::string& input_name,
+                          std::vector<std::string>* blocs, std::string* message) {
+  Compiler compiler(input_name, blocs);
+  if (compiler.Run(in)) return true;
+  *message = compiler.result().message;
+  return false;
+}
 
 CompileResult CompileRecordJson(std::istream& in, const std::string& input_name,
                                 const char* out_path) {

@@ -12,6 +12,7 @@
 
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "textform/RecordCompiler.h"
 
@@ -24,6 +25,15 @@ namespace vek::textform {
 // (kCannotWrite).
 CompileResult CompileRecordJson(std::istream& in, const std::string& input_name,
                                 const char* out_path);
+
+// Reads lines of interactions alone, each as `vekrec dump --json` writes
+// it ("path_hex" and the other _hex forms accepted, its "transaction", if
+// any, not looked at), and appends each as a bloc in memory form to
+// *blocs. A line of any other kind, an ident, path or event that is empty,
+// or an ident that would read as the end of a transaction (it begins with
+// CEOB) is refused: false with *message "NAME:LINE: what".
+bool ReadInteractionBlocs(std::istream& in, const std::string& input_name,
+                          std::vector<std::string>* blocs, std::string* message);
 
 }  // namespace vek::textform
 

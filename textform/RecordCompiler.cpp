@@ -809,7 +809,7 @@ class Compiler {
                     known->name + ": write Type=\"" + known->name + "\"");
     } else {
       const DataType* known = type_names_.Find(*type);
-      if (known == nullptr) return Stop("unknown Type " + Quote(*type));
+      if (known == nullptr) return Stop("unknown Type " + Quote(*type) + UnknownTypeHint(*type));
       if (attrs_.Has(Attr::kCode))
         return Stop("Code goes with Type=\"???\" only");
       code = known->code;

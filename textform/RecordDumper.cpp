@@ -5,6 +5,7 @@
 
 #include "platform/RecordFormat.h"
 #include "platform/VEKOrderedPipeline.h"
+#include "platform/VEKTerminalText.h"
 #include "record/HeaderForm.h"
 #include "record/RecordXml.h"
 #include "textform/BlockShape.h"
@@ -108,13 +109,19 @@ class alignas(64) XmlFormatter {
 
 }  // namespace
 
-DumpResult DumpRecord(const char* path, std::FILE* out) {
+DumpResult DumpRecord(const char* path, std::FILE* out, bool terminal) {
   FormatPlan plan;
   AppendDocumentStart(&plan.start);
   plan.workers = MachineWorkers();
   std::vector<XmlFormatter> formatters(plan.workers + 1);
-  plan.format = [&formatters](const RecordBlock& block, std::string* text, std::size_t worker) {
-    formatters[worker].Format(block, text);
+  std::vector<std::string> shown(terminal ? plan.workers + 1 : 0);
+  plan.format = [&formatters, &shown, terminal](const RecordBlock& block, std::string* text,
+                                                std::size_t worker) {
+    if (!terminal) return formatters[worker].Format(block, text);
+    std::string& raw = shown[worker];
+    raw.clear();
+    formatters[worker].Format(block, &raw);
+    AppendTerminalXml(text, raw);
   };
   plan.end = [](const RecordTotals& totals, const DumpResult&) {
     // The document is whole however the reading ended.

@@ -16,9 +16,11 @@
 namespace vek::textform {
 
 // Prints the text form of the record file at path on out. The document is
-// complete and well-formed even when the file is damaged. Write errors on
-// out are left to the caller (ferror).
-DumpResult DumpRecord(const char* path, std::FILE* out);
+// complete and well-formed even when the file is damaged. For out a
+// terminal, the C1 controls are written as character references
+// (platform/VEKTerminalText.h). Write errors on out are left to the caller
+// (ferror).
+DumpResult DumpRecord(const char* path, std::FILE* out, bool terminal = false);
 
 }  // namespace vek::textform
 

@@ -44,17 +44,19 @@ const Case kCases[] = {
 
     // Argument counts at both bounds of every kind of row.
     {"check_4", {"-Check", "-s", kRec}, Expect::kRan},
-    {"check_5_after", {"-Check", "-s", kRec, "extra"}, Expect::kErrorUsage, 99},
+    {"check_5_after", {"-Check", "-s", kRec, "extra"}, Expect::kErrorUsage, 99,
+     "\"extra\" is a word too many"},
     {"check_5_before", {"extra", "-Check", "-s", kRec}, Expect::kErrorUsage,
-     99},
+     99, "\"extra\" is a word too many"},
     {"findpath_5", {"-FindPath", "Main/Dialog/OK", "-s", kRec}, Expect::kRan,
      0, nullptr, nullptr, "Analyse _PFindPath= Main/Dialog/OK _PFindPathLg= 14\n"},
-    {"findpath_4", {"-s", kRec, "-FindPath"}, Expect::kErrorUsage, 99},
+    {"findpath_4", {"-s", kRec, "-FindPath"}, Expect::kErrorUsage, 99,
+     "-FindPath takes 1 word after it, 0 are given"},
     {"findpath_6", {"-FindPath", "a", "b", "-s", kRec}, Expect::kErrorUsage,
-     99},
+     99, "\"b\" is a word too many"},
     {"findcmd_5", {"-FindCmd", "Dialog", "-s", kRec}, Expect::kRan},
     {"changepath_7", {"-ChangePath", "a", "-s", kRec, "-d", "out.rec"},
-     Expect::kErrorUsage, 99},
+     Expect::kErrorUsage, 99, "-ChangePath takes 2 or 3 words after it, 1 is given"},
     {"changepath_8", {"-ChangePath", "a", "bb", "-s", kRec, "-d", "out.rec"},
      Expect::kRanNoMatch, 0, nullptr, "out.rec",
      "Analyse _PFindPath= a _PFindPathLg= 1\n"
@@ -69,27 +71,27 @@ const Case kCases[] = {
      Expect::kRanNoMatch, 0, nullptr, "out.rec"},
     {"changepath_10", {"-ChangePath", "a", "b", "I1", "-s", kRec, "-d",
                        "out.rec", "x"},
-     Expect::kErrorUsage, 99},
+     Expect::kErrorUsage, 99, "\"x\" is a word too many"},
     {"changesubpath_8", {"-ChangeSubPath", "a", "b", "-s", kRec, "-d",
                          "out.rec"},
      Expect::kRan, 0, nullptr, "out.rec"},
     {"changesubpath_9", {"-ChangeSubPath", "a", "b", "c", "-s", kRec, "-d",
                          "out.rec"},
-     Expect::kErrorUsage, 99},
+     Expect::kErrorUsage, 99, "\"c\" is a word too many"},
     {"changedata_9", {"-ChangeData", "I1", "2", "7", "-s", kRec, "-d",
                       "out.rec"},
      Expect::kRan, 0, nullptr, "out.rec"},
     {"changedata_8", {"-ChangeData", "I1", "2", "-s", kRec, "-d", "out.rec"},
-     Expect::kErrorUsage, 99},
+     Expect::kErrorUsage, 99, "-ChangeData takes 3 words after it, 2 are given"},
     {"changeevent_8", {"-ChangeEvent", "I1", "Ev", "-s", kRec, "-d",
                        "out.rec"},
      Expect::kRan, 0, nullptr, "out.rec"},
     {"changeevent_7", {"-ChangeEvent", "I1", "-s", kRec, "-d", "out.rec"},
-     Expect::kErrorUsage, 99},
+     Expect::kErrorUsage, 99, "-ChangeEvent takes 2 words after it, 1 is given"},
     {"delete_7", {"-Delete", "I1", "-s", kRec, "-d", "out.rec"}, Expect::kRan,
      0, nullptr, "out.rec"},
     {"delete_8", {"-Delete", "I1", "I2", "-s", kRec, "-d", "out.rec"},
-     Expect::kErrorUsage, 99},
+     Expect::kErrorUsage, 99, "\"I2\" is a word too many"},
     {"deletesubpath_7", {"-DeleteSubPath", "OK", "-s", kRec, "-d", "out.rec"},
      Expect::kRan, 0, nullptr, "out.rec"},
     {"changedatastring_8", {"-ChangeDataString", "Smith", "Jones", "-s", kRec,
@@ -101,7 +103,7 @@ const Case kCases[] = {
      Expect::kRanNoMatch, 0, nullptr, nullptr,
      "Analyse _PFindPath= -s _PFindPathLg= 2\n"},
     {"check_row_before_delete", {"-Delete", "I1", "-Check", "-s", kRec},
-     Expect::kErrorUsage, 99},
+     Expect::kErrorUsage, 99, "\"-Delete\" is a word too many"},
 
     // Errors come in the order 1, then the source, then 7, then 99.
     {"no_source_before_count", {"-Check"}, Expect::kErrorUsage, 1},
@@ -120,14 +122,16 @@ const Case kCases[] = {
     // A tool option so close to the end that required arguments are left
     // out is refused like a wrong count.
     {"required_argument_cut_off", {"-s", kRec, "x", "-FindPath"},
-     Expect::kErrorUsage, 99},
+     Expect::kErrorUsage, 99, "-FindPath takes 1 word after it, 0 are given"},
     {"required_arguments_cut_off", {"-s", kRec, "-d", "out.rec", "x",
                                     "-ChangeEvent", "-Delete"},
-     Expect::kErrorUsage, 99},
+     Expect::kErrorUsage, 99, "-ChangeEvent takes 2 words after it, 0 are given"},
 
     // The target.
     {"editing_without_d", {"-Delete", "I1", "-s", kRec, "x", "y"},
      Expect::kErrorUsage, 9},
+    {"editing_without_d_or_its_words", {"-ChangePath", "a", "b", "-s", kRec},
+     Expect::kErrorUsage, 99, "-d TARGET is missing: this tool writes a new record"},
     {"d_without_name", {"-Delete", "I1", "-s", kRec, "x", "-d"},
      Expect::kError, 9},
     {"d_with_empty_name", {"-Delete", "I1", "-s", kRec, "-d", ""},
@@ -141,15 +145,15 @@ const Case kCases[] = {
                                      "-target", "out.rec", "-d"},
      Expect::kRanNoMatch, 0, nullptr, "out.rec"},
     {"target_is_source", {"-Delete", "I1", "-s", kRec, "-d", kRec},
-     Expect::kError, 10},
+     Expect::kError, 10, kRec},
     {"target_exists", {"-Delete", "I1", "-s", kRec, "-d", "existing.rec"},
-     Expect::kError, 10},
+     Expect::kError, 10, "existing.rec"},
     {"target_folder_missing", {"-Delete", "I1", "-s", kRec, "-d",
                                "nodir/out.rec"},
-     Expect::kError, 11},
+     Expect::kError, 11, "nodir"},
     {"target_folder_is_a_file", {"-Delete", "I1", "-s", kRec, "-d",
                                  "session.rec/out.rec"},
-     Expect::kError, 11},
+     Expect::kError, 11, "session.rec"},
     {"target_longer_than_any_path", {"-Delete", "I1", "-s", kRec, "-d",
                                      std::string(5000, 'a')},
      Expect::kError, 15},
@@ -157,7 +161,7 @@ const Case kCases[] = {
                                              std::string(300, 'a')},
      Expect::kError, 15},
     {"target_is_a_folder", {"-Delete", "I1", "-s", kRec, "-d", "."},
-     Expect::kError, 10},
+     Expect::kError, 10, "."},
     {"target_is_standard_output", {"-Delete", "I1", "-s", kRec, "-d", "-"},
      Expect::kError, 14},
     // A name that is an option word is a slip of the line, never a file.
@@ -222,16 +226,18 @@ TEST_P(CommandLineTest, RunsOrRefuses) {
     case Expect::kRan:
     case Expect::kRanNoMatch:
       EXPECT_EQ(r.status, c.expect == Expect::kRan ? 0 : 4);
-      EXPECT_NE(r.out.find(" open source fd = "), std::string::npos);
+      // Traces go to standard error, never among the output.
+      EXPECT_NE(r.err.find(" open source fd = "), std::string::npos);
+      EXPECT_EQ(r.out.find(" open source fd = "), std::string::npos);
       EXPECT_EQ(r.out.find("Error"), std::string::npos);
       if (c.target != nullptr) {
         EXPECT_TRUE(PathExists(dir / c.target));
       }
       if (c.trace != nullptr) {
-        std::size_t at = r.out.find(c.trace);
+        std::size_t at = r.err.find(c.trace);
         ASSERT_NE(at, std::string::npos);
         // The tool variables are traced before the source is opened.
-        EXPECT_LT(at, r.out.find(" open source fd = "));
+        EXPECT_LT(at, r.err.find(" open source fd = "));
       }
       break;
     case Expect::kHelp:

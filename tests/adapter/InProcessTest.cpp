@@ -146,7 +146,7 @@ TEST_F(InProcessTest, RunParametersOfAnAcceptedLine) {
   // A refused line resets arguments and names but keeps ToolMode.
   CommandLine refused({"-Check", "-s", record_, "-d", "x"});
   std::string out = Execute(refused);
-  EXPECT_EQ(out, ErrorText(99) + UsageText());
+  EXPECT_EQ(out, ErrorText(99, "\"-d\" is a word too many") + UsageText());
   EXPECT_EQ(RunParameters::ToolMode(), 2);
   EXPECT_EQ(RunParameters::Argument(1), nullptr);
   EXPECT_EQ(std::string(RunParameters::TargetName()), "");
@@ -187,7 +187,7 @@ TEST_F(InProcessTest, GetArgAndTheFileQueries) {
   EXPECT_EQ(adapter.getDestFileName(dir_.path().c_str()).length(), 0);
   EXPECT_EQ(adapter.getDestFileName(record_.c_str()).length(), 0);
   std::string printed = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(printed, ErrorText(10) + ErrorText(10));
+  EXPECT_EQ(printed, ErrorText(10, dir_.path().c_str()) + ErrorText(10, record_.c_str()));
 
   VEKRecordToolsAdapter copy(adapter);
   EXPECT_EQ(&(copy = adapter), &copy);
@@ -248,7 +248,7 @@ TEST_F(InProcessTest, MessageStreamCarriesTheErrors) {
   for (int c; (c = std::fgetc(messages)) != EOF;) printed.push_back(static_cast<char>(c));
   std::fclose(messages);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(printed, ErrorText(99) + UsageText());
+  EXPECT_EQ(printed, ErrorText(99, "\"extra\" is a word too many") + UsageText());
   EXPECT_EQ(help_out, UsageText());
 }
 

@@ -128,7 +128,7 @@ TEST(ExitStatus, EveryExistingTargetIsRefusedAlike) {
     SCOPED_TRACE(name);
     RunResult r = RunVekrecord({"-s", "good.rec", "-d", name, "-Delete", "I1"}, dir.path());
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, ErrorText(10));
+    EXPECT_EQ(r.err, ErrorText(10, name));
   }
   EXPECT_FALSE(PathExists(dir / "nowhere"));
   EXPECT_EQ(ReadFile(dir / "file"), "kept");
@@ -196,16 +196,18 @@ TEST(Traces, RunPrintsItsVariablesOnRecordDebug) {
     RunResult traced =
         RunVekrecord(row.args, dir.path(), {"VEK_TRACE=RecordDebug"});
     EXPECT_EQ(traced.status, 0) << traced.err;
+    // Traces go to standard error, none into the output.
     std::size_t at = 0;
     for (const std::string& line : row.lines) {
-      std::size_t found = traced.out.find(line, at);
-      ASSERT_NE(found, std::string::npos) << line << "\n" << traced.out;
+      std::size_t found = traced.err.find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << "\n" << traced.err;
       at = found + line.size();
+      EXPECT_EQ(traced.out.find(line), std::string::npos) << traced.out;
     }
     bool writes = row.args[2] == "-d";
-    EXPECT_EQ(traced.out.find(" open target fd = ") != std::string::npos,
+    EXPECT_EQ(traced.err.find(" open target fd = ") != std::string::npos,
               writes);
-    EXPECT_EQ(traced.out.find("Analyse _PNewPath") != std::string::npos,
+    EXPECT_EQ(traced.err.find("Analyse _PNewPath") != std::string::npos,
               row.name == std::string("changepath"));
   }
   // A second traced target name would exist: run the plain one elsewhere.
@@ -215,6 +217,35 @@ TEST(Traces, RunPrintsItsVariablesOnRecordDebug) {
   EXPECT_EQ(plain.status, 4);  // no path is "a"
   EXPECT_EQ(plain.out.find("Analyse"), std::string::npos);
   EXPECT_EQ(plain.out.find(" open "), std::string::npos);
+}
+
+// Traced, the output stays what it is: the XML of -Check with every channel
+// on is read by xmllint, as in a shell pipe. A channel name that names
+// nothing is said once, on standard error, with the names there are.
+TEST(Traces, OutputStaysDataAndUnknownChannelsAreSaid) {
+  ScratchDir dir;
+  WriteSmallRecord(dir / "good.rec");
+  RunResult piped = RunProgram(
+      {"bash", "-c", "set -o pipefail; VEK_TRACE=all \"$0\" -Check -s good.rec | xmllint --noout -",
+       VekrecordPath()},
+      dir.path());
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_NE(piped.err.find(" open source fd = "), std::string::npos) << piped.err;
+
+  const RunResult plain = RunVekrecord({"-Check", "-s", "good.rec"}, dir.path());
+  const RunResult typo =
+      RunVekrecord({"-Check", "-s", "good.rec"}, dir.path(), {"VEK_TRACE=RecordDebg, all"});
+  EXPECT_EQ(typo.status, 0);
+  EXPECT_EQ(typo.out, plain.out);
+  const std::string said =
+      "vekrecord: VEK_TRACE: no trace channel is named \"RecordDebg\": it is ignored (a channel "
+      "is RecordDebug, or all)\n";
+  const std::size_t at = typo.err.find(said);
+  ASSERT_NE(at, std::string::npos) << typo.err;
+  EXPECT_EQ(typo.err.find(said, at + 1), std::string::npos) << "said twice:\n" << typo.err;
+  EXPECT_EQ(RunVekrecord({"-Check", "-s", "good.rec"}, dir.path(), {"VEK_TRACE=RecordDebug"})
+                .err.find("no trace channel"),
+            std::string::npos);
 }
 
 // Without its message file the program still tells usage from refusal by

@@ -6,6 +6,7 @@
 // comment beside it says "status N".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -148,6 +149,30 @@ TEST(DocExamples, Readme) {
 TEST(DocExamples, ManPages) {
   for (const char* page : {"docs/vekrecord.1", "docs/vekrec.1"})
     RunExamples(page, ManExamples(ReadFile(Source(page))));
+}
+
+// The pages a man page points to exist: ours in docs/, the others as
+// programs on PATH. The two programs' pages name each other.
+TEST(DocExamples, SeeAlsoNamesPagesThatExist) {
+  for (const char* page : {"docs/vekrecord.1", "docs/vekrec.1"}) {
+    SCOPED_TRACE(page);
+    const std::string text = ReadFile(Source(page));
+    const std::size_t at = text.find(".SH SEE ALSO");
+    ASSERT_NE(at, std::string::npos);
+    const std::string see_also = text.substr(at, text.find("\n.SH ", at + 1) - at);
+    const std::regex reference(R"(\.BR ([A-Za-z0-9\\-]+) \((\d)\))");
+    std::vector<std::string> named;
+    for (std::sregex_iterator m(see_also.begin(), see_also.end(), reference), end; m != end; ++m) {
+      const std::string name = std::regex_replace((*m)[1].str(), std::regex(R"(\\-)"), "-");
+      named.push_back(name);
+      if (name == "vekrec" || name == "vekrecord")
+        EXPECT_TRUE(PathExists(Source("docs/" + name + ".1"))) << name;
+      else
+        EXPECT_FALSE(vektest::FindProgram(name).empty()) << name << " is no program here";
+    }
+    const std::string other = std::string(page) == "docs/vekrec.1" ? "vekrecord" : "vekrec";
+    EXPECT_NE(std::find(named.begin(), named.end(), other), named.end()) << see_also;
+  }
 }
 
 TEST(DocExamples, UsageText) {

@@ -60,7 +60,7 @@ TEST(HostileXml, RefusedWithoutReadingAnything) {
     const vektest::RunResult r =
         vektest::RunVekrec({"build", "in.xml", "out.rec"}, dir.path());
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.rfind("vekrec: in.xml:", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("vekrec build: in.xml:", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(kSecret), std::string::npos);
     EXPECT_EQ(r.out, "");

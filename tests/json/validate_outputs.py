@@ -28,6 +28,8 @@ CASES = [
     ("check folder", ["check", "--json", "suite/folder.rec"], "lines", "check", None),
     ("grep", ["grep", "--json", "", "suite"], "lines", "grep", None),
     ("grep -l", ["grep", "-l", "--json", "Dialog", "suite"], "lines", "grep", None),
+    ("grep -c", ["grep", "-c", "--json", "--path-glob", "**/CustomerDialog/**", "suite"], "lines", "grep",
+     None),
     ("grep stdin", ["grep", "--json", "Dialog", "-"], "lines", "grep", "session.rec"),
     ("check stale", ["check", "--json", "--known-paths", "known.txt", "suite"], "lines", "check", None),
     ("paths", ["paths", "--json", "suite"], "lines", "paths", None),
@@ -43,6 +45,8 @@ CASES = [
     ("apply", ["apply", "--json", "--dry-run", "-e", "-ChangeData F3 1 43", "-e", "-ChangeEvent B1 Tap",
                "-e", "-ChangePath MainWindow/CustomerDialog MainWindow/Dialog", "-e", "-Delete F1", "suite"],
      "lines", "apply", None),
+    ("apply selectors", ["apply", "--json", "--dry-run", "-e", "--path-prefix MainWindow insert-after insert.jsonl",
+                         "-e", "--event Activate set-event Click", "suite/session.rec"], "lines", "apply", None),
     ("salvage", ["salvage", "--json", "suite/cut.rec", "saved.rec"], "lines", "salvage", None),
     ("salvage defects", ["salvage", "--json", "suite/exact-forms.rec", "saved4.rec"], "lines", "salvage", None),
     ("salvage clean", ["salvage", "--json", "suite/session.rec", "saved2.rec"], "lines", "salvage", None),
@@ -81,6 +85,8 @@ def make_suite(work, examples):
     shutil.copy(examples / "search.rec", suite / "folder.rec" / "capture.rec")
     (work / "notes.txt").write_text("not a record\n")
     (work / "known.txt").write_text("# known paths\nMainWindow/CustomerDialog/OK\n")
+    (work / "insert.jsonl").write_text(
+        '{"kind":"interaction","ident":"C1","path":"MainWindow/Confirm","event":"Open","data":[]}\n')
 
 
 def main():

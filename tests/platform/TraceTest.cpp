@@ -37,22 +37,28 @@ TEST(Trace, ChannelIsOnWhenTheSettingNamesIt) {
     EXPECT_GT(handle, 0);
     ASSERT_NE(flag, nullptr);
     EXPECT_EQ(*flag != 0, c.on);
-    // Traces keep their place among the lines the library prints on
-    // standard output, through its buffer.
+    // Traces go to standard error, never among what the library prints on
+    // standard output.
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     vek::StandardOutput().Append("before ");
     traprint(handle, 5, "Ecriture d'un int = %d\n", 42);
     vek::StandardOutput().Append("after\n");
     vek::StandardOutput().Flush();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              c.on ? "before Ecriture d'un int = 42\nafter\n" : "before after\n");
+    vek::StandardError().Flush();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "before after\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Ecriture d'un int = 42\n") != std::string::npos, c.on) << err;
   }
   unsetenv("VEK_TRACE");
   // Unknown handles print nothing.
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   traprint(0, 5, "x");
   traprint(9999, 5, "x");
+  vek::StandardError().Flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(System, EnvironmentAndFileStatus) {

@@ -28,7 +28,15 @@ TEST(CommandLine, RefusedLinesNameWhatIsWrong) {
        {"grep", "--exat", "OK", "a.rec"},
        "vekrec grep: this word names no option: --exat; did you mean --exact?"},
       {"a word too many", {"dump", "a.rec", "b.rec"}, "vekrec dump: a word too many: b.rec"},
-      {"missing argument", {"grep"}, "vekrec grep: TEXT is required"},
+      {"missing argument", {"grep"}, "vekrec grep: TEXT is required, or a --path or --data selector"},
+      {"count below 0", {"dump", "--html", "--limit", "-1", "a.rec"},
+       "vekrec dump: --limit: a count from 0: -1\n"},
+      {"not a count", {"dump", "--html", "--limit", "x", "a.rec"},
+       "vekrec dump: --limit: a count from 0: x\n"},
+      {"options that exclude each other", {"dump", "--json", "--html", "a.rec"},
+       "vekrec dump: --json and --html do not go together: give one of them\n"},
+      {"option that needs another", {"dump", "--limit", "5", "a.rec"},
+       "vekrec dump: --limit goes with --html: add --html, or leave --limit out\n"},
       {"no path", {"check"}, "vekrec check: no PATH given"},
       {"bad jobs", {"check", "-j", "0", "a.rec"}, "--jobs: a whole number from 1 to 1024: 0"},
       {"bad shard", {"check", "--shard", "3/2", "a.rec"}, "--shard takes K/N"},
@@ -72,6 +80,19 @@ TEST(CommandLine, RefusedLinesNameWhatIsWrong) {
   }
   EXPECT_EQ(ReadFile(dir / "a.rec"), before);
   EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"a.rec", "edits.txt"}));
+}
+
+// The help of every command reads as the command line does: no CLI11 tags
+// for the relations between options or for the rules of their values.
+TEST(CommandLine, HelpShowsNoParserTags) {
+  for (const char* command : {"check", "grep", "apply", "build", "dump", "diff", "salvage", "stats"}) {
+    SCOPED_TRACE(command);
+    const RunResult r = RunVekrec({"help", command});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* tag : {"Excludes", "Needs", "NONNEGATIVE", "POSITIVE", ":JOBS", ":COUNT",
+                            ":DEPTH", ":TOP", "TEXT:", "NUMBER"})
+      EXPECT_EQ(r.out.find(tag), std::string::npos) << tag << "\n" << r.out;
+  }
 }
 
 TEST(CommandLine, HelpAndVersion) {

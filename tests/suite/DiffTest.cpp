@@ -168,7 +168,7 @@ TEST(Diff, DamagedAndUnreadableRecords) {
   EXPECT_EQ(cut.status, 3);
   EXPECT_EQ(cut.out,
             "-\t2\tI3\tWin/Dialog/OK\tClick\n-\t2\tI4\tWin/Dialog\tClose\n");
-  EXPECT_NE(cut.err.find("vekrec: cut.rec: damaged at block 3, byte offset "), std::string::npos)
+  EXPECT_NE(cut.err.find("vekrec diff: cut.rec: damaged at block 3, byte offset "), std::string::npos)
       << cut.err;
   const RunResult json = RunVekrec({"diff", "--json", "a.rec", "cut.rec"}, dir.path());
   EXPECT_EQ(json.status, 3);
@@ -184,7 +184,7 @@ TEST(Diff, DamagedAndUnreadableRecords) {
     std::string err;
   };
   const Row rows[] = {
-      {{"diff", "a.rec", "text.rec"}, 1, "vekrec: text.rec: not a record file\n"},
+      {{"diff", "a.rec", "text.rec"}, 1, "vekrec diff: text.rec: is not a record file (it begins with 6E 6F 74 20 61 20 72 65 (not a re); a record begins with 56 45 4B 4D 53 48 01 4C (VEKMSH.L))\n"},
       {{"diff", "missing.rec", "a.rec"}, 1, "vekrec diff: missing.rec: no such file or folder\n"},
       {{"diff", "a.rec"}, 2, ""},
       {{"diff", "--by", "event", "a.rec", "a.rec"}, 2, ""},

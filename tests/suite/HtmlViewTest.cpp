@@ -111,6 +111,30 @@ TEST(HtmlView, ABrowserShowsEveryIdent) {
     EXPECT_EQ(dom.err.find(word), std::string::npos) << word << "\n" << dom.err;
 }
 
+// A record name with a control, a C1 control, markup and a byte that is
+// not UTF-8: the heading marks them, the title (which holds text alone)
+// shows the marks' texts, and no escape markup shows as text in it.
+TEST(HtmlView, TheTitleShowsNoMarkup) {
+  ScratchDir dir;
+  const std::string name = "a\x01" "b\xC2\x9B" "c<i>\xE9.rec";
+  WriteSmallRecord(dir / name);
+  const RunResult page = RunVekrec({"dump", "--html", name}, dir.path());
+  ASSERT_EQ(page.status, 0) << page.err;
+  const std::string title = "<title>a\\x01bU+009Bc&lt;i&gt;\\xE9.rec</title>";
+  EXPECT_NE(page.out.find(title), std::string::npos) << page.out.substr(0, 600);
+  EXPECT_NE(page.out.find("<h1>Record a<span class=\"e\">\\x01</span>b<span "
+                          "class=\"e\">U+009B</span>c&lt;i&gt;<span class=\"e\">\\xE9</span>.rec</h1>"),
+            std::string::npos);
+
+  const std::string browser = Browser();
+  if (browser.empty()) GTEST_SKIP() << "no browser installed: the page is not opened";
+  WriteFile(dir / "view.html", page.out);
+  const RunResult dom = DumpDom(browser, dir, dir / "view.html");
+  ASSERT_EQ(dom.status, 0) << browser << " did not start:\n" << dom.err;
+  // The browser's title is the text above, with no element or markup.
+  EXPECT_NE(dom.out.find(title), std::string::npos) << dom.out.substr(0, 600);
+}
+
 // A large record: the first N transactions, and a note of how many were
 // left out.
 TEST(HtmlView, LimitLeavesTransactionsOutAndSaysSo) {

@@ -231,6 +231,8 @@ TEST(JsonForm, RefusedInput) {
       {"two headers", header + header, "2: a record has one header line"},
       {"unknown key", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","extra":1})" "\n",
        "2: unknown key \"extra\""},
+      {"controls in a key", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","a\u001bb\u009bc":1})" "\n",
+       "2: unknown key \"a?b?c\"\n"},
       {"key twice", header + R"({"kind":"interaction","transaction":1,"ident":"I","ident":"J","path":"P","event":"E"})" "\n",
        "2: the key \"ident\" is given twice"},
       {"key of another kind", header + R"({"kind":"block","transaction":1,"hex":"00","ident":"I"})" "\n",
@@ -255,11 +257,12 @@ TEST(JsonForm, RefusedInput) {
       {"num out of sequence", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[{"num":2,"type":"INT","value":1}]})" "\n",
        "2: data item 1: \"num\": 2 is out of sequence"},
       {"unknown type", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[{"type":"WORD","value":1}]})" "\n",
-       "2: data item 1: unknown type \"WORD\""},
+       "2: data item 1: unknown type \"WORD\" (a type is CHAR, SHORT, INT, LONG, UNSIGNED, FLOAT, "
+       "DOUBLE, UCHAR, USHORT or ULONG, or ??? for an item of another code)"},
       {"value and hex", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[{"type":"INT","value":1,"hex":"01000000"}]})" "\n",
        "2: data item 1: a data item has its \"value\" or its bytes in \"hex\""},
       {"a number for a CHAR", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[{"type":"CHAR","value":5}]})" "\n",
-       "2: data item 1: the value of a CHAR is a string, not a number"},
+       "2: data item 1: the value of a CHAR must be a string, not a number"},
       {"a UCHAR value", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[{"type":"UCHAR","value":"ab"}]})" "\n",
        "2: data item 1: a UCHAR gives its bytes in \"hex\""},
       {"??? without code", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[{"type":"???","hex":"00"}]})" "\n",
@@ -267,7 +270,26 @@ TEST(JsonForm, RefusedInput) {
       {"??? of a known code", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[{"type":"???","code":3,"hex":"00"}]})" "\n",
        "2: data item 1: \"code\": 3 is the type INT"},
       {"nested too deep", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[{"type":"INT","value":[1]}]})" "\n",
-       "2: data item 1: the value of \"value\" is not an array"},
+       "2: data item 1: the value of \"value\" must be a string or a number, not an array"},
+      // What was given, and what is wanted.
+      {"a number for an ident", header + R"({"kind":"interaction","transaction":1,"ident":5,"path":"P","event":"E"})" "\n",
+       "2: the value of \"ident\" must be a string, not a number"},
+      {"an object for an ident", header + R"({"kind":"interaction","transaction":1,"ident":{},"path":"P","event":"E"})" "\n",
+       "2: the value of \"ident\" must be a string, not an object"},
+      {"a string for a transaction", header + R"({"kind":"interaction","transaction":"1","ident":"I","path":"P","event":"E"})" "\n",
+       "2: the value of \"transaction\" must be a number, not a string"},
+      {"an object for the data", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":{}})" "\n",
+       "2: the value of \"data\" must be an array of data items, not an object"},
+      {"a number for the data", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":5})" "\n",
+       "2: the value of \"data\" must be an array of data items, not a number"},
+      {"a number for a data item", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[5]})" "\n",
+       "2: data item 1 must be an object, not a number"},
+      {"an array for a data item", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[[1]]})" "\n",
+       "2: a data item must be an object, not an array"},
+      {"an object for a type", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[{"type":{}}]})" "\n",
+       "2: data item 1: the value of \"type\" must be a string, not an object"},
+      {"null for an INT", header + R"({"kind":"interaction","transaction":1,"ident":"I","path":"P","event":"E","data":[{"type":"INT","value":null}]})" "\n",
+       "2: data item 1: the value of INT must be a number, not null"},
       {"end outside a transaction line", header + i1 + "\n" + R"({"kind":"end","transaction":1,"ident":"CEOB"})" "\n",
        "3: an end line goes in a transaction that a {\"kind\":\"transaction\"} line"},
       {"end not CEOB", header + R"({"kind":"transaction","transaction":1})" "\n" R"({"kind":"end","transaction":1,"ident":"END"})" "\n",
@@ -292,7 +314,7 @@ TEST(JsonForm, RefusedInput) {
     WriteFile(dir / "in.jsonl", row.input);
     const RunResult r = RunVekrec({"build", "--json", "in.jsonl", "out.rec"}, dir.path());
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_EQ(r.err.rfind("vekrec: in.jsonl:" + std::string(row.message), 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("vekrec build: in.jsonl:" + std::string(row.message), 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(PathExists(dir / "out.rec"));
   }

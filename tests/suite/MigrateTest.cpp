@@ -58,6 +58,18 @@ TEST_P(MigrateRule, WritesTheEditListExactly) {
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, c.edits);
+  if (c.status != 0) return;
+  // Every stale path had its counterpart: the list applied, nothing is stale.
+  const RunResult applied =
+      RunVekrec({"apply", "-f", "-", "--out", "migrated", "suite"}, dir.path(), r.out);
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  const RunResult check =
+      RunVekrec({"check", "--known-paths", "known.txt", "migrated"}, dir.path());
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(Lines(check.out).back(),
+            "# records " + std::to_string(c.records.size()) + "\tok " +
+                std::to_string(c.records.size()) +
+                "\tdamaged 0\tdefects 0\tnot-a-record 0\tstale 0");
 }
 
 const RuleCase kRuleCases[] = {
@@ -69,6 +81,16 @@ const RuleCase kRuleCases[] = {
      "# Main/Options -> Main/Settings: fixes 3 interactions in 2 records; folder renamed: its 2 "
      "stale paths all have their counterparts under Main/Settings\n"
      "--path-prefix Main/Options replace-prefix Main/Options Main/Settings\n",
+     0},
+    // The edit is anchored: Main/Options/B holds Main/Opt's text and stays.
+    {"FolderRenamedNotAPathThatHoldsItsText",
+     {{"Main/Opt/A", "Main/Options/B", "Main/Opt"}},
+     {"Main/Choice", "Main/Choice/A", "Main/Options/B"},
+     "# 2 stale paths in 2 interactions of 1 record: 1 edit fixes 2 interactions; 0 paths "
+     "unresolved\n"
+     "# Main/Opt -> Main/Choice: fixes 2 interactions in 1 record; folder renamed: its 2 stale "
+     "paths all have their counterparts under Main/Choice\n"
+     "--path-prefix Main/Opt replace-prefix Main/Opt Main/Choice\n",
      0},
     // The folder itself is used too: its counterpart must be known as well.
     {"FolderMoved",
@@ -241,8 +263,14 @@ TEST(MigrateLearn, ARenameToAnUnrelatedName) {
                 s.dir.path());
   EXPECT_EQ(folders.status, 0) << folders.err;
   EXPECT_EQ(folders.out, r.out);
+  const RunResult applied =
+      RunVekrec({"apply", "-f", "-", "--out", "migrated", "suite"}, s.dir.path(), r.out);
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  const RunResult check =
+      RunVekrec({"check", "--known-paths", "known.txt", "migrated"}, s.dir.path());
+  EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_EQ(folders.err,
-            "vekrec: old/only.rec: no record new/only.rec to learn from; passed over\n");
+            "vekrec migrate: old/only.rec: no record new/only.rec to learn from; passed over\n");
 }
 
 TEST(MigrateLearn, DisagreeingPairsProposeNothing) {

@@ -56,8 +56,9 @@ TEST(Salvage, ACleanRecordComesBackTheSame) {
 
 // A flipped byte in blocks 3 and 5 (transactions 2 and 4), and the last
 // block cut inside its third interaction: the new record holds every
-// interaction of transactions 1, 3 and 5, and the two whole interactions of
-// the last, and nothing else.
+// interaction of transactions 1, 3 and 5 and nothing else; the two whole
+// interactions the cut block seems to hold are said, and kept only with
+// --keep-unverified, which the summary says.
 TEST(Salvage, EachBadBlockCostsThatBlockAlone) {
   ScratchDir dir;
   const Transactions t = Fixture();
@@ -77,30 +78,45 @@ TEST(Salvage, EachBadBlockCostsThatBlockAlone) {
   const RunResult s = RunVekrec({"salvage", "damaged.rec", "out.rec"}, dir.path());
   EXPECT_EQ(s.status, 3);
   EXPECT_EQ(s.out, "");
-  const RecordBuilder expected = Build({t[0], t[2], t[4], {t[5][0], t[5][1]}});
-  EXPECT_EQ(ReadFile(dir / "out.rec"), expected.Bytes());
+  EXPECT_EQ(ReadFile(dir / "out.rec"), Build({t[0], t[2], t[4]}).Bytes());
   ExpectChecksClean(dir.path(), "out.rec");
+  const RunResult u =
+      RunVekrec({"salvage", "--keep-unverified", "damaged.rec", "kept.rec"}, dir.path());
+  EXPECT_EQ(u.status, 3);
+  EXPECT_EQ(ReadFile(dir / "kept.rec"), Build({t[0], t[2], t[4], {t[5][0], t[5][1]}}).Bytes());
+  ExpectChecksClean(dir.path(), "kept.rec");
 
   auto lost = [&](std::size_t from, std::size_t to, const std::string& what) {
-    return "vekrec: damaged.rec: lost " + std::to_string(to - from) + " bytes from offset " +
+    return "vekrec salvage: damaged.rec: lost " + std::to_string(to - from) + " bytes from offset " +
            std::to_string(from) + ": " + what + "\n";
   };
+  const std::string first_two =
+      lost(at[2], at[3], "checksum mismatch: block 3 (transaction 2)") +
+      lost(at[4], at[5], "checksum mismatch: block 5 (transaction 4)");
+  const std::string lost_bytes =
+      std::to_string((at[3] - at[2]) + (at[5] - at[4]) + (cut - at[6]));
   EXPECT_EQ(s.err,
-            lost(at[2], at[3], "checksum mismatch: block 3 (transaction 2)") +
-                lost(at[4], at[5], "checksum mismatch: block 5 (transaction 4)") +
+            first_two +
+                lost(at[6], cut,
+                     "block cut by the end of the file: block 7 (transaction 6); it seems to hold "
+                     "2 whole interactions (A6, B6), not kept: no checksum covers them "
+                     "(--keep-unverified keeps them)") +
+                "vekrec salvage: damaged.rec: kept 4 blocks (3 transactions, 9 interactions); lost 3 "
+                "ranges of " + lost_bytes + " bytes\n");
+  EXPECT_EQ(u.err,
+            first_two +
                 lost(at[6], cut,
                      "block cut by the end of the file: block 7 (transaction 6); its 2 whole "
-                     "interactions are kept") +
-                "vekrec: damaged.rec: kept 5 blocks (4 transactions, 11 interactions); lost 3 "
-                "ranges of " +
-                std::to_string((at[3] - at[2]) + (at[5] - at[4]) + (cut - at[6])) + " bytes\n");
+                     "interactions (A6, B6) are kept unverified, no checksum covers them") +
+                "vekrec salvage: damaged.rec: kept 5 blocks (4 transactions, 11 interactions, 2 of them "
+                "unverified); lost 3 ranges of " + lost_bytes + " bytes\n");
 
   // check says what salvage would keep.
   const RunResult check = RunVekrec({"check", "damaged.rec"}, dir.path());
   EXPECT_EQ(check.status, 3);
   ASSERT_FALSE(Lines(check.out).empty());
   const std::string line = Lines(check.out)[0];
-  EXPECT_EQ(line.substr(line.rfind('\t') + 1), "salvage would keep 4 transactions, 11 interactions");
+  EXPECT_EQ(line.substr(line.rfind('\t') + 1), "salvage would keep 3 transactions, 9 interactions");
 }
 
 // Damage of other kinds: a corrupt length, bytes put between two blocks, a
@@ -162,6 +178,163 @@ TEST(Salvage, TableOfDamage) {
   }
 }
 
+// Every interaction of a salvaged record, byte for byte as the original
+// holds it: its blocs are found in the original's bytes.
+void ExpectOnlyOriginalInteractions(const std::string& salvaged, const std::string& original) {
+  for (std::size_t at = 8; at + 2 < salvaged.size();) {
+    // A record the program wrote: code 1, a varint length, payload, CRC.
+    std::uint32_t length = 0;
+    std::size_t used = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<unsigned char>(salvaged[at + 1 + used++]);
+      length |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) break;
+    }
+    const std::string payload = salvaged.substr(at + 1 + used, length);
+    at += 1 + used + length + 4;
+    if (payload.compare(0, 2, "M\x01") != 0) continue;  // the header
+    // Its blocs but the last (the end of the transaction).
+    std::vector<std::string> blocs;
+    for (std::size_t p = 2; p < payload.size();) {
+      std::uint32_t n = 0;
+      std::size_t u = 0;
+      for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(payload[p + 1 + u++]);
+        n |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) break;
+      }
+      blocs.push_back(payload.substr(p + 1 + u, n));
+      p += 1 + u + n;
+    }
+    ASSERT_FALSE(blocs.empty());
+    blocs.pop_back();
+    for (const std::string& bloc : blocs)
+      EXPECT_NE(original.find(bloc), std::string::npos) << "an interaction made up";
+  }
+}
+
+// The last block's tail as a crash, a deletion or a splice leaves it, the
+// file ending inside that block: zeros from inside its first value on,
+// stale bytes of an older version of the record there, or the block cut.
+// No checksum covers what the block seems to hold, so the new record holds
+// the five whole blocks only: every interaction in it is byte for byte in
+// the original. With --keep-unverified only the cut block's interactions
+// are kept (in the zero tail a value that never existed, "Do\0\0\0"), and
+// the report says they are unverified.
+TEST(Salvage, WhatNoChecksumCoversIsNeverKept) {
+  const Transactions t = Fixture();
+  const RecordBuilder r = Build(t);
+  const std::string original = r.Bytes();
+  const std::vector<std::size_t>& at = r.ItemOffsets();
+  // "Doe 6" of the last block's first interaction, and where its "e" is.
+  const std::size_t value = original.find("Doe 6", at[6]);
+  ASSERT_NE(value, std::string::npos);
+  const std::size_t tail = value + 2;
+  const std::size_t end = at[6] + (original.size() - at[6]) * 3 / 4;
+  Transactions older = t;
+  older[5][0].data = {CharItem("Roe 9")};
+  older[5][1].data = {IntItem(77), ShortItem(8)};
+  const std::string stale = Build(older).Bytes();
+  ASSERT_EQ(stale.size(), original.size());
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string seems;  // what the cut block seems to hold
+  };
+  const Case cases[] = {
+      {"zero tail", original.substr(0, tail) + std::string(end - tail, '\0'), "1 whole interaction (A6)"},
+      {"stale tail", original.substr(0, tail) + stale.substr(tail, end - tail),
+       "2 whole interactions (A6, B6)"},
+      {"cut tail", original.substr(0, end), "2 whole interactions (A6, B6)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile(dir / "in.rec", c.bytes);
+    const RunResult s = RunVekrec({"salvage", "in.rec", "out.rec"}, dir.path());
+    EXPECT_EQ(s.status, 3);
+    EXPECT_NE(s.err.find("lost " + std::to_string(end - at[6]) + " bytes from offset " +
+                         std::to_string(at[6]) +
+                         ": block cut by the end of the file: block 7 (transaction 6); it seems "
+                         "to hold " + c.seems + ", not kept"),
+              std::string::npos)
+        << s.err;
+    const std::string out = ReadFile(dir / "out.rec");
+    EXPECT_EQ(out, Build({t[0], t[1], t[2], t[3], t[4]}).Bytes());
+    ExpectOnlyOriginalInteractions(out, original);
+    ExpectChecksClean(dir.path(), "out.rec");
+
+    const RunResult u =
+        RunVekrec({"salvage", "--keep-unverified", "in.rec", "kept.rec"}, dir.path());
+    EXPECT_EQ(u.status, 3);
+    EXPECT_NE(u.err.find("; its " + c.seems + (c.seems[0] == '1' ? " is" : " are") +
+                         " kept unverified"),
+              std::string::npos)
+        << u.err;
+    EXPECT_NE(u.err.find(c.seems.substr(0, 1) + " of them unverified); lost 1 range"),
+              std::string::npos)
+        << u.err;
+    const std::string kept = ReadFile(dir / "kept.rec");
+    EXPECT_EQ(kept.substr(0, out.size()), out);
+    EXPECT_GT(kept.size(), out.size());
+    ExpectChecksClean(dir.path(), "kept.rec");
+    if (std::string(c.name) == "zero tail") {
+      EXPECT_NE(kept.find(std::string("Do\0\0\0", 5), out.size()), std::string::npos);
+    }
+  }
+}
+
+// A record whose first 40 bytes are zeroed (the file header and the start
+// of the header block), or whose file header alone is overwritten: salvaged
+// from its first block that holds on, with a fresh file header (and header
+// block where that is gone too), said so.
+TEST(Salvage, ADestroyedFileHeaderIsSalvagedFromItsFirstIntactBlock) {
+  const Transactions t = Fixture();
+  const RecordBuilder r = Build(t);
+  const std::vector<std::size_t>& at = r.ItemOffsets();
+  std::string zeroed = r.Bytes();
+  zeroed.replace(0, 40, std::string(40, '\0'));
+  std::string magic = r.Bytes();
+  magic.replace(0, 8, "#!/bin/s");
+  const std::string file_header =
+      "vekrec salvage: in.rec: the file header is destroyed (its 8 bytes are not those of a record file): "
+      "a fresh one is written\n";
+
+  ScratchDir dir;
+  WriteFile(dir / "in.rec", zeroed);
+  RunResult s = RunVekrec({"salvage", "in.rec", "out.rec"}, dir.path());
+  EXPECT_EQ(s.status, 3);
+  EXPECT_EQ(s.err, file_header +
+                       "vekrec salvage: in.rec: the header block cannot be read (empty block): a fresh "
+                       "header is written\n"
+                       "vekrec salvage: in.rec: lost " + std::to_string(at[1] - 8) +
+                       " bytes from offset 8: empty block: from block 1 (the header) on, an "
+                       "unknown number of blocks\n"
+                       "vekrec salvage: in.rec: kept 7 blocks (6 transactions, 18 interactions); lost 1 "
+                       "range of " + std::to_string(at[1] - 8) + " bytes\n");
+  const std::string out = ReadFile(dir / "out.rec");
+  EXPECT_EQ(out.substr(0, 8), r.Bytes().substr(0, 8));
+  EXPECT_EQ(FromBlock2(out), FromBlock2(r.Bytes()));
+  ExpectChecksClean(dir.path(), "out.rec");
+
+  WriteFile(dir / "magic.rec", magic);
+  s = RunVekrec({"salvage", "magic.rec", "out2.rec"}, dir.path());
+  EXPECT_EQ(s.status, 3);
+  EXPECT_NE(s.err.find("magic.rec: the file header is destroyed"), std::string::npos) << s.err;
+  EXPECT_EQ(ReadFile(dir / "out2.rec"), r.Bytes());
+
+  // Bytes of something else, even behind a destroyed header, are still
+  // not a record.
+  WriteFile(dir / "zeros.rec", std::string(4096, '\0'));
+  s = RunVekrec({"salvage", "zeros.rec", "new.rec"}, dir.path());
+  EXPECT_EQ(s.status, 1);
+  EXPECT_EQ(s.err,
+            "vekrec salvage: zeros.rec: is not a record file (it begins with 00 00 00 00 00 00 00 "
+            "00 (........); a record begins with 56 45 4B 4D 53 48 01 4C (VEKMSH.L))\n");
+  EXPECT_FALSE(PathExists(dir / "new.rec"));
+}
+
 // The record cut after every byte: each new record checks clean, and holds
 // the interactions of every whole block before the cut.
 TEST(Salvage, EveryCutChecksClean) {
@@ -208,7 +381,7 @@ TEST(Salvage, RefusalsAndFailures) {
       {{"salvage", "a.rec", "-"}, 2,
        "vekrec salvage: -: the record cannot go to standard output: give the name of a new "
        "file\n"},
-      {{"salvage", "text.rec", "new.rec"}, 1, "vekrec: text.rec: not a record file\n"},
+      {{"salvage", "text.rec", "new.rec"}, 1, "vekrec salvage: text.rec: is not a record file (it begins with 6E 6F 74 20 61 20 72 65 (not a re); a record begins with 56 45 4B 4D 53 48 01 4C (VEKMSH.L))\n"},
       {{"salvage", "missing.rec", "new.rec"}, 1,
        "vekrec salvage: missing.rec: no such file or folder\n"},
       {{"salvage", "a.rec", "no/such/folder/new.rec"}, 1, ""},

@@ -114,10 +114,10 @@ TEST(Stats, Statuses) {
     std::string err;
   };
   const Row rows[] = {
-      {{"stats", "cut.rec"}, 3, "vekrec: cut.rec: damaged at block 3"},
+      {{"stats", "cut.rec"}, 3, "vekrec stats: cut.rec: damaged at block 3"},
       {{"stats", "empty"}, 4, ""},
-      {{"stats", "text.rec"}, 1, "vekrec: text.rec: not a record file"},
-      {{"stats", "missing.rec"}, 1, "vekrec: missing.rec: no such file or folder"},
+      {{"stats", "text.rec"}, 1, "vekrec stats: text.rec: is not a record file (it begins with 6E 6F 74 20 61 20 72 65 (not a re)"},
+      {{"stats", "missing.rec"}, 1, "vekrec stats: missing.rec: no such file or folder"},
       {{"stats", "--top", "0", "suite"}, 2, ""},
   };
   for (const Row& row : rows) {

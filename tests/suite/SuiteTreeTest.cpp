@@ -87,12 +87,14 @@ TEST(SuiteTree, CheckSaysOfEveryRecordInOrder) {
                 std::to_string(ReadFile(dir / "suite/broken.rec").size() -
                                (EncodeFileItem(EncodeTransaction(
                                     {{"I2", "Main/Dialog/OK", "Click", {}}})).size() - 2)) +
-                "\tchecksum cut by the end of the file\tsalvage would keep 2 transactions, "
-                "2 interactions\n"
+                // The last block's checksum is cut: nothing verifies it, so
+                // salvage would not keep it.
+                "\tchecksum cut by the end of the file\tsalvage would keep 1 transaction, "
+                "1 interaction\n"
                 "suite/login.rec/capture.rec\tok\t1\t1\n"
                 "suite/z.dat\tok\t4\t6\n"
                 "# records 6\tok 5\tdamaged 1\tdefects 0\tnot-a-record 0\n");
-  EXPECT_NE(r.err.find("vekrec: suite/broken.rec: Replay file damaged"), std::string::npos)
+  EXPECT_NE(r.err.find("vekrec check: suite/broken.rec: damaged at block 3, byte offset "), std::string::npos)
       << r.err;
 
   struct Row {
@@ -270,7 +272,7 @@ TEST(SuiteTree, InPlaceReplacesOnlyWhatChanged) {
   const RunResult r = RunVekrec(
       {"apply", "-e", "-ChangeSubPath Dialog Window", "--in-place", "suite"}, dir.path());
   EXPECT_EQ(r.status, 3) << r.err;  // broken.rec: damaged, left untouched
-  EXPECT_NE(r.err.find("vekrec: suite/broken.rec: left untouched"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("vekrec apply: suite/broken.rec: left untouched"), std::string::npos) << r.err;
   const TreeState after = Snapshot(dir / "suite");
   for (const char* changed : {"a.rec", "b/c.rec", "login.rec/capture.rec", "z.dat"}) {
     SCOPED_TRACE(changed);
@@ -322,7 +324,7 @@ TEST(SuiteTree, ARecordThatFailsIsLeftAsItWas) {
                                  "suite/b/deep/d.rec", "suite/login.rec"},
                                 dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("vekrec: suite/a.rec: Invalid new data value"), std::string::npos)
+  EXPECT_NE(r.err.find("vekrec apply: suite/a.rec: Invalid new data value"), std::string::npos)
       << r.err;
   EXPECT_EQ(r.out.find("suite/a.rec\t"), std::string::npos) << r.out;
   EXPECT_EQ(Snapshot(dir / "suite"), before);

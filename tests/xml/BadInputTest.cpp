@@ -15,7 +15,7 @@ namespace {
 struct BadInput {
   const char* name;
   std::string document;
-  std::string error;  // what follows "vekrec: FILE:"
+  std::string error;  // what follows "vekrec build: FILE:"
 };
 
 // A document whose body starts on line 5, inside Interactions.
@@ -42,7 +42,11 @@ std::vector<BadInput> BadInputTable() {
       {"UnknownAttribute", Doc("  <Interaction ID=\"I\" Path=\"P\" Event=\"E\" Color=\"red\"/>\n"),
        "5:3: unknown attribute Color on <Interaction>"},
       {"UnknownType", DataDoc("    <Data Num=\"1\" Type=\"STRING\" Value=\"x\"/>\n"),
-       "6:5: unknown Type \"STRING\""},
+       "6:5: unknown Type \"STRING\" (a type is CHAR, SHORT, INT, LONG, UNSIGNED, FLOAT, DOUBLE, "
+       "UCHAR, USHORT or ULONG, or ??? for an item of another code)"},
+      {"MistypedType", DataDoc("    <Data Num=\"1\" Type=\"SHRT\" Value=\"1\"/>\n"),
+       "6:5: unknown Type \"SHRT\"; did you mean SHORT? (a type is CHAR, SHORT, INT, LONG, "
+       "UNSIGNED, FLOAT, DOUBLE, UCHAR, USHORT or ULONG, or ??? for an item of another code)"},
       {"BadNumber", DataDoc("    <Data Num=\"1\" Type=\"INT\" Value=\"12x\"/>\n"),
        "6:5: Value=\"12x\" is not an INT (a whole number from -2147483648 to 2147483647)"},
       {"NumberWithBlank", DataDoc("    <Data Num=\"1\" Type=\"INT\" Value=\" 12\"/>\n"),
@@ -182,7 +186,7 @@ TEST_P(BadInputs, LocatedErrorStatus2AndNoOutput) {
   WriteFile(xml, b.document);
   RunResult r = BuildRecordFile(xml, dir / "out.rec");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "vekrec: " + xml + ":" + b.error + "\n");
+  EXPECT_EQ(r.err, "vekrec build: " + xml + ":" + b.error + "\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"in.xml"});
 }
@@ -195,7 +199,7 @@ TEST(BadCommands, StandardInputIsNamedInTheError) {
   RunResult r = RunProgram({TextFormProgram(), "build", "-", dir / "out.rec"}, "", {},
                            "<Record>\n<Bogus/>\n</Record>\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "vekrec: <stdin>:2:1: unknown element <Bogus>\n");
+  EXPECT_EQ(r.err, "vekrec build: <stdin>:2:1: unknown element <Bogus>\n");
   EXPECT_TRUE(ListDir(dir.path()).empty());
 }
 
@@ -207,7 +211,7 @@ TEST(BadCommands, ExistingOutputIsLeftAlone) {
   RunResult r = BuildRecordFile(dir / "in.xml", dir / "out.rec");
   // Refused, with the same status as vekrecord gives an existing target.
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "vekrec: " + (dir / "out.rec") +
+  EXPECT_EQ(r.err, "vekrec build: " + (dir / "out.rec") +
                        ": it exists and is never overwritten\n");
   EXPECT_EQ(ReadFile(dir / "out.rec"), "precious");
   EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"in.xml", "out.rec"}));
@@ -227,11 +231,17 @@ TEST(BadCommands, DumpOfSomethingThatIsNotARecord) {
   ScratchDir dir;
   WriteFile(dir / "empty.rec", "");
   WriteFile(dir / "page.xml", "<Record/>\n");
-  for (const char* name : {"empty.rec", "page.xml"}) {
-    RunResult r = DumpRecordFile(dir / name);
+  const struct {
+    const char* name;
+    const char* start;  // what the message says of its first bytes
+  } files[] = {{"empty.rec", "it is empty"},
+               {"page.xml", "it begins with 3C 52 65 63 6F 72 64 2F (<Record/)"}};
+  for (const auto& f : files) {
+    RunResult r = DumpRecordFile(dir / f.name);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "vekrec: " + (dir / name) + ": not a record file\n");
+    EXPECT_EQ(r.err, "vekrec dump: " + (dir / f.name) + ": is not a record file (" + f.start +
+                         "; a record begins with 56 45 4B 4D 53 48 01 4C (VEKMSH.L))\n");
   }
 }
 
@@ -243,8 +253,8 @@ TEST(BadCommands, CommandLine) {
     const char* said;  // in the error, or in the help on standard output
   };
   const Row rows[] = {
-      {{"build", "in.xml"}, 2, "vekrec build: OUT.rec is required\n"},
-      {{"dump"}, 2, "vekrec dump: IN.rec is required\n"},
+      {{"build", "in.xml"}, 2, "vekrec build: OUT.rec is missing: give it after the options\n"},
+      {{"dump"}, 2, "vekrec dump: IN.rec is missing: give it after the options\n"},
       {{"dump", "a", "b"}, 2, "vekrec dump: a word too many: b\n"},
       {{"build", "a", "b", "c"}, 2, "vekrec build: a word too many: c\n"},
       {{"help", "build"}, 0, "Usage: vekrec build [OPTIONS] IN.xml OUT.rec\n"},
@@ -260,7 +270,7 @@ TEST(BadCommands, CommandLine) {
   EXPECT_TRUE(ListDir(dir.path()).empty());
   RunResult missing = BuildRecordFile(dir / "missing.xml", dir / "out.rec");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "vekrec: " + (dir / "missing.xml") +
+  EXPECT_EQ(missing.err, "vekrec build: " + (dir / "missing.xml") +
                              ": cannot be read: No such file or directory\n");
   EXPECT_TRUE(ListDir(dir.path()).empty());
 }

@@ -35,7 +35,7 @@ TEST(DamagedRecord, CutFileShowsTheBlocksBeforeTheCut) {
 
   RunResult dump = DumpRecordFile(dir / "cut.rec");
   EXPECT_EQ(dump.status, 3);
-  EXPECT_EQ(dump.err, "vekrec: " + (dir / "cut.rec") + ": damaged at block 4, byte offset " +
+  EXPECT_EQ(dump.err, "vekrec dump: " + (dir / "cut.rec") + ": damaged at block 4, byte offset " +
                           std::to_string(third) +
                           ": block cut by the end of the file; the text shows the blocks "
                           "before it\n");
@@ -59,7 +59,7 @@ TEST(DamagedRecord, ChecksumMismatchIsNamed) {
   WriteFile(dir / "flip.rec", bytes);
   RunResult dump = DumpRecordFile(dir / "flip.rec");
   EXPECT_EQ(dump.status, 3);
-  EXPECT_EQ(dump.err, "vekrec: " + (dir / "flip.rec") + ": damaged at block 3, byte offset " +
+  EXPECT_EQ(dump.err, "vekrec dump: " + (dir / "flip.rec") + ": damaged at block 3, byte offset " +
                           std::to_string(second) +
                           ": checksum mismatch; the text shows the blocks before it\n");
   EXPECT_NE(dump.out.find("ID=\"I1\""), std::string::npos);
@@ -72,13 +72,14 @@ TEST(DamagedRecord, FilesThatAreNotRecords) {
   RunResult text = DumpRecordFile(dir / "text.rec");
   EXPECT_EQ(text.status, 1);
   EXPECT_EQ(text.out, "");
-  EXPECT_EQ(text.err, "vekrec: " + (dir / "text.rec") + ": not a record file\n");
+  EXPECT_EQ(text.err, "vekrec dump: " + (dir / "text.rec") + ": is not a record file (it begins with "
+            "3C 52 65 63 6F 72 64 2F (<Record/); a record begins with 56 45 4B 4D 53 48 01 4C (VEKMSH.L))\n");
 
   RunResult missing = DumpRecordFile(dir / "missing.rec");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err,
-            "vekrec: " + (dir / "missing.rec") + ": No such file or directory\n");
+            "vekrec dump: " + (dir / "missing.rec") + ": no such file or folder\n");
 }
 
 // A block length in a longer form than the shortest is read without

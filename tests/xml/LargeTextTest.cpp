@@ -118,7 +118,7 @@ TEST(LongTokenErrors, AreLocated) {
     WriteFile(dir / "in.xml", head + c.body);
     RunResult r = BuildRecordFile(dir / "in.xml", dir / "out.rec");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "vekrec: " + (dir / "in.xml") + ":" + c.error + "\n");
+    EXPECT_EQ(r.err, "vekrec build: " + (dir / "in.xml") + ":" + c.error + "\n");
     EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"in.xml"});
   }
 }
@@ -193,7 +193,7 @@ TEST(ManyBatches, DamageLateInTheRecord) {
   WriteFile(dir / "cut.rec", rec.Bytes().substr(0, at + 3));
   RunResult dump = DumpRecordFile(dir / "cut.rec");
   EXPECT_EQ(dump.status, 3);
-  EXPECT_EQ(dump.err, "vekrec: " + (dir / "cut.rec") + ": damaged at block " +
+  EXPECT_EQ(dump.err, "vekrec dump: " + (dir / "cut.rec") + ": damaged at block " +
                           std::to_string(kCut + 2) + ", byte offset " + std::to_string(at) +
                           ": block cut by the end of the file; the text shows the blocks "
                           "before it\n");

@@ -21,6 +21,8 @@ constexpr CommandRow kCommands[] = {
     {"migrate", "propose the edits that bring records to a new set of paths",
      vek::suite::MakeMigrateCommand},
     {"help", "print the help of vekrec or of one command", vek::suite::MakeHelpCommand},
+    {"completion", "print a shell's completion script", vek::suite::MakeCompletionCommand,
+     true},
 };
 
 }  // namespace
