@@ -163,7 +163,19 @@ Checked CheckRecord(const FoundPath& found, const PathTree* known, bool out_term
     return c;
   }
   const VEKArchiveDamage* damage = source.Damage();
-  if (opened == SourceRecord::Opened::kNotRecord)
+  // A file header destroyed, blocks that hold behind it: damage at the
+  // start of the file, nothing read.
+  VEKArchiveDamage destroyed;
+  if (found.kind == FoundPath::kNotRecord && found.blocks_follow) {
+    destroyed.kind = VEKArchiveDamage::kCorrupt;
+    destroyed.block = 1;
+    destroyed.offset = 0;
+    destroyed.what = kDestroyedStart;
+    damage = &destroyed;
+  }
+  if (damage == &destroyed)
+    c.kind = Checked::kDamaged;
+  else if (opened == SourceRecord::Opened::kNotRecord)
     c.kind = Checked::kNotRecord;
   else if (damage != nullptr)
     c.kind = Checked::kDamaged;
@@ -179,6 +191,8 @@ Checked CheckRecord(const FoundPath& found, const PathTree* known, bool out_term
     c.out += stale;
     for (const ErrorMessage& m : messages)
       AppendMessage(&c.err, found.path, m.Text(), err_terminal);
+    if (damage == &destroyed)
+      AppendMessage(&c.err, found.path, NotRecordMessage(found), err_terminal);
     return c;
   }
   AppendField(&c.out, found.path, out_terminal);
@@ -207,6 +221,7 @@ Checked CheckRecord(const FoundPath& found, const PathTree* known, bool out_term
   c.out += '\n';
   c.out += stale;
   for (const ErrorMessage& m : messages) AppendMessage(&c.err, found.path, m.Text(), err_terminal);
+  if (damage == &destroyed) AppendMessage(&c.err, found.path, NotRecordMessage(found), err_terminal);
   return c;
 }
 

@@ -49,9 +49,9 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
                  bool err_terminal) {
   Found g;
   if (found.kind != FoundPath::kRecord) {
-    g.outcome = Outcome::kFailed;
+    g.outcome = found.blocks_follow ? Outcome::kDefects : Outcome::kFailed;
     AppendMessage(&g.err, found.path,
-                  found.kind == FoundPath::kNotRecord ? NotRecordText(found.path) : found.error,
+                  found.kind == FoundPath::kNotRecord ? NotRecordMessage(found) : found.error,
                   err_terminal);
     return g;
   }

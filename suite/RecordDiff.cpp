@@ -1,6 +1,5 @@
 #include "suite/RecordDiff.h"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +16,7 @@
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
+#include "platform/VEKCrc32.h"
 #include "platform/VEKInputFile.h"
 #include "platform/VEKOutput.h"
 #include "platform/VEKString.h"
@@ -153,14 +153,7 @@ class Reread {
         1 + used + length + fmt::kCrcSize != item_.size())
       return false;
     const std::size_t framed = 1 + used + length;
-    std::uint32_t crc = 0;
-    for (std::size_t done = 0; done < framed;) {
-      const auto n = static_cast<uInt>(std::min<std::size_t>(framed - done, 1u << 30));
-      crc = static_cast<std::uint32_t>(
-          crc32(crc, reinterpret_cast<const Bytef*>(begin + done), n));
-      done += n;
-    }
-    if (crc != DecodeFixed32(begin + framed)) return false;
+    if (Crc32(0, begin, framed) != DecodeFixed32(begin + framed)) return false;
     BlockInteractions walk(std::string_view(begin + 1 + used, length));
     BlocInteraction f;
     while (walk.Next(&f)) list_.push_back(f);
@@ -399,7 +392,7 @@ bool WorthASecondThread(const std::string& a, const std::string& b) {
 }  // namespace
 
 int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& options,
-                OutputBuffer& out, OutputBuffer& err) {
+                OutputBuffer& out, OutputBuffer& err, DiffCounts* counts) {
   const bool err_terminal = err.IsTerminal();
 
   Indexed x, y;
@@ -430,8 +423,9 @@ int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& o
   }
 
   std::unique_ptr<DiffWriter> writer =
-      options.json ? MakeJsonDiffWriter(out, a, b, options.by_path ? "path" : "ident")
-                   : MakeTextDiffWriter(out);
+      options.counts_only ? MakeSilentDiffWriter()
+      : options.json      ? MakeJsonDiffWriter(out, a, b, options.by_path ? "path" : "ident")
+                          : MakeTextDiffWriter(out);
   Differ differ(x, y, options, *writer);
   int status = 0;
   if (!differ.Run()) {
@@ -441,6 +435,7 @@ int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& o
     err.text().append(line);
   } else {
     const DiffCounts& c = differ.counts();
+    if (counts != nullptr) *counts = c;
     if (!damage.empty())
       status = 3;
     else if (c.changed + c.removed + c.added + c.header != 0)
