@@ -87,7 +87,8 @@ std::string ParseErrorText(const CLI::ParseError& e) {
 }
 
 int Refuse(const std::string& who, const std::string& message, const std::string& help_for) {
-  std::fprintf(stderr, "%s: %s\nRun 'vekrec help%s' for the usage.\n", who.c_str(),
+  // One line: what is wrong, then where the usage is told.
+  std::fprintf(stderr, "%s: %s (see 'vekrec help%s')\n", who.c_str(),
                message.c_str(), help_for.empty() ? "" : (" " + help_for).c_str());
   return 2;
 }

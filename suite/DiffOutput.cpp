@@ -216,7 +216,18 @@ class JsonDiffWriter : public DiffWriter {
   bool first_ = true;
 };
 
+class SilentDiffWriter : public DiffWriter {
+ public:
+  void HeaderField(std::string_view, std::string_view, std::string_view) override {}
+  void Removed(int, const BlocInteraction&) override {}
+  void Added(int, const BlocInteraction&) override {}
+  void Changed(int, int, std::string_view, std::span<const FieldChange>) override {}
+  void Finish(const DiffCounts&, std::span<const std::pair<char, std::string>>, int) override {}
+};
+
 }  // namespace
+
+std::unique_ptr<DiffWriter> MakeSilentDiffWriter() { return std::make_unique<SilentDiffWriter>(); }
 
 std::unique_ptr<DiffWriter> MakeTextDiffWriter(OutputBuffer& out) {
   return std::make_unique<TextDiffWriter>(out);

@@ -114,8 +114,8 @@ Counted CountRecord(const FoundPath& found, const StatsOptions& options, bool er
     return c;
   }
   if (found.kind == FoundPath::kNotRecord) {
-    t.not_records = 1;
-    AppendMessage(&c.err, found.path, NotRecordText(found.path), err_terminal);
+    (found.blocks_follow ? t.damaged : t.not_records) = 1;
+    AppendMessage(&c.err, found.path, NotRecordMessage(found), err_terminal);
     return c;
   }
   try {

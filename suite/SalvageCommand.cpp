@@ -59,7 +59,13 @@ class SalvageCommand : public Command {
     for (const std::string& m : r.messages) AppendMessage(&said, source, m, err.IsTerminal());
     err.text().append(said);
     err.Flush();
-    if (json_) Lines(source, r);
+    if (json_) {
+      Lines(source, r);
+      if (StandardOutput().Failed()) {
+        SayError("", "standard output could not be written");
+        return 1;
+      }
+    }
     return r.status;
   }
 

@@ -26,17 +26,25 @@ import jsonschema
 CASES = [
     ("check", ["check", "--json", "suite", "notes.txt", "-"], "lines", "check", "session.rec"),
     ("check folder", ["check", "--json", "suite/folder.rec"], "lines", "check", None),
+    ("check broken starts", ["check", "--json", "broken"], "lines", "check", None),
     ("grep", ["grep", "--json", "", "suite"], "lines", "grep", None),
     ("grep -l", ["grep", "-l", "--json", "Dialog", "suite"], "lines", "grep", None),
     ("grep -c", ["grep", "-c", "--json", "--path-glob", "**/CustomerDialog/**", "suite"], "lines", "grep",
      None),
     ("grep stdin", ["grep", "--json", "Dialog", "-"], "lines", "grep", "session.rec"),
+    ("check stale", ["check", "--json", "--known-paths", "known.txt", "suite"], "lines", "check", None),
+    ("paths", ["paths", "--json", "suite"], "lines", "paths", None),
+    ("paths events", ["paths", "--json", "--events", "suite", "-"], "lines", "paths", "session.rec"),
     ("stats", ["stats", "--json", "suite"], "object", "stats", None),
     ("stats none", ["stats", "--json", "notes.txt"], "object", "stats", None),
     ("diff", ["diff", "--json", "suite/session.rec", "edited/suite/session.rec"], "object", "diff", None),
     ("diff by path", ["diff", "--json", "--by", "path", "--date", "suite/session.rec", "suite/search.rec"],
      "object", "diff", None),
     ("diff damaged", ["diff", "--json", "suite/cut.rec", "suite/session.rec"], "object", "diff", None),
+    ("diff trees", ["diff", "--json", "--details", "suite", "edited/suite"], "lines", "diff-tree", None),
+    ("apply in place", ["apply", "--json", "--in-place", "-e", "-ChangeEvent B1 Tap", "inplace"], "lines",
+     "apply", None),
+    ("diff against backups", ["diff", "--json", "--against-backups", "inplace"], "lines", "diff-tree", None),
     ("dump", ["dump", "--json", "suite/session.rec"], "lines", "dump", None),
     ("dump odd", ["dump", "--json", "suite/exact-forms.rec"], "lines", "dump", None),
     ("apply", ["apply", "--json", "--dry-run", "-e", "-ChangeData F3 1 43", "-e", "-ChangeEvent B1 Tap",
@@ -45,6 +53,8 @@ CASES = [
     ("apply selectors", ["apply", "--json", "--dry-run", "-e", "--path-prefix MainWindow insert-after insert.jsonl",
                          "-e", "--event Activate set-event Click", "suite/session.rec"], "lines", "apply", None),
     ("salvage", ["salvage", "--json", "suite/cut.rec", "saved.rec"], "lines", "salvage", None),
+    ("salvage unverified", ["salvage", "--json", "--keep-unverified", "cut-tail.rec", "saved5.rec"], "lines",
+     "salvage", None),
     ("salvage defects", ["salvage", "--json", "suite/exact-forms.rec", "saved4.rec"], "lines", "salvage", None),
     ("salvage clean", ["salvage", "--json", "suite/session.rec", "saved2.rec"], "lines", "salvage", None),
     ("salvage refused", ["salvage", "--json", "suite/session.rec", "saved2.rec"], "lines", "salvage", None),
@@ -78,9 +88,20 @@ def make_suite(work, examples):
         shutil.copy(examples / name, suite / name)
     data = (examples / "session.rec").read_bytes()
     (suite / "cut.rec").write_bytes(data[:300])
+    # Cut inside a block that seems to hold a whole interaction.
+    (work / "cut-tail.rec").write_bytes(data[:1300])
     (suite / "folder.rec").mkdir()
     shutil.copy(examples / "search.rec", suite / "folder.rec" / "capture.rec")
     (work / "notes.txt").write_text("not a record\n")
+    (work / "known.txt").write_text("# known paths\nMainWindow/CustomerDialog/OK\n")
+    # .rec files that do not begin as records: empty, and one whose start
+    # was overwritten.
+    (work / "broken").mkdir()
+    (work / "broken" / "empty.rec").write_bytes(b"")
+    (work / "broken" / "start.rec").write_bytes(bytes(20) + data[20:])
+    (work / "inplace").mkdir()
+    for name in ("session.rec", "search.rec"):
+        shutil.copy(examples / name, work / "inplace" / name)
     (work / "insert.jsonl").write_text(
         '{"kind":"interaction","ident":"C1","path":"MainWindow/Confirm","event":"Open","data":[]}\n')
 
