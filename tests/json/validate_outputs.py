@@ -32,6 +32,9 @@ CASES = [
     ("grep -c", ["grep", "-c", "--json", "--path-glob", "**/CustomerDialog/**", "suite"], "lines", "grep",
      None),
     ("grep stdin", ["grep", "--json", "Dialog", "-"], "lines", "grep", "session.rec"),
+    ("check stale", ["check", "--json", "--known-paths", "known.txt", "suite"], "lines", "check", None),
+    ("paths", ["paths", "--json", "suite"], "lines", "paths", None),
+    ("paths events", ["paths", "--json", "--events", "suite", "-"], "lines", "paths", "session.rec"),
     ("stats", ["stats", "--json", "suite"], "object", "stats", None),
     ("stats, texts not UTF-8", ["stats", "--json", "latin"], "object", "stats", None),
     ("salvage, texts not UTF-8", ["salvage", "--json", "latin/a.rec", b"latin-\xe9.rec"], "lines", "salvage", None),
@@ -99,6 +102,7 @@ def make_suite(work, examples):
     (suite / "folder.rec").mkdir()
     shutil.copy(examples / "search.rec", suite / "folder.rec" / "capture.rec")
     (work / "notes.txt").write_text("not a record\n")
+    (work / "known.txt").write_text("# known paths\nMainWindow/CustomerDialog/OK\n")
     # .rec files that do not begin as records: empty, and one whose start
     # was overwritten.
     (work / "broken").mkdir()
