@@ -4,7 +4,6 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +18,7 @@
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
+#include "platform/VEKCrc32.h"
 #include "platform/VEKPendingFiles.h"
 #include "platform/VEKSystem.h"
 #include "platform/VEKStandardInput.h"
@@ -33,15 +33,7 @@ thread_local int g_last_data_type = 0;
 std::string ErrnoText(int err) { return std::strerror(err); }
 
 std::uint32_t Crc(std::uint32_t crc, const void* data, std::size_t n) {
-  // zlib takes the length as uInt: feed large payloads in pieces.
-  const auto* p = static_cast<const Bytef*>(data);
-  while (n > 0) {
-    uInt chunk = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
-    crc = static_cast<std::uint32_t>(crc32(crc, p, chunk));
-    p += chunk;
-    n -= chunk;
-  }
-  return crc;
+  return vek::Crc32(crc, data, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -709,6 +701,15 @@ int VEKMarshal::WriteFileItem(std::uint8_t code, std::string_view payload,
     return -1;
   }
   return 0;
+}
+
+std::uint32_t VEKMarshal::FileItemCrc(std::uint8_t code, std::string_view payload) {
+  char head[1 + fmt::kMaxVarintBytes];
+  head[0] = static_cast<char>(code);
+  const std::size_t length_size = vek::VarintLength(static_cast<std::uint32_t>(
+      std::min<std::size_t>(payload.size(), fmt::kMaxItemLength)));
+  vek::EncodeVarint32Padded(head + 1, static_cast<std::uint32_t>(payload.size()), length_size);
+  return Crc(Crc(0, head, 1 + length_size), payload.data(), payload.size());
 }
 
 int VEKMarshal::Write(const char* data, int n) {

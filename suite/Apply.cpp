@@ -22,6 +22,7 @@
 #include "suite/EditChain.h"
 #include "suite/ErrorDigest.h"
 #include "suite/FieldText.h"
+#include "suite/JsonTextMember.h"
 #include "suite/MirrorPath.h"
 #include "suite/OrderedRunner.h"
 #include "suite/RecordFinder.h"
@@ -36,7 +37,8 @@ using Mode = ApplyOptions::Mode;
 
 using json = nlohmann::ordered_json;
 
-// Bytes that are not UTF-8 cannot be JSON text: each becomes U+FFFD.
+// Texts of records come as NAME_hex where they are not UTF-8; a byte that is
+// not UTF-8 in a message becomes U+FFFD.
 std::string JsonLine(const json& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
@@ -51,6 +53,13 @@ json ChangedItem(int position, const DataType* type, std::string_view shown) {
       item["value"] = std::move(number);
       return item;
     }
+  }
+  if (!textform::IsUtf8(shown)) {
+    // As dump --json gives a text that is not UTF-8: its bytes.
+    std::string hex;
+    AppendHex(&hex, shown);
+    item["hex"] = std::move(hex);
+    return item;
   }
   item["value"] = std::string(shown);
   return item;
@@ -96,17 +105,17 @@ class ChangeLines : public ChangeObserver {
 
  private:
   void OnJsonChange(const ChangeNote& n) {
-    json j = {{"kind", "change"},
-              {"record", path_},
-              {"transaction", source_.Transactions()},
-              {"ident", std::string(UpToNul(n.ident))}};
-    const std::string old_text(UpToNul(n.old_text)), new_text(UpToNul(n.new_text));
+    json j = {{"kind", "change"}};
+    PutJsonText(j, "record", path_);
+    j["transaction"] = source_.Transactions();
+    PutJsonText(j, "ident", UpToNul(n.ident));
+    const std::string_view old_text = UpToNul(n.old_text), new_text = UpToNul(n.new_text);
     switch (n.kind) {
       case ChangeNote::kPath:
       case ChangeNote::kEvent:
         j["field"] = n.kind == ChangeNote::kPath ? "path" : "event";
-        j["old"] = old_text;
-        j["new"] = new_text;
+        PutJsonText(j, "old", old_text);
+        PutJsonText(j, "new", new_text);
         break;
       case ChangeNote::kData:
         j["field"] = "data";
@@ -116,13 +125,13 @@ class ChangeLines : public ChangeObserver {
         break;
       case ChangeNote::kDelete:
         j["field"] = "deleted";
-        j["path"] = old_text;
+        PutJsonText(j, "path", old_text);
         break;
       case ChangeNote::kInsert:
         j["field"] = "inserted";
         j["where"] = n.position < 0 ? "before" : "after";
-        j["anchor"] = old_text;
-        j["path"] = new_text;
+        PutJsonText(j, "anchor", old_text);
+        PutJsonText(j, "path", new_text);
         break;
     }
     *out_ += JsonLine(j);
