@@ -1,8 +1,10 @@
 // A record as one HTML page to read in a browser: its header, then its
 // transactions as the groups of rows of one table, an interaction a row
-// (ident, path, event, its data items with number, type and value). The
-// page is self-contained (its style inline, no script, no outside file;
-// its content security policy forbids any script or load) and every text
+// (ident, path, event, its data items with number, type and value), each
+// row with its anchor "tN-iK" (interaction K of transaction N) and the first
+// row of each ident with "id-IDENT" (its letters and digits, every other
+// byte as _XX). The page is self-contained (its style inline, no script, no
+// outside file, links only within the page; its content security policy forbids any script or load) and every text
 // of the record is escaped: markup, quotes and ampersands show as
 // themselves; control characters, bytes that are not UTF-8 and the
 // invisible characters that reorder or hide text (bidirectional controls,
