@@ -310,8 +310,16 @@ void AppendHeader(std::string* out, const RecordBlock& block) {
 
 class HtmlFormatter {
  public:
+  explicit HtmlFormatter(std::uint64_t page_size) : page_size_(page_size) {}
+
   void Format(const RecordBlock& block, std::string* out) {
     if (block.number == 0) return AppendHeader(out, block);
+    if (Full()) {
+      // The page holds all it may: the transaction is counted, not shown.
+      if (shape_.Take(block))
+        for (const BlocShape& b : shape_.blocs()) left_out_ += b.kind == BlocShape::kInteraction;
+      return;
+    }
     if (!shape_.Take(block)) {
       AppendGroupStart(out, block.number, ": a block that is not a transaction");
       AppendWideRow(out, "Block bytes", block.code, block.payload);
@@ -330,6 +338,10 @@ class HtmlFormatter {
       if (shape_.plain() && i + 1 == blocs.size()) break;  // the usual "CEOB"
       switch (b.kind) {
         case BlocShape::kInteraction:
+          if (Full()) {
+            ++left_out_;
+            break;
+          }
           ++interactions_;
           {
             const std::span<const MemoryItem> items = shape_.ItemsOf(b);
@@ -352,8 +364,14 @@ class HtmlFormatter {
   }
 
   std::uint64_t interactions() const { return interactions_; }
+  // The interactions of the transactions read that the page size left out.
+  std::uint64_t left_out() const { return left_out_; }
 
  private:
+  bool Full() const { return page_size_ != 0 && interactions_ >= page_size_; }
+
+  std::uint64_t page_size_;
+  std::uint64_t left_out_ = 0;
   TransactionShape shape_;
   std::uint64_t interactions_ = 0;
   std::unordered_set<std::string> idents_;  // those shown so far
@@ -386,7 +404,7 @@ constexpr std::string_view kStyle =
 }  // namespace
 
 DumpResult ViewRecordHtml(const char* path, std::string_view name, std::FILE* out,
-                          std::uint64_t limit) {
+                          std::uint64_t limit, std::uint64_t page_size) {
   FormatPlan plan;
   plan.workers = 0;  // a page of limit blocks at most: one thread does
   plan.shown_blocks = limit == 0 ? UINT64_MAX : limit;
@@ -402,11 +420,12 @@ DumpResult ViewRecordHtml(const char* path, std::string_view name, std::FILE* ou
   AppendText(&s, name);
   s.append("</h1>\n");
 
-  HtmlFormatter formatter;
+  HtmlFormatter formatter(page_size);
   plan.format = [&formatter](const RecordBlock& block, std::string* text, std::size_t) {
     formatter.Format(block, text);
   };
-  plan.end = [&formatter, limit](const RecordTotals& totals, const DumpResult& result) {
+  plan.end = [&formatter, limit, page_size](const RecordTotals& totals,
+                                           const DumpResult& result) {
     std::string text;
     if (totals.header) text.append("</table>\n");
     // The note is written last, once everything is counted, and shown at
@@ -414,6 +433,26 @@ DumpResult ViewRecordHtml(const char* path, std::string_view name, std::FILE* ou
     text.append("<p class=\"n\">");
     if (!totals.header) {
       text.append("This record holds no block, not even a header.");
+    } else if (formatter.left_out() != 0) {
+      text.append("This page shows the first ");
+      AppendNumber(&text, formatter.interactions());
+      text.append(" interactions, as many as a page holds (--page-size ");
+      AppendNumber(&text, page_size);
+      text.append("); ");
+      AppendNumber(&text, formatter.left_out());
+      text.append(" more of the first ");
+      AppendNumber(&text, totals.shown);
+      text.append(totals.shown == 1 ? " transaction" : " transactions");
+      text.append(" are left out");
+      if (totals.shown != totals.blocks) {
+        text.append(", and ");
+        AppendNumber(&text, totals.blocks - totals.shown);
+        text.append(totals.blocks - totals.shown == 1 ? " transaction" : " transactions");
+        text.append(" after them (--limit ");
+        AppendNumber(&text, limit);
+        text.append(")");
+      }
+      text.append(". A larger --page-size shows more; --page-size 0 --limit 0 all.");
     } else if (totals.shown == totals.blocks) {
       text.append(totals.blocks == 1 ? "The one transaction" : "All ");
       if (totals.blocks != 1) {

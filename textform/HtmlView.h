@@ -12,9 +12,10 @@
 // longer than a few thousand bytes are cut, with the number of bytes left
 // out.
 //
-// Only the first limit transactions (blocks after the header) are shown;
-// the rest are read, counted and said in a note, so that the page of a large
-// record stays small. It is written as it is made, one block at a time.
+// Only the first limit transactions (blocks after the header) are shown,
+// and of them only the first page_size interactions; the rest are counted
+// and said in a note, so that the page of a large record stays small
+// however its interactions fall into transactions. It is written as it is made, one block at a time.
 #ifndef VEK_TEXTFORM_HTMLVIEW_H_
 #define VEK_TEXTFORM_HTMLVIEW_H_
 
@@ -26,15 +27,18 @@
 
 namespace vek::textform {
 
-// The transactions a page shows unless told otherwise.
+// The transactions and the interactions a page shows unless told
+// otherwise.
 constexpr std::uint64_t kDefaultHtmlLimit = 1000;
+constexpr std::uint64_t kDefaultHtmlPageSize = 10000;
 
 // Prints the page of the record file at path on out; name is the record's
-// name as the page shows it. limit 0 shows every transaction. Damage: the
+// name as the page shows it. limit 0 shows every transaction, page_size 0
+// every interaction of those shown. Damage: the
 // page shows the blocks before it and says where it is. Write errors on out
 // are left to the caller (ferror).
 DumpResult ViewRecordHtml(const char* path, std::string_view name, std::FILE* out,
-                          std::uint64_t limit);
+                          std::uint64_t limit, std::uint64_t page_size);
 
 }  // namespace vek::textform
 

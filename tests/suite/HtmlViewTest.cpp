@@ -207,6 +207,53 @@ Anchors AnchorsOf(const std::string& html) {
   return a;
 }
 
+// --page-size: the first N interactions, wherever they fall, and a note of
+// what was left out; --limit 0 alone shows everything.
+TEST(HtmlView, PageSizeCutsInsideTransactionsAndSaysSo) {
+  ScratchDir dir;
+  RecordBuilder r;
+  r.Header();
+  for (int t = 1; t <= 3; ++t) {
+    std::vector<Interaction> four;
+    for (int i = 1; i <= 4; ++i) four.push_back({"I" + std::to_string(t) + std::to_string(i), "P", "E", {}});
+    r.Transaction(four);
+  }
+  r.WriteTo(dir / "twelve.rec");
+  const struct {
+    std::vector<std::string> options;
+    const char* last_row;   // the last row shown
+    const char* first_out;  // the first row left out, or null
+    const char* note;
+  } cases[] = {
+      {{"--page-size", "6"}, "t2-i2", "t2-i3",
+       "This page shows the first 6 interactions, as many as a page holds (--page-size 6); 6 "
+       "more of the first 3 transactions are left out. A larger --page-size shows more; "
+       "--page-size 0 --limit 0 all."},
+      {{"--page-size", "5", "--limit", "2"}, "t2-i1", "t2-i2",
+       "This page shows the first 5 interactions, as many as a page holds (--page-size 5); 3 "
+       "more of the first 2 transactions are left out, and 1 transaction after them (--limit "
+       "2)."},
+      {{"--page-size", "8"}, "t2-i4", "t3-i1", "(--page-size 8); 4 more of the first 3"},
+      {{"--page-size", "12"}, "t3-i4", nullptr, "All 3 transactions shown, 12 interactions."},
+      {{"--page-size", "0"}, "t3-i4", nullptr, "All 3 transactions shown, 12 interactions."},
+      {{"--limit", "0"}, "t3-i4", nullptr, "All 3 transactions shown, 12 interactions."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    std::vector<std::string> args = {"dump", "--html"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("twelve.rec");
+    const RunResult page = RunVekrec(args, dir.path());
+    ASSERT_EQ(page.status, 0) << page.err;
+    EXPECT_NE(page.out.find(std::string("<tr id=\"") + c.last_row + "\">"), std::string::npos);
+    if (c.first_out != nullptr) {
+      EXPECT_EQ(page.out.find(std::string("<tr id=\"") + c.first_out + "\">"), std::string::npos);
+    }
+    EXPECT_NE(page.out.find(c.note), std::string::npos) << page.out;
+  }
+  EXPECT_EQ(RunVekrec({"dump", "--page-size", "3", "twelve.rec"}, dir.path()).status, 2);
+}
+
 // Every kind of page passes the validator's recommended rules: a plain
 // record, one of hostile texts, a page cut by --limit, a damaged record.
 TEST(HtmlView, EveryPagePassesTheValidator) {
@@ -226,6 +273,7 @@ TEST(HtmlView, EveryPagePassesTheValidator) {
       {"dump", "--html", "five.rec"},
       {"dump", "--html", "--limit", "2", "five.rec"},
       {"dump", "--html", "cut.rec"},
+      {"dump", "--html", "--page-size", "3", "five.rec"},
   };
   std::vector<std::string> argv = {validator, "--config", dir / ".htmlvalidate.json"};
   for (std::size_t k = 0; k < pages.size(); ++k) {
