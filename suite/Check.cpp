@@ -14,6 +14,7 @@
 #include "suite/Salvage.h"
 #include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
+#include "suite/TerminalChoices.h"
 #include "textform/JsonText.h"
 
 namespace vek::suite {
@@ -108,7 +109,9 @@ void AppendStaleLine(std::string* out, std::string_view record, int transaction,
     return;
   }
   AppendField(out, record, terminal);
-  out->append("\tstale\t");
+  out->push_back('\t');
+  AppendColored(out, kColorChanged, "stale", ColorOut());
+  out->push_back('\t');
   AppendNumber(out, transaction);
   out->push_back('\t');
   AppendField(out, UpToNul(f.ident), terminal);
@@ -122,7 +125,7 @@ void AppendStaleLine(std::string* out, std::string_view record, int transaction,
 }
 
 Checked CheckRecord(const FoundPath& found, const PathTree* known, bool out_terminal,
-                    bool err_terminal, bool json) {
+                    bool err_terminal, bool json, bool color) {
   Checked c;
   if (found.kind == FoundPath::kError) {
     c.kind = Checked::kFailed;
@@ -197,7 +200,8 @@ Checked CheckRecord(const FoundPath& found, const PathTree* known, bool out_term
   }
   AppendField(&c.out, found.path, out_terminal);
   c.out += '\t';
-  c.out += KindWord(c.kind);
+  AppendColored(&c.out, c.kind == Checked::kDamaged ? kColorRemoved : kColorChanged,
+                KindWord(c.kind), color && c.kind != Checked::kOk);
   if (c.kind != Checked::kNotRecord) {
     c.out += '\t';
     AppendNumber(&c.out, source.Transactions());
@@ -244,13 +248,14 @@ int RunCheck(const Inputs& inputs, bool json, const PathTree* known) {
   SuiteOutput output("check", inputs.paths.size());
   const bool out_terminal = output.OutTerminal();
   const bool err_terminal = output.ErrTerminal();
+  const bool color = ColorOut();
   std::size_t counts[5] = {0, 0, 0, 0, 0};
   std::size_t done = 0;
   std::int64_t stale = 0;
   RunInOrder<Checked>(
       inputs.paths.size(), inputs.jobs,
       [&](std::size_t i) {
-        return CheckRecord(inputs.paths[i], known, out_terminal, err_terminal, json);
+        return CheckRecord(inputs.paths[i], known, out_terminal, err_terminal, json, color);
       },
       [&](std::size_t, Checked& c) {
         ++counts[c.kind];
@@ -269,7 +274,10 @@ int RunCheck(const Inputs& inputs, bool json, const PathTree* known) {
   summary += "\tnot-a-record " + std::to_string(counts[Checked::kNotRecord]);
   if (known != nullptr) summary += "\tstale " + std::to_string(stale);
   summary += '\n';
-  if (json) summary = JsonSummary(records, counts, known, stale);
+  if (json)
+    summary = JsonSummary(records, counts, known, stale);
+  else if (Choices().quiet)
+    summary.clear();
   output.Emit(summary, {});
   if (!output.Finish()) return 1;
   if (counts[Checked::kFailed] != 0 || counts[Checked::kNotRecord] != 0) return 1;
