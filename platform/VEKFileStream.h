@@ -28,8 +28,13 @@ class VEKFileStream : public std::istream {
 
    protected:
     int_type underflow() override;
+    // A large read goes straight into the caller's memory.
+    std::streamsize xsgetn(char* s, std::streamsize n) override;
 
    private:
+    // Up to n bytes from the file; 0 at its end. Throws on a read error.
+    std::size_t ReadSome(char* s, std::size_t n);
+
     int fd_ = -1;
     char data_[64 * 1024];
   };
