@@ -2,7 +2,8 @@
 // one path of N bytes, N from 128 KiB to 4 MiB, with Google Benchmark's fit
 // of the time against N (the "BigO" and "RMS" rows): the matchers' time is
 // meant to grow linearly with the path.
-//   GlobMiss/N     Segment*/**/*a*a*a*b: many states live, no match
+//   GlobMiss/N     Segment*/**/*a*a*X*OK: its ends match, many states live
+//                  through the whole path, no match
 //   GlobHit/N      **/OK
 //   RegexHit/N     (?:[^/]*/)+OK
 #include <benchmark/benchmark.h>
@@ -28,7 +29,7 @@ void Glob(benchmark::State& state, const char* pattern) {
   vek::suite::PathGlob glob;
   std::string error;
   if (!glob.Compile(pattern, false, &error)) state.SkipWithError(error.c_str());
-  std::vector<std::uint8_t> scratch;
+  vek::suite::PathGlob::Scratch scratch;
   for (auto _ : state) benchmark::DoNotOptimize(glob.Matches(path, &scratch));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
   state.SetComplexityN(state.range(0));
@@ -50,7 +51,7 @@ void Regex(benchmark::State& state, const char* pattern) {
   state.SetComplexityN(state.range(0));
 }
 
-void GlobMiss(benchmark::State& s) { Glob(s, "Segment*/**/*a*a*a*b"); }
+void GlobMiss(benchmark::State& s) { Glob(s, "Segment*/**/*a*a*X*OK"); }
 void GlobHit(benchmark::State& s) { Glob(s, "**/OK"); }
 void RegexHit(benchmark::State& s) { Regex(s, "(?:[^/]*/)+OK"); }
 

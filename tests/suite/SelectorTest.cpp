@@ -525,7 +525,7 @@ TEST(PathGlob, WholeSegmentsAndCharacters) {
     vek::suite::PathGlob glob;
     std::string error;
     ASSERT_TRUE(glob.Compile(row.glob, false, &error));
-    std::vector<std::uint8_t> scratch;
+    vek::suite::PathGlob::Scratch scratch;
     EXPECT_EQ(glob.Matches(row.path, &scratch), row.matches);
   }
 }
