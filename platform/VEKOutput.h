@@ -114,6 +114,9 @@ class OutputBuffer {
   // Standard error writes line by line and flushes standard output first.
   void SetFlushFirst(OutputBuffer* other) { flush_first_ = other; }
   void SetLineByLine(bool on) { line_by_line_ = on; }
+  // A buffer in memory whose text is printed later on a terminal: its
+  // writers write for one.
+  void SetTerminal(bool on) { terminal_ = on; }
 
  private:
   static constexpr std::size_t kChunk = 1 << 18;

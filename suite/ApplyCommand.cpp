@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "suite/Apply.h"
+#include "suite/BackupNames.h"
 #include "suite/Command.h"
 #include "suite/EditList.h"
 #include "suite/InputOptions.h"
@@ -55,17 +56,31 @@ class ApplyCommand : public Command {
                        "write every record to a new tree under DIR, mirroring the inputs")
             ->type_name("DIR");
     app.add_flag("--in-place", in_place_,
-                 "replace each changed record, keeping the old one as NAME~");
-    backup_option_ = app.add_option("--backup", options_.backup_suffix,
-                                    "with --in-place: keep the old record as NAME + SUFFIX")
-                         ->type_name("SUFFIX");
+                 "replace each changed record; its first backup NAME~ is made once and then\n"
+                 "kept as it is");
+    backup_option_ =
+        app.add_option("--backup", backup_words_.control,
+                       "with --in-place: back up as GNU cp does, CONTROL one of: none off\n"
+                       "(no backup), simple never (NAME~, replaced), numbered t (NAME.~N~),\n"
+                       "existing nil (numbered if there are, else simple; the default)")
+            ->expected(0, 1)
+            ->type_name("[=CONTROL]");
+    suffix_option_ =
+        app.add_option("--suffix", backup_words_.suffix,
+                       "with --in-place: the simple backup is NAME + SUFFIX (default ~)")
+            ->type_name("SUFFIX");
+    break_links_option_ = app.add_flag(
+        "--break-links", options_.break_links,
+        "with --in-place: replace a record that has other names (hard links) too; they keep "
+        "the old record");
     app.add_flag("--dry-run", dry_run_, "write nothing; print what would change");
     app.add_flag("--json", options_.json, "the changes and the summary as JSON Lines");
     inputs_.Define(app);
     app.footer(
         "Exit status: 0 done; 1 a record could not be edited or written, or a path cannot\n"
-        "be read; 2 refused (an edit, an existing target or backup), nothing written;\n"
-        "3 damage or defects in a record; 4 no edit matched anywhere.");
+        "be read; 2 refused (an edit, an existing target, a --backup word that is no\n"
+        "CONTROL), nothing written; 3 damage or defects in a record; 4 nothing changed\n"
+        "anywhere.");
   }
 
   int Run(const CommandContext&) override {
@@ -96,6 +111,10 @@ class ApplyCommand : public Command {
       return Refuse(2, "give one of --out DIR, --in-place and --dry-run");
     if (backup_option_->count() != 0 && !in_place_)
       return Refuse(2, "--backup goes with --in-place");
+    if (suffix_option_->count() != 0 && !in_place_)
+      return Refuse(2, "--suffix goes with --in-place");
+    if (break_links_option_->count() != 0 && !in_place_)
+      return Refuse(2, "--break-links goes with --in-place");
     if (out_option_->count() != 0) {
       if (options_.out_folder.empty()) return Refuse(2, "--out needs the name of a folder");
       options_.mode = ApplyOptions::Mode::kOut;
@@ -106,14 +125,13 @@ class ApplyCommand : public Command {
     } else {
       return Refuse(2, "say where the records go: --out DIR, --in-place or --dry-run");
     }
-    if (backup_option_->count() != 0 &&
-        (options_.backup_suffix.empty() ||
-         options_.backup_suffix.find('/') != std::string::npos))
-      return Refuse(2, "--backup takes a suffix of the file name, not empty, without '/': " +
-                           options_.backup_suffix);
+    backup_words_.backup = backup_option_->count() != 0;
+    backup_words_.suffix_given = suffix_option_->count() != 0;
+    std::string error;
+    if (!ResolveBackupPolicy(backup_words_, &options_.backup, &error)) return Refuse(2, error);
+    inputs_.AlsoPassOverSuffix(options_.backup.suffix);
 
     Inputs inputs;
-    std::string error;
     int status = 0;
     if (!inputs_.Gather(&inputs, &error, &status)) return Refuse(status, error);
     return RunApply(options_, inputs);
@@ -125,7 +143,10 @@ class ApplyCommand : public Command {
   CLI::Option* edit_option_ = nullptr;
   CLI::Option* file_option_ = nullptr;
   CLI::Option* backup_option_ = nullptr;
+  CLI::Option* suffix_option_ = nullptr;
+  BackupWords backup_words_;
   CLI::Option* out_option_ = nullptr;
+  CLI::Option* break_links_option_ = nullptr;
   bool in_place_ = false;
   bool dry_run_ = false;
   ApplyOptions options_;

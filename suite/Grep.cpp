@@ -49,9 +49,9 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
                  bool err_terminal) {
   Found g;
   if (found.kind != FoundPath::kRecord) {
-    g.outcome = Outcome::kFailed;
+    g.outcome = found.blocks_follow ? Outcome::kDefects : Outcome::kFailed;
     AppendMessage(&g.err, found.path,
-                  found.kind == FoundPath::kNotRecord ? NotRecordText(found.path) : found.error,
+                  found.kind == FoundPath::kNotRecord ? NotRecordMessage(found) : found.error,
                   err_terminal);
     return g;
   }
@@ -80,6 +80,7 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
           }
           selected = r == SelectorMatch::Result::kYes;
         }
+        if (selected && o.stale != nullptr && o.stale->Has(UpToNul(f.path))) selected = false;
         if (selected == o.invert) return;
         ++g.matches;
         if (o.count) {

@@ -79,6 +79,11 @@ void InputOptions::Define(CLI::App& app) {
   app.add_option("-j,--jobs", jobs_, "threads to work in (default: the machine's cores)")
       ->type_name("N")
       ->check(CLI::Validator(JobsRule, "", "JOBS"));
+  app.add_option("--exclude", excludes_,
+                 "folder scans pass over the files and folders that match GLOB: its name,\n"
+                 "or with a '/' its path below the folder given (repeatable)")
+      ->type_name("GLOB")
+      ->allow_extra_args(false);
 }
 
 bool InputOptions::Gather(Inputs* inputs, std::string* error, int* status) const {
@@ -104,7 +109,10 @@ bool InputOptions::Gather(Inputs* inputs, std::string* error, int* status) const
   }
   inputs->jobs = jobs_ != 0 ? jobs_ : DefaultJobs();
   inputs->paths.clear();
-  for (FoundPath& f : FindRecords(paths))
+  ScanRules rules = DefaultScanRules();
+  for (const std::string& s : extra_suffixes_) rules.backup_suffixes.push_back(s);
+  rules.excludes = excludes_;
+  for (FoundPath& f : FindRecords(paths, rules))
     if (shard.count == 1 || InShard(shard, f.path)) inputs->paths.push_back(std::move(f));
   return true;
 }

@@ -5,6 +5,7 @@
 //   -0, --null          the paths of --files-from are separated by NULs
 //   --shard K/N         only the records of share K of N (suite/Shard.h)
 //   -j, --jobs N        threads (default: the machine's cores)
+//   --exclude GLOB      folder scans pass over what matches (repeatable)
 #ifndef VEK_SUITE_INPUTOPTIONS_H_
 #define VEK_SUITE_INPUTOPTIONS_H_
 
@@ -39,6 +40,16 @@ class InputOptions {
 
   // True when --files-from reads standard input.
   bool ReadsStandardInput() const { return files_from_ == "-"; }
+  // True when --files-from or a PATH reads standard input.
+  bool TakesStandardInput() const {
+    for (const std::string& p : paths_)
+      if (p == "-") return true;
+    return ReadsStandardInput();
+  }
+
+  // Folder scans pass over NAME + suffix as a backup too (the run's own
+  // backup suffix).
+  void AlsoPassOverSuffix(const std::string& suffix) { extra_suffixes_.push_back(suffix); }
 
  private:
   std::vector<std::string> paths_;
@@ -46,6 +57,8 @@ class InputOptions {
   bool null_separated_ = false;
   std::string shard_;
   unsigned jobs_ = 0;
+  std::vector<std::string> excludes_;
+  std::vector<std::string> extra_suffixes_;
 };
 
 // The machine's cores, at least 1.

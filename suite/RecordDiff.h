@@ -26,6 +26,7 @@
 #include <string>
 
 #include "platform/VEKOutput.h"
+#include "suite/DiffOutput.h"
 
 namespace vek::suite {
 
@@ -33,12 +34,14 @@ struct DiffOptions {
   bool by_path = false;
   bool compare_date = false;
   bool json = false;
+  bool counts_only = false;  // nothing printed: for DiffRecords' counts alone
 };
 
 // a and b: record files, as printed. The difference goes to out, the
-// messages to err (vekrec: standard output and standard error).
+// messages to err (vekrec: standard output and standard error); with
+// counts, what was counted of it (when the records could be compared).
 int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& options,
-                OutputBuffer& out, OutputBuffer& err);
+                OutputBuffer& out, OutputBuffer& err, DiffCounts* counts = nullptr);
 
 }  // namespace vek::suite
 

@@ -5,7 +5,13 @@
 
 #include "platform/RecordFormat.h"
 #include "platform/VEKFolder.h"
+#include "platform/VEKGlob.h"
+#include "platform/VEKInputFile.h"
 #include "platform/VEKStandardInput.h"
+#include "platform/VEKSystem.h"
+#include "suite/BackupNames.h"
+#include "suite/FileWindow.h"
+#include "suite/Resync.h"
 
 namespace vek::suite {
 namespace {
@@ -17,9 +23,32 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A name that is a record's whatever its bytes.
+bool IsRecordName(const std::string& name) { return EndsWith(name, ".rec"); }
+
+bool Excluded(const ScanRules& rules, const std::string& name, const std::string& relative) {
+  for (const std::string& pattern : rules.excludes) {
+    const bool path = pattern.find('/') != std::string::npos;
+    if (VEKMatchGlob(pattern.c_str(), path ? relative.c_str() : name.c_str(), path)) return true;
+  }
+  return false;
+}
+
+FoundPath NotRecord(const std::string& path) {
+  FoundPath f{FoundPath::kNotRecord, path, {}};
+  f.blocks_follow = HasBlocksAfterDestroyedStart(path);
+  return f;
+}
+
 // Every record file and every path that cannot be read under folder, in
-// the order the system lists them.
-void ScanFolder(const std::string& folder, std::vector<FoundPath>* found) {
+// the order the system lists them; relative is the folder's path below the
+// folder given ("" for that one).
+void ScanFolder(const std::string& folder, const std::string& relative, const ScanRules& rules,
+                std::vector<FoundPath>* found) {
   std::vector<VEKFolderEntry> entries;
   std::string error;
   if (VEKListFolder(folder.c_str(), &entries, &error) != 0) {
@@ -28,15 +57,20 @@ void ScanFolder(const std::string& folder, std::vector<FoundPath>* found) {
   }
   for (const VEKFolderEntry& e : entries) {
     const std::string path = Join(folder, e.name);
+    const std::string below = relative.empty() ? e.name : relative + "/" + e.name;
+    if (Excluded(rules, e.name, below)) continue;
     switch (e.kind) {
       case VEKPathKind::kFolder:
-        ScanFolder(path, found);
+        ScanFolder(path, below, rules, found);
         break;
       case VEKPathKind::kFile:
+        if (IsBackupOrTemporaryName(e.name, rules.backup_suffixes)) break;
         if (IsRecordFile(path, &error))
           found->push_back({FoundPath::kRecord, path, {}});
         else if (!error.empty())
           found->push_back({FoundPath::kError, path, "cannot be read: " + error});
+        else if (IsRecordName(e.name))
+          found->push_back(NotRecord(path));
         break;
       case VEKPathKind::kError:
         found->push_back({FoundPath::kError, path, "cannot be read"});
@@ -90,7 +124,31 @@ std::string NotRecordText(const std::string& path) {
   return text + ")";
 }
 
-std::vector<FoundPath> FindRecords(const std::vector<std::string>& paths) {
+ScanRules DefaultScanRules() {
+  ScanRules rules;
+  const char* suffix = VEKGetEnv("SIMPLE_BACKUP_SUFFIX");
+  if (suffix != nullptr && *suffix != '\0') rules.backup_suffixes.push_back(suffix);
+  return rules;
+}
+
+std::string NotRecordMessage(const FoundPath& found) {
+  if (!found.blocks_follow) return NotRecordText(found.path);
+  return std::string("damaged: ") + kDestroyedStart +
+         ", but blocks that hold follow it: vekrec salvage recovers them";
+}
+
+bool HasBlocksAfterDestroyedStart(const std::string& path) {
+  if (VEKIsStandardInputName(path.c_str())) return false;
+  VEKInputFile input;
+  std::string error;
+  if (!input.Open(path, &error)) return false;
+  FileWindow file(input);
+  FoundBlock block;
+  return FindNextBlock(file, 0, &block, &error);
+}
+
+std::vector<FoundPath> FindRecords(const std::vector<std::string>& paths,
+                                   const ScanRules& rules) {
   std::vector<FoundPath> found;
   for (const std::string& path : paths) {
     std::string error;
@@ -101,7 +159,7 @@ std::vector<FoundPath> FindRecords(const std::vector<std::string>& paths) {
     switch (kind) {
       case VEKPathKind::kFolder: {
         std::vector<FoundPath> below;
-        ScanFolder(path, &below);
+        ScanFolder(path, "", rules, &below);
         std::sort(below.begin(), below.end(),
                   [](const FoundPath& a, const FoundPath& b) { return a.path < b.path; });
         for (FoundPath& f : below) found.push_back(std::move(f));
@@ -111,7 +169,7 @@ std::vector<FoundPath> FindRecords(const std::vector<std::string>& paths) {
         if (IsRecordFile(path, &error))
           found.push_back({FoundPath::kRecord, path, {}});
         else if (error.empty())
-          found.push_back({FoundPath::kNotRecord, path, {}});
+          found.push_back(NotRecord(path));
         else
           found.push_back({FoundPath::kError, path, "cannot be read: " + error});
         break;

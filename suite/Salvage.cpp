@@ -1,7 +1,6 @@
 #include "suite/RecordFinder.h"
 #include "suite/Salvage.h"
 
-#include <zlib.h>
 
 #include <cstring>
 #include <new>
@@ -10,6 +9,7 @@
 #include "engine/TransactionEditor.h"
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
+#include "platform/VEKCrc32.h"
 #include "platform/VEKInputFile.h"
 #include "platform/VEKMarshal.h"
 #include "platform/VEKOutput.h"
@@ -30,13 +30,7 @@ namespace fmt = vek::format;
 constexpr std::string_view kEndIdent = "CEOB";
 
 std::uint32_t Crc(std::uint32_t crc, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const std::size_t n = std::min<std::size_t>(bytes.size(), 1u << 30);
-    crc = static_cast<std::uint32_t>(
-        crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(n)));
-    bytes.remove_prefix(n);
-  }
-  return crc;
+  return Crc32(crc, bytes.data(), bytes.size());
 }
 
 // A file item read at an offset, as the file reader reads it.
@@ -225,7 +219,8 @@ std::string IdentList(const std::vector<std::string_view>& idents) {
     if (i > 0) s += ", ";
     s.append(idents[i]);
   }
-  if (idents.size() > kShown) s += " and " + Number(static_cast<long long>(idents.size() - kShown)) + " more";
+  if (idents.size() > kShown)
+    s += " and " + Number(static_cast<long long>(idents.size() - kShown)) + " more";
   return s;
 }
 
@@ -259,6 +254,8 @@ class Salvager {
       // No block holds: a file of something else.
       result_.messages.clear();
       result_.notes.clear();
+      lost_ranges_ = 0;
+      lost_bytes_ = 0;
       return Failed(NotRecordText(source_));
     }
     if (!kept_anything_ && file.Size() > static_cast<long long>(fmt::kFileHeaderSize))

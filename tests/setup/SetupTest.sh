@@ -32,6 +32,11 @@ v=$(awk -v p="$2" '$1 == p { print $2 }' "$FAKE_DIR/lists")
 [ -n "$v" ] || { [ -e "$FAKE_DIR/updated" ] && v=9.0; }
 echo "$2:"
 echo "  Candidate: ${v:-(none)}"
+# FAKE_LONG=1: a version table after it, as long as a pipe holds and more.
+if [ "${FAKE_LONG:-0}" = 1 ]; then
+  i=0
+  while [ $i -lt 3000 ]; do echo "     1.$i 500        500 http://deb.example/debian bookworm/main amd64 Packages"; i=$((i + 1)); done
+fi
 X
 cat > "$work/fake/apt-get" <<'X'
 #!/bin/sh
@@ -162,6 +167,11 @@ case_name="--dry-run says what it would do and does nothing"
 setup_state='drop jq installed' case_env=""
 expect_out=("would install: jq") expect_calls=("!apt-get")
 run_case 0 --dry-run test
+
+case_name="a long apt-cache answer is read to its end (no SIGPIPE)"
+setup_state='drop jq installed; drop jq lists' case_env="FAKE_LONG=1"
+expect_out=("installing: jq") expect_calls=("update [" "install --no-install-recommends jq")
+run_case 0 test
 
 case_name="an unknown group is refused"
 setup_state='' case_env="" expect_out=("unknown group: tests") expect_calls=("!apt-get")

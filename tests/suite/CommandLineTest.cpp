@@ -30,13 +30,15 @@ TEST(CommandLine, RefusedLinesNameWhatIsWrong) {
       {"a word too many", {"dump", "a.rec", "b.rec"}, "vekrec dump: a word too many: b.rec"},
       {"missing argument", {"grep"}, "vekrec grep: TEXT is required, or a --path or --data selector"},
       {"count below 0", {"dump", "--html", "--limit", "-1", "a.rec"},
-       "vekrec dump: --limit: a count from 0: -1\n"},
+       "vekrec dump: --limit: a count from 0: -1 (see 'vekrec help dump')\n"},
       {"not a count", {"dump", "--html", "--limit", "x", "a.rec"},
-       "vekrec dump: --limit: a count from 0: x\n"},
+       "vekrec dump: --limit: a count from 0: x (see 'vekrec help dump')\n"},
       {"options that exclude each other", {"dump", "--json", "--html", "a.rec"},
-       "vekrec dump: --json and --html do not go together: give one of them\n"},
+       "vekrec dump: --json and --html do not go together: give one of them (see 'vekrec help "
+       "dump')\n"},
       {"option that needs another", {"dump", "--limit", "5", "a.rec"},
-       "vekrec dump: --limit goes with --html: add --html, or leave --limit out\n"},
+       "vekrec dump: --limit goes with --html: add --html, or leave --limit out (see 'vekrec "
+       "help dump')\n"},
       {"no path", {"check"}, "vekrec check: no PATH given"},
       {"bad jobs", {"check", "-j", "0", "a.rec"}, "--jobs: a whole number from 1 to 1024: 0"},
       {"bad shard", {"check", "--shard", "3/2", "a.rec"}, "--shard takes K/N"},
@@ -50,9 +52,22 @@ TEST(CommandLine, RefusedLinesNameWhatIsWrong) {
       {"backup without in-place",
        {"apply", "-e", "-Delete I1", "--dry-run", "--backup", ".b", "a.rec"},
        "--backup goes with --in-place"},
-      {"empty backup",
-       {"apply", "-e", "-Delete I1", "--in-place", "--backup", "", "a.rec"},
-       "--backup takes a suffix"},
+      {"today's --backup SUFFIX",
+       {"apply", "-e", "-Delete I1", "--in-place", "--backup", ".orig", "a.rec"},
+       "vekrec apply: --backup takes a CONTROL (none off simple never numbered t existing nil), "
+       "not a suffix: .orig; for backups named NAME.orig give --suffix .orig"},
+      {"a path taken for CONTROL",
+       {"apply", "-e", "-Delete I1", "--in-place", "--backup", "records"},
+       "(--backup without CONTROL goes before another option or after the paths)"},
+      {"empty suffix",
+       {"apply", "-e", "-Delete I1", "--in-place", "--suffix", "", "a.rec"},
+       "--suffix takes a suffix of the file name, not empty, without '/'"},
+      {"a suffix that makes records",
+       {"apply", "-e", "-Delete I1", "--in-place", "--suffix", ".old.rec", "a.rec"},
+       "a backup ending in .rec would be read as a record"},
+      {"suffix without in-place",
+       {"apply", "-e", "-Delete I1", "--dry-run", "--suffix", ".b", "a.rec"},
+       "--suffix goes with --in-place"},
       {"unknown tool",
        {"apply", "-e", "-Delete I1", "-e", "-ChangPath A B", "--dry-run", "a.rec"},
        "vekrec apply: -e 2: this word names no editing tool: -ChangPath; did you mean "
@@ -68,6 +83,11 @@ TEST(CommandLine, RefusedLinesNameWhatIsWrong) {
       {"both from standard input",
        {"apply", "-f", "-", "--files-from", "-", "--dry-run"},
        "cannot both read standard input"},
+      {"standard input in place", {"apply", "-e", "-Delete I1", "--in-place", "-"},
+       "vekrec apply: -: a record on standard input has no file to be written back to: save it "
+       "to a file first, or use --dry-run"},
+      {"standard input under --out", {"apply", "-e", "-Delete I1", "--out", "o", "-"},
+       "vekrec apply: -: a record on standard input has no file to be written under --out"},
       {"unknown help", {"help", "aply"}, "vekrec help: this word names no command: aply; did you mean apply?"},
   };
   const std::string before = ReadFile(dir / "a.rec");
@@ -76,6 +96,10 @@ TEST(CommandLine, RefusedLinesNameWhatIsWrong) {
     const RunResult r = RunVekrec(row.args, dir.path());
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
+    // One line says it all; only a bare "vekrec" gets the usage.
+    if (!row.args.empty()) {
+      EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    }
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(ReadFile(dir / "a.rec"), before);

@@ -262,12 +262,20 @@ TEST(SuiteTree, InPlaceReplacesOnlyWhatChanged) {
   fs::permissions(dir / "suite/a.rec", fs::perms::owner_read | fs::perms::owner_write |
                                            fs::perms::group_read);
   const TreeState before = Snapshot(dir / "suite");
-  // A record named twice would be edited twice: refused.
+  // A record named twice would be edited twice: that record is left as it
+  // is, under both names (status 1).
   const RunResult twice = RunVekrec(
       {"apply", "-e", "-ChangeSubPath Dialog Window", "--in-place", "suite/a.rec", "suite/b/../a.rec"},
       dir.path());
-  EXPECT_EQ(twice.status, 2);
-  EXPECT_NE(twice.err.find("are the same record"), std::string::npos) << twice.err;
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_NE(twice.err.find("vekrec apply: suite/a.rec: left as it was: it is the record also named "
+                           "suite/b/../a.rec here"),
+            std::string::npos)
+      << twice.err;
+  EXPECT_NE(twice.err.find("vekrec apply: suite/b/../a.rec: left as it was: it is the record also "
+                           "named suite/a.rec here"),
+            std::string::npos)
+      << twice.err;
   EXPECT_EQ(Snapshot(dir / "suite"), before);
   const RunResult r = RunVekrec(
       {"apply", "-e", "-ChangeSubPath Dialog Window", "--in-place", "suite"}, dir.path());
@@ -297,21 +305,32 @@ TEST(SuiteTree, InPlaceReplacesOnlyWhatChanged) {
   EXPECT_EQ(fs::status(dir / "suite/a.rec").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-  // Backups are never overwritten: the whole run is refused first.
-  const TreeState second = Snapshot(dir / "suite");
+  // A second run keeps each first backup as it is: it still holds the
+  // record as it was before the first run.
   const RunResult again = RunVekrec(
       {"apply", "-e", "-ChangeSubPath Window Pane", "--in-place", "suite"}, dir.path());
-  EXPECT_EQ(again.status, 2);
-  EXPECT_NE(again.err.find("suite/a.rec~ exists"), std::string::npos) << again.err;
-  EXPECT_EQ(Snapshot(dir / "suite"), second);
+  EXPECT_EQ(again.status, 3) << again.err;
+  EXPECT_NE(again.err.find("vekrec apply: suite/a.rec: its backup suite/a.rec~ from an earlier run is "
+                           "kept as it is"),
+            std::string::npos)
+      << again.err;
+  // d.rec's "Main/Window" is a first change: its backup is made now.
+  EXPECT_NE(again.out.find("# backups\tmade 1\treplaced 0\tkept 4\tnone 0\n"), std::string::npos)
+      << again.out;
+  const TreeState second = Snapshot(dir / "suite");
+  EXPECT_EQ(second.size(), after.size() + 1);
+  EXPECT_EQ(second.at("b/deep/d.rec~").bytes, before.at("b/deep/d.rec").bytes);
+  for (const char* changed : {"a.rec", "b/c.rec", "login.rec/capture.rec", "z.dat"})
+    EXPECT_EQ(second.at(std::string(changed) + "~").bytes, before.at(changed).bytes) << changed;
 
-  // Another suffix goes on; the records the first run left are records too.
-  const RunResult suffix = RunVekrec({"apply", "-e", "-ChangeSubPath Window Pane", "--in-place",
-                                      "--backup", ".orig", "suite/a.rec", "suite/b"},
+  // Another suffix goes on; the backups the first run left are passed over.
+  const RunResult suffix = RunVekrec({"apply", "-e", "-ChangeSubPath Pane Window", "--in-place",
+                                      "--suffix", ".orig", "suite/a.rec", "suite/b"},
                                      dir.path());
   EXPECT_EQ(suffix.status, 0) << suffix.err;
   EXPECT_TRUE(PathExists(dir / "suite/a.rec.orig"));
-  EXPECT_TRUE(PathExists(dir / "suite/b/c.rec~.orig"));  // a backup is a record too
+  EXPECT_TRUE(PathExists(dir / "suite/b/c.rec.orig"));
+  EXPECT_FALSE(PathExists(dir / "suite/b/c.rec~.orig"));
 }
 
 TEST(SuiteTree, ARecordThatFailsIsLeftAsItWas) {

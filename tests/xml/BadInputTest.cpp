@@ -253,10 +253,12 @@ TEST(BadCommands, CommandLine) {
     const char* said;  // in the error, or in the help on standard output
   };
   const Row rows[] = {
-      {{"build", "in.xml"}, 2, "vekrec build: OUT.rec is missing: give it after the options\n"},
-      {{"dump"}, 2, "vekrec dump: IN.rec is missing: give it after the options\n"},
-      {{"dump", "a", "b"}, 2, "vekrec dump: a word too many: b\n"},
-      {{"build", "a", "b", "c"}, 2, "vekrec build: a word too many: c\n"},
+      {{"build", "in.xml"}, 2,
+       "vekrec build: OUT.rec is missing: give it after the options (see 'vekrec help build')\n"},
+      {{"dump"}, 2,
+       "vekrec dump: IN.rec is missing: give it after the options (see 'vekrec help dump')\n"},
+      {{"dump", "a", "b"}, 2, "vekrec dump: a word too many: b (see 'vekrec help dump')\n"},
+      {{"build", "a", "b", "c"}, 2, "vekrec build: a word too many: c (see 'vekrec help build')\n"},
       {{"help", "build"}, 0, "Usage: vekrec build [OPTIONS] IN.xml OUT.rec\n"},
       {{"dump", "--help"}, 0, "Usage: vekrec dump [OPTIONS] IN.rec\n"},
   };
