@@ -8,7 +8,6 @@
 #include <string>
 
 #include "adapter/CommandWords.h"
-#include "adapter/OptionTable.h"
 #include "adapter/UsageMessages.h"
 #include "engine/ToolVariables.h"
 #include "engine/VEKRecordEngine.h"
@@ -19,6 +18,7 @@
 #include "run/Run.h"
 #include "run/RunOutcome.h"
 #include "run/RunParameters.h"
+#include "run/ToolTable.h"
 
 namespace {
 
@@ -88,10 +88,10 @@ void PrintUnexpectedEnd(vek::Run& run, const char* what) {
   run.outcome.ReportFailure();
 }
 
-// Set by UseReadThreads.
-bool& ReadThreads() {
-  static bool on = false;
-  return on;
+// Set by UseWalkThreads: the threads of a walk, 0 as suits the machine.
+unsigned& WalkThreads() {
+  static unsigned threads = 1;
+  return threads;
 }
 
 // Runs the accepted command line: one engine over one run, on standard
@@ -106,7 +106,8 @@ void RunEngine() {
   run.out = &vek::StandardOutput();
   run.err = &vek::StandardError();
   run.test_input = VEKGetEnv("WKZ_RPV_IN") != nullptr;
-  if (ReadThreads()) run.read_threads = static_cast<unsigned>(vek::MachineWorkers());
+  const unsigned threads = WalkThreads();
+  run.read_threads = threads == 0 ? static_cast<unsigned>(vek::MachineWorkers()) : threads - 1;
   const vek::ToolVariables tool =
       vek::MakeToolVariables(run.tool_mode, RunParameters::Argument(1),
                              RunParameters::Argument(2), RunParameters::Argument(3));
@@ -270,6 +271,8 @@ void VEKRecordToolsAdapter::SetMessageStream(std::FILE* stream) {
   vek::SetMessageStream(stream);
 }
 
-void VEKRecordToolsAdapter::UseReadThreads(bool on) { ReadThreads() = on; }
+void VEKRecordToolsAdapter::UseReadThreads(bool on) { UseWalkThreads(on ? 0 : 1); }
+
+void VEKRecordToolsAdapter::UseWalkThreads(unsigned threads) { WalkThreads() = threads; }
 
 extern "C" int LibraryMarker() { return 1; }

@@ -107,11 +107,15 @@ class VEK_EXPORT VEKRecordToolsAdapter {
   // goes to standard output. The stream is not closed by the library.
   static void SetMessageStream(std::FILE* stream);
 
-  // Lets the reading tools (-Check, -FindPath, -FindCmd) walk the record in
-  // worker threads, as many as suit the machine; off unless set. Their
-  // output and outcome are the same either way; the threads end before
-  // ExecuteTools returns.
+  // Lets the tools walk the record in worker threads, as many as suit the
+  // machine; off unless set. Their output, their target and their outcome
+  // are the same either way; the threads end before ExecuteTools returns.
+  // The same as UseWalkThreads(on ? 0 : 1).
   static void UseReadThreads(bool on);
+  // The threads the tools walk the record in, the caller's among them: 1
+  // walks it in the caller's thread alone (the default), 0 in as many as
+  // suit the machine.
+  static void UseWalkThreads(unsigned threads);
 };
 
 // Identifies the library; returns 1 and does nothing else.

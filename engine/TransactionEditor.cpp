@@ -251,7 +251,7 @@ bool TransactionEditor::DecideAndReportPath(std::string_view ident, std::string_
       ConsoleLine(out_, "  New path = ", p.new_path);
       Trace(p.sub_path ? "Change sub Path  :%s Path lg :%d\n" : "Change Path  :%s Path lg :%d\n",
             p.new_path.c_str(), static_cast<int>(p.new_path.size()));
-      Note({ChangeNote::kPath, ident, path, p.new_path, 0, nullptr});
+      Note({ChangeNote::kPath, ident, path, p.new_path, 0, nullptr, path == p.new_path});
       path_out_ = PathOut::kNew;
       new_path_ = p.new_path;
       break;
@@ -330,7 +330,8 @@ bool TransactionEditor::DecideAndReportEvent(std::string_view ident,
       ConsoleLine(out_, "## Change event at interaction ID=", ident);
       ConsoleLine(out_, "   Old event = ", event);
       ConsoleLine(out_, "   New event = ", *v()._PNewEvent);
-      Note({ChangeNote::kEvent, ident, event, *v()._PNewEvent, 0, nullptr});
+      Note({ChangeNote::kEvent, ident, event, *v()._PNewEvent, 0, nullptr,
+            event == *v()._PNewEvent});
       new_event_ = true;
       break;
     case EventDecision::kCopy:
@@ -459,7 +460,8 @@ bool TransactionEditor::ChangeItem(std::string_view ident, int number, const Dat
   scratch_.clear();
   AppendConsoleValue(&scratch_, type, payload, /*old_value=*/true);
   ConsoleLine(out_, "   Old data value=", scratch_.view());
-  Note({ChangeNote::kData, ident, scratch_.view(), d.shown, number, &type});
+  Note({ChangeNote::kData, ident, scratch_.view(), d.shown, number, &type,
+        d.code == type.code && d.payload == payload});
   replacements_.push_back({number, d.code, std::move(d.payload)});
   changed_ = true;
   return true;

@@ -41,6 +41,9 @@ struct ChangeNote {
   std::string_view new_text;
   int position = 0;
   const DataType* type = nullptr;
+  // The new value is the old one, byte for byte (type and payload for
+  // kData): the edit matched, but what it sets is already there.
+  bool same = false;
 };
 
 class ChangeObserver {

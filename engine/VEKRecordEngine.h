@@ -30,10 +30,11 @@ class VEKRecordEngine {
 
   // The walk over the source's transactions (engine/WalkTransactions.cpp).
   int WalkTransactions();
-  // The walk of a reading tool in run.read_threads threads besides this
-  // one (engine/WalkInThreads.cpp); true when an interaction met the tool's
-  // condition.
-  bool WalkInThreads();
+  // The walk in run.read_threads threads besides this one
+  // (engine/WalkInThreads.cpp); true when an interaction met the tool's
+  // condition. *refused_change: an edit was refused, the target abandoned
+  // and the run failed.
+  bool WalkInThreads(bool* refused_change);
 
   // Drops the target being written: nothing is published.
   void AbandonTarget();

@@ -21,10 +21,12 @@ int VEKRecordEngine::WalkTransactions() {
   const bool dump = run.tool_mode == vek::kToolCheck;
   if (dump) editor.StartDump();
 
-  // A reading tool, its traces off, may walk in several threads; not onto
-  // a terminal, which shows each line as it is made (and in its own form).
-  if (!TargetStream && !run.trace && run.read_threads > 0 && !run.out->IsTerminal()) {
-    const bool matched = WalkInThreads();
+  // With its traces off, a tool may walk in several threads; not onto a
+  // terminal, which shows each line as it is made (and in its own form).
+  if (!run.trace && run.read_threads > 0 && !run.out->IsTerminal()) {
+    bool refused = false;
+    const bool matched = WalkInThreads(&refused);
+    if (refused) return 0;
     if (dump) editor.EndDump();
     if (!matched && !dump) run.outcome.ReportNoMatch();
     return 0;

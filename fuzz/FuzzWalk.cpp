@@ -70,9 +70,11 @@ bool WritesTarget(int mode) {
   return mode != vek::kToolCheck && mode != vek::kToolFindCmd && mode != vek::kToolFindPath;
 }
 
-// Runs one tool as ExecuteTools does, over outputs in memory.
+// Runs one tool as ExecuteTools does, over outputs in memory, the walk in
+// threads threads besides the caller's.
 vek::Outcome RunTool(const ToolCall& call, const std::string& source,
-                     const std::string& target, std::string* out_text) {
+                     const std::string& target, std::string* out_text,
+                     std::string* err_text = nullptr, unsigned threads = 0) {
   vek::OutputBuffer out, err;
   vek::Run run;
   run.tool_mode = call.mode;
@@ -81,6 +83,7 @@ vek::Outcome RunTool(const ToolCall& call, const std::string& source,
   run.out = &out;
   run.err = &err;
   run.test_input = true;
+  run.read_threads = threads;
   auto arg = [&](std::size_t k) {
     return k < call.args.size() ? call.args[k].c_str() : nullptr;
   };
@@ -95,6 +98,7 @@ vek::Outcome RunTool(const ToolCall& call, const std::string& source,
     if (run.outcome.Failed()) engine.AbandonTarget();
   }
   if (out_text != nullptr) *out_text = out.Take();
+  if (err_text != nullptr) *err_text = err.Take();
   return run.outcome.Get();
 }
 
@@ -125,6 +129,25 @@ void ReadBackOrAbort(const std::string& target) {
     std::abort();
   }
   reader.CloseArchiving();
+}
+
+// The file at path from its second item on (the header holds the date), or
+// empty when there is none.
+std::string AfterHeader(const std::string& path) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[1 << 14];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  std::uint32_t length = 0;
+  std::size_t used = 0;
+  if (bytes.size() < 10 ||
+      vek::GetVarint32(bytes.data() + 9, bytes.data() + bytes.size(), &length, &used) !=
+          vek::VarintResult::kOk)
+    return bytes;
+  const std::size_t skip = 9 + used + length + 4;
+  return skip < bytes.size() ? bytes.substr(skip) : std::string();
 }
 
 void WriteFileOrAbort(const std::string& path, const std::string& bytes) {
@@ -168,17 +191,35 @@ int Walk(const std::uint8_t* data, std::size_t size) {
   const ToolCall call = PickTool(data[0]);
   if (call.mode == vek::kToolCheck) return 0;
   ::unlink(target.c_str());
-  const vek::Outcome outcome = RunTool(call, source, target, nullptr);
+  std::string out, err;
+  const vek::Outcome outcome = RunTool(call, source, target, &out, &err);
+  bool published = false;
+  std::string written;
   if (WritesTarget(call.mode)) {
-    const bool published = ::access(target.c_str(), F_OK) == 0;
+    published = ::access(target.c_str(), F_OK) == 0;
     if (published != (outcome != vek::Outcome::kFailed)) {
       std::fprintf(stderr, "target %s with outcome %d\n",
                    published ? "published" : "missing", static_cast<int>(outcome));
       std::abort();
     }
     if (published) ReadBackOrAbort(target);
+    written = AfterHeader(target);
     ::unlink(target.c_str());
   }
+
+  // The walk in threads gives what the walk in one thread gave: outputs,
+  // outcome and target.
+  std::string threaded_out, threaded_err;
+  const vek::Outcome threaded =
+      RunTool(call, source, target, &threaded_out, &threaded_err, 2);
+  const bool threaded_published = ::access(target.c_str(), F_OK) == 0;
+  if (threaded != outcome || threaded_out != out || threaded_err != err ||
+      threaded_published != published ||
+      (published && AfterHeader(target) != written)) {
+    std::fprintf(stderr, "the walk in threads differs from the walk in one thread\n");
+    std::abort();
+  }
+  ::unlink(target.c_str());
   return 0;
 }
 

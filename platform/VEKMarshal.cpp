@@ -4,7 +4,6 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +18,7 @@
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
+#include "platform/VEKCrc32.h"
 #include "platform/VEKPendingFiles.h"
 #include "platform/VEKSystem.h"
 #include "platform/VEKStandardInput.h"
@@ -33,15 +33,7 @@ thread_local int g_last_data_type = 0;
 std::string ErrnoText(int err) { return std::strerror(err); }
 
 std::uint32_t Crc(std::uint32_t crc, const void* data, std::size_t n) {
-  // zlib takes the length as uInt: feed large payloads in pieces.
-  const auto* p = static_cast<const Bytef*>(data);
-  while (n > 0) {
-    uInt chunk = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
-    crc = static_cast<std::uint32_t>(crc32(crc, p, chunk));
-    p += chunk;
-    n -= chunk;
-  }
-  return crc;
+  return vek::Crc32(crc, data, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -345,6 +337,15 @@ class VEKMarshal::FileWriter {
       Discard();
       return false;
     }
+    // No name is linked in once the process is ending on a signal: the
+    // removal of the temporary files waits for this step, and none starts
+    // after it.
+    vek::PublishingStep step;
+    if (!step.Allowed()) {
+      *error = "the run is ending on a signal";
+      Discard();
+      return false;
+    }
     int rc;
     if (const int injected = InjectedFault(kFaultLink)) {
       errno = injected;
@@ -412,7 +413,16 @@ class VEKMarshal::FileWriter {
   bool CreateNamed(const std::string& prefix, std::string* error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string name = prefix + RandomSuffix();
-      pending_.Arm(name.c_str());
+      if (!pending_.Arm(name.c_str())) {
+        *error = "no room is left to keep the name of its temporary file";
+        return false;
+      }
+      vek::PublishingStep step;
+      if (!step.Allowed()) {
+        pending_.Disarm();
+        *error = "the run is ending on a signal";
+        return false;
+      }
       fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0) {
         temp_path_ = name;
@@ -691,6 +701,15 @@ int VEKMarshal::WriteFileItem(std::uint8_t code, std::string_view payload,
     return -1;
   }
   return 0;
+}
+
+std::uint32_t VEKMarshal::FileItemCrc(std::uint8_t code, std::string_view payload) {
+  char head[1 + fmt::kMaxVarintBytes];
+  head[0] = static_cast<char>(code);
+  const std::size_t length_size = vek::VarintLength(static_cast<std::uint32_t>(
+      std::min<std::size_t>(payload.size(), fmt::kMaxItemLength)));
+  vek::EncodeVarint32Padded(head + 1, static_cast<std::uint32_t>(payload.size()), length_size);
+  return Crc(Crc(0, head, 1 + length_size), payload.data(), payload.size());
 }
 
 int VEKMarshal::Write(const char* data, int n) {

@@ -138,6 +138,10 @@ class VEKMarshal {
   // reader checked it).
   int WriteFileItem(std::uint8_t code, std::string_view payload,
                     std::size_t length_size, std::uint32_t crc);
+  // The CRC a file writer gives the item of code and payload, its length in
+  // the shortest form: for a caller that computes it ahead, in a thread of
+  // its own, and appends the item with WriteFileItem.
+  static std::uint32_t FileItemCrc(std::uint8_t code, std::string_view payload);
 
   // Typed appends, little-endian. unsigned char writes the bytes up to the
   // first NUL as a code 8 item.

@@ -1,10 +1,12 @@
 #include "platform/VEKPendingFiles.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/VEKSystem.h"
 
@@ -16,19 +18,38 @@ namespace {
 // process is on its way out.
 enum SlotState : int { kFree = 0, kFilling = 1, kArmed = 2, kRemoving = 3 };
 
-// Room for as many records written at once as a process runs threads, and
-// some.
-constexpr int kSlots = 64;
-
 struct Slot {
   std::atomic<int> state{kFree};
   char path[VEK_MAX_PATH];
 };
 
+// As many records written at once as a process usually runs threads, and
+// some; more pages are added when they are all taken.
+constexpr int kSlotsAPage = 64;
+
+struct Page {
+  Slot slots[kSlotsAPage];
+  std::atomic<Page*> next{nullptr};
+};
+
 static_assert(std::atomic<int>::is_always_lock_free,
               "the slots' flags must be usable inside a signal handler");
+static_assert(std::atomic<Page*>::is_always_lock_free,
+              "the pages' links must be usable inside a signal handler");
 
-Slot g_slots[kSlots];
+Page g_first;
+
+std::atomic<bool> g_ending{false};
+std::atomic<long> g_steps{0};  // publishing steps under way
+
+Slot* Claim(Page& page) {
+  for (Slot& slot : page.slots) {
+    int expected = kFree;
+    if (slot.state.compare_exchange_strong(expected, kFilling, std::memory_order_acquire))
+      return &slot;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -38,34 +59,72 @@ bool PendingFile::Arm(const char* path) {
   Disarm();
   const std::size_t n = path != nullptr ? std::strlen(path) : VEK_MAX_PATH;
   if (n == 0 || n >= VEK_MAX_PATH) return false;
-  for (int i = 0; i < kSlots; ++i) {
-    int expected = kFree;
-    if (!g_slots[i].state.compare_exchange_strong(expected, kFilling,
-                                                  std::memory_order_acquire))
-      continue;
-    std::memcpy(g_slots[i].path, path, n + 1);
-    g_slots[i].state.store(kArmed, std::memory_order_release);
-    slot_ = i;
-    return true;
+  Page* page = &g_first;
+  Slot* slot = nullptr;
+  while ((slot = Claim(*page)) == nullptr) {
+    Page* next = page->next.load(std::memory_order_acquire);
+    if (next == nullptr) {
+      Page* fresh = new (std::nothrow) Page;
+      if (fresh == nullptr) return false;
+      // Another writer may have added a page meanwhile: then take that
+      // one and keep the fresh page for later pages.
+      if (!page->next.compare_exchange_strong(next, fresh, std::memory_order_acq_rel)) {
+        Page* last = next;
+        for (;;) {
+          Page* expected = nullptr;
+          if (last->next.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel))
+            break;
+          last = expected;
+        }
+      } else {
+        next = fresh;
+      }
+    }
+    page = next;
   }
-  return false;
+  std::memcpy(slot->path, path, n + 1);
+  slot->state.store(kArmed, std::memory_order_release);
+  slot_ = slot;
+  return true;
 }
 
 void PendingFile::Disarm() {
-  if (slot_ < 0) return;
+  if (slot_ == nullptr) return;
   int expected = kArmed;
-  g_slots[slot_].state.compare_exchange_strong(expected, kFree, std::memory_order_release);
-  slot_ = -1;
+  static_cast<Slot*>(slot_)->state.compare_exchange_strong(expected, kFree,
+                                                           std::memory_order_release);
+  slot_ = nullptr;
 }
+
+// A step counts itself first and looks at the flag after; the ending
+// thread sets the flag first and counts the steps after. Both in one total
+// order, so either the step sees the flag or the ending thread sees the
+// step.
+PublishingStep::PublishingStep() {
+  g_steps.fetch_add(1, std::memory_order_seq_cst);
+  allowed_ = !g_ending.load(std::memory_order_seq_cst);
+}
+
+PublishingStep::~PublishingStep() { g_steps.fetch_sub(1, std::memory_order_seq_cst); }
+
+bool Ending() { return g_ending.load(std::memory_order_seq_cst); }
 
 }  // namespace vek
 
 extern "C" void VEKRecordRemoveTemporaryFiles() {
   const int saved_errno = errno;
-  for (Slot& slot : g_slots) {
-    int expected = kArmed;
-    if (slot.state.compare_exchange_strong(expected, kRemoving, std::memory_order_acquire))
-      ::unlink(slot.path);
-  }
+  g_ending.store(true, std::memory_order_seq_cst);
+  for (Page* page = &g_first; page != nullptr; page = page->next.load(std::memory_order_acquire))
+    for (Slot& slot : page->slots) {
+      int expected = kArmed;
+      if (slot.state.compare_exchange_strong(expected, kRemoving, std::memory_order_acquire))
+        ::unlink(slot.path);
+    }
   errno = saved_errno;
+}
+
+extern "C" void VEKRecordEndPublishing() {
+  g_ending.store(true, std::memory_order_seq_cst);
+  const struct timespec pause = {0, 200 * 1000};
+  while (g_steps.load(std::memory_order_seq_cst) != 0) ::nanosleep(&pause, nullptr);
 }

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -15,10 +17,61 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+void AddNote(std::string* notes, const std::string& note) {
+  if (!notes->empty()) *notes += "; ";
+  *notes += note;
+}
+
+// The owner and group of st on replacement, or as much of them as the
+// process may give: the group alone when only the owner is refused.
+void KeepOwner(const char* replacement, const struct stat& st, std::string* notes) {
+  struct stat now;
+  if (::lstat(replacement, &now) != 0) return;
+  if (now.st_uid == st.st_uid && now.st_gid == st.st_gid) return;
+  if (::lchown(replacement, st.st_uid, st.st_gid) == 0) return;
+  const int err = errno;
+  const bool group_kept =
+      now.st_gid == st.st_gid || ::lchown(replacement, static_cast<uid_t>(-1), st.st_gid) == 0;
+  if (::lstat(replacement, &now) != 0) return;
+  std::string note = group_kept ? "its owner " + std::to_string(st.st_uid)
+                                : "its owner and group " + std::to_string(st.st_uid) + ":" +
+                                      std::to_string(st.st_gid);
+  note += " could not be kept (" + std::string(std::strerror(err)) + "), it is now " +
+          (group_kept ? std::to_string(now.st_uid)
+                      : std::to_string(now.st_uid) + ":" + std::to_string(now.st_gid));
+  AddNote(notes, note);
+}
+
+// Every extended attribute of target that replacement can take.
+void KeepAttributes(const char* target, const char* replacement, std::string* notes) {
+  ssize_t n = ::llistxattr(target, nullptr, 0);
+  if (n <= 0) return;
+  std::vector<char> names(static_cast<std::size_t>(n));
+  n = ::llistxattr(target, names.data(), names.size());
+  if (n <= 0) return;
+  std::vector<char> value;
+  for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+    const char* name = names.data() + at;
+    at += std::strlen(name) + 1;
+    ssize_t size = ::lgetxattr(target, name, nullptr, 0);
+    if (size < 0) continue;
+    value.resize(static_cast<std::size_t>(size) + 1);
+    size = ::lgetxattr(target, name, value.data(), value.size());
+    if (size < 0) continue;
+    if (::lsetxattr(replacement, name, value.data(), static_cast<std::size_t>(size), 0) != 0)
+      AddNote(notes, "its extended attribute " + std::string(name) + " could not be kept (" +
+                         std::strerror(errno) + ")");
+  }
+}
+
 }  // namespace
 
 int VEKReplaceFile(const char* replacement, const char* target, const char* backup,
-                   std::string* error) {
+                   const VEKReplaceOptions& options, std::string* error, std::string* notes,
+                   VEKReplaceRefusal* refusal) {
+  VEKReplaceRefusal ignored;
+  if (refusal == nullptr) refusal = &ignored;
+  *refusal = VEKReplaceRefusal::kOther;
   struct stat st;
   if (::lstat(target, &st) != 0) {
     *error = std::string(target) + ": " + std::strerror(errno);
@@ -28,8 +81,28 @@ int VEKReplaceFile(const char* replacement, const char* target, const char* back
     *error = std::string(target) + ": not a regular file";
     return -1;
   }
+  KeepOwner(replacement, st, notes);
+  // After the owner: a change of owner may clear the set-user-ID bits.
   if (::chmod(replacement, st.st_mode & 07777) != 0) {
     *error = std::string(replacement) + ": " + std::strerror(errno);
+    return -1;
+  }
+  KeepAttributes(target, replacement, notes);
+  // The last look before the name changes hands.
+  VEKFileState now;
+  std::string reason;
+  if (!VEKGetFileState(target, &now, &reason)) {
+    *error = std::string(target) + ": " + reason;
+    return -1;
+  }
+  if (options.expected != nullptr && !now.SameAs(*options.expected)) {
+    *refusal = VEKReplaceRefusal::kChanged;
+    *error = "another program changed or replaced it since it was read";
+    return -1;
+  }
+  if (now.links > 1 && !options.break_links) {
+    *refusal = VEKReplaceRefusal::kLinks;
+    *error = "it has " + std::to_string(now.links) + " names (hard links)";
     return -1;
   }
   if (::link(target, backup) != 0) {
@@ -44,13 +117,30 @@ int VEKReplaceFile(const char* replacement, const char* target, const char* back
     *error = std::string(target) + ": " + std::strerror(err);
     return -1;
   }
-  const std::string folder = FolderOf(target);
+  if (options.sync_folder) VEKSyncFolderOf(target);
+  *refusal = VEKReplaceRefusal::kNone;
+  return 0;
+}
+
+int VEKPublishFile(const char* file, const char* name, bool sync_folder, std::string* error) {
+  if (::link(file, name) != 0) {
+    const int err = errno;
+    *error = err == EEXIST ? std::string(name) + ": a file of that name appeared while writing"
+                           : std::string(name) + ": " + std::strerror(err);
+    return -1;
+  }
+  ::unlink(file);
+  if (sync_folder) VEKSyncFolderOf(name);
+  return 0;
+}
+
+void VEKSyncFolderOf(const char* path) {
+  const std::string folder = FolderOf(path);
   const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
-  return 0;
 }
 
 int VEKRemoveFile(const char* path, std::string* error) {

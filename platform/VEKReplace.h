@@ -8,14 +8,46 @@
 
 #include <string>
 
+#include "platform/VEKEditLock.h"
+
+struct VEKReplaceOptions {
+  // What target was when it was read; the replacement is refused when it
+  // is not that file any more (another writer replaced or changed it).
+  const VEKFileState* expected = nullptr;
+  // A target with more than one name is replaced all the same (its other
+  // names keep the old file); otherwise it is refused.
+  bool break_links = false;
+  // The folder is synced after the rename; a caller that replaces many
+  // files in a few folders may sync each folder once instead
+  // (VEKSyncFolderOf).
+  bool sync_folder = true;
+};
+
+// What VEKReplaceFile refused, for the caller's message.
+enum class VEKReplaceRefusal { kNone, kChanged, kLinks, kOther };
+
 // Replaces target by replacement, a file in target's folder that is complete
-// and synced. The old file is first linked under backup, which must not
-// exist (an existing file is never replaced). replacement takes target's
-// permission bits. Then the rename, and the folder is synced. 0 when done;
-// -1 with the reason in *error, and then target is untouched, no backup is
-// left and replacement is still there for the caller to remove.
+// and synced. replacement takes target's owner and group where the process
+// may give them (what it may not is said in *notes, one sentence each), its
+// permission bits and the extended attributes that can be set. The old
+// file is first linked under backup, which must not exist (an existing
+// file is never replaced). Then the rename, and the folder is synced
+// unless options say otherwise. 0
+// when done; -1 with the reason in *error (and what it was in *refusal),
+// and then target is untouched, no backup is left and replacement is still
+// there for the caller to remove.
 int VEKReplaceFile(const char* replacement, const char* target, const char* backup,
-                   std::string* error);
+                   const VEKReplaceOptions& options, std::string* error, std::string* notes,
+                   VEKReplaceRefusal* refusal = nullptr);
+
+// Gives file, complete and synced in name's folder, the name (never over
+// an existing file) and removes its own name; the folder is synced when
+// sync_folder. 0, or -1 with the reason in *error, and then file is still
+// there for the caller to remove.
+int VEKPublishFile(const char* file, const char* name, bool sync_folder, std::string* error);
+
+// Syncs the folder that holds path, so that the names made in it last.
+void VEKSyncFolderOf(const char* path);
 
 // Removes a file name. 0, or -1 with the reason in *error.
 int VEKRemoveFile(const char* path, std::string* error);

@@ -156,17 +156,40 @@ int VEKRecordStream::WriteBlock(const char* data, int length) {
   return 0;
 }
 
+namespace {
+
+bool WritersForm(std::string_view block, const VEKRecordStream::BlockItem& item) {
+  return item.code == fmt::kBlockType &&
+         static_cast<std::size_t>(item.length_size) ==
+             vek::VarintLength(static_cast<std::uint32_t>(block.size()));
+}
+
+}  // namespace
+
 int VEKRecordStream::CopyBlock(const VEKRecordStream& source) {
   if (Mode != kCapture) return 2;
   if (CaptureArchive == nullptr) return 0;
   const std::string_view block = source.block_;
-  if (source.block_code_ != fmt::kBlockType ||
-      static_cast<std::size_t>(source.block_length_size_) !=
-          vek::VarintLength(static_cast<std::uint32_t>(block.size())))
-    return WriteBlock(block.data(), static_cast<int>(block.size()));
-  if (CaptureArchive->WriteFileItem(source.block_code_, block,
-                                    static_cast<std::size_t>(source.block_length_size_),
-                                    source.block_crc_) != 0)
+  const BlockItem read = source.LastBlockItem();
+  if (!WritersForm(block, read)) return WriteBlock(block.data(), static_cast<int>(block.size()));
+  return WriteBlockItem(block, read);
+}
+
+VEKRecordStream::BlockItem VEKRecordStream::ItemToWrite(std::string_view block,
+                                                        const BlockItem* as_read) {
+  if (as_read != nullptr && WritersForm(block, *as_read)) return *as_read;
+  BlockItem item;
+  item.code = fmt::kBlockType;
+  item.length_size = static_cast<int>(vek::VarintLength(static_cast<std::uint32_t>(block.size())));
+  item.crc = VEKMarshal::FileItemCrc(fmt::kBlockType, block);
+  return item;
+}
+
+int VEKRecordStream::WriteBlockItem(std::string_view block, const BlockItem& item) {
+  if (Mode != kCapture) return 2;
+  if (CaptureArchive == nullptr) return 0;
+  if (CaptureArchive->WriteFileItem(item.code, block, static_cast<std::size_t>(item.length_size),
+                                    item.crc) != 0)
     write_failed_ = true;
   return 0;
 }

@@ -62,6 +62,23 @@ class VEKRecordStream {
   // same bytes (item code 1, length in the shortest form); otherwise as
   // WriteBlock does. Returns 0, or 2.
   int CopyBlock(const VEKRecordStream& source);
+
+  // How a block stands in its file: the item's code, the bytes of its
+  // length and its CRC.
+  struct BlockItem {
+    std::uint8_t code = 0;
+    int length_size = 0;
+    std::uint32_t crc = 0;
+  };
+  // Replay: the item of the block read last.
+  BlockItem LastBlockItem() const { return {block_code_, block_length_size_, block_crc_}; }
+  // The item a capture stream appends for block: the one it was read in
+  // (as_read, when given and in the writers' own form, as CopyBlock takes
+  // it), else the writers' form with its CRC computed here. Any thread.
+  static BlockItem ItemToWrite(std::string_view block, const BlockItem* as_read);
+  // Capture: appends block in item, whose CRC is not computed again (a
+  // result of ItemToWrite). Returns 0, or 2 on a replay stream.
+  int WriteBlockItem(std::string_view block, const BlockItem& item);
   void GetMarshalFile(char& code, int& value);
   // Releases the archive. Capture: publishes the record; if that fails the
   // framed error says why, the run fails and the result is -13.

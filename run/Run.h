@@ -31,9 +31,9 @@ struct Run {
   bool trace = false;
   int trace_handle = 0;
 
-  // Threads beside the caller's that a reading tool (-Check, -FindPath,
-  // -FindCmd) may walk the record's transactions in; 0 walks it in the
-  // caller's thread alone. The output is the same either way.
+  // Threads beside the caller's that a tool may walk the record's
+  // transactions in; 0 walks it in the caller's thread alone. The output
+  // and the target are the same either way.
   unsigned read_threads = 0;
 };
 

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/VEKEditLock.h"
+#include "platform/VEKEndOnSignals.h"
 #include "platform/VEKFolder.h"
 #include "platform/VEKPendingFiles.h"
 #include "platform/VEKReplace.h"
@@ -20,11 +22,13 @@
 #include "suite/EditChain.h"
 #include "suite/ErrorDigest.h"
 #include "suite/FieldText.h"
+#include "suite/JsonTextMember.h"
 #include "suite/MirrorPath.h"
 #include "suite/OrderedRunner.h"
 #include "suite/RecordFinder.h"
 #include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
+#include "suite/TerminalChoices.h"
 
 namespace vek::suite {
 namespace {
@@ -33,7 +37,8 @@ using Mode = ApplyOptions::Mode;
 
 using json = nlohmann::ordered_json;
 
-// Bytes that are not UTF-8 cannot be JSON text: each becomes U+FFFD.
+// Texts of records come as NAME_hex where they are not UTF-8; a byte that is
+// not UTF-8 in a message becomes U+FFFD.
 std::string JsonLine(const json& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
@@ -49,6 +54,13 @@ json ChangedItem(int position, const DataType* type, std::string_view shown) {
       return item;
     }
   }
+  if (!textform::IsUtf8(shown)) {
+    // As dump --json gives a text that is not UTF-8: its bytes.
+    std::string hex;
+    AppendHex(&hex, shown);
+    item["hex"] = std::move(hex);
+    return item;
+  }
   item["value"] = std::string(shown);
   return item;
 }
@@ -61,6 +73,8 @@ class ChangeLines : public ChangeObserver {
       : out_(out), path_(path), source_(source), terminal_(terminal), json_(json) {}
 
   void OnChange(const ChangeNote& n) override {
+    // An edit that sets what is already there changes nothing.
+    if (n.same) return;
     ++count;
     if (json_) return OnJsonChange(n);
     AppendField(out_, path_, terminal_);
@@ -91,17 +105,17 @@ class ChangeLines : public ChangeObserver {
 
  private:
   void OnJsonChange(const ChangeNote& n) {
-    json j = {{"kind", "change"},
-              {"record", path_},
-              {"transaction", source_.Transactions()},
-              {"ident", std::string(UpToNul(n.ident))}};
-    const std::string old_text(UpToNul(n.old_text)), new_text(UpToNul(n.new_text));
+    json j = {{"kind", "change"}};
+    PutJsonText(j, "record", path_);
+    j["transaction"] = source_.Transactions();
+    PutJsonText(j, "ident", UpToNul(n.ident));
+    const std::string_view old_text = UpToNul(n.old_text), new_text = UpToNul(n.new_text);
     switch (n.kind) {
       case ChangeNote::kPath:
       case ChangeNote::kEvent:
         j["field"] = n.kind == ChangeNote::kPath ? "path" : "event";
-        j["old"] = old_text;
-        j["new"] = new_text;
+        PutJsonText(j, "old", old_text);
+        PutJsonText(j, "new", new_text);
         break;
       case ChangeNote::kData:
         j["field"] = "data";
@@ -111,13 +125,13 @@ class ChangeLines : public ChangeObserver {
         break;
       case ChangeNote::kDelete:
         j["field"] = "deleted";
-        j["path"] = old_text;
+        PutJsonText(j, "path", old_text);
         break;
       case ChangeNote::kInsert:
         j["field"] = "inserted";
         j["where"] = n.position < 0 ? "before" : "after";
-        j["anchor"] = old_text;
-        j["path"] = new_text;
+        PutJsonText(j, "anchor", old_text);
+        PutJsonText(j, "path", new_text);
         break;
     }
     *out_ += JsonLine(j);
@@ -222,24 +236,34 @@ Pass RunPass(const std::vector<Edit>& edits, const std::string& path, const Pass
   return p;
 }
 
-// What came of one record.
+// What came of one record. A record to publish (kChanged under
+// --in-place, every record written under --out) is complete and synced
+// under its temporary name, published only once its lines are out.
 struct Applied {
-  enum Kind { kChanged, kUnchanged, kFailed, kNotRead };
+  enum Kind { kChanged, kUnchanged, kFailed, kNotRead, kSkipped };
   Kind kind = kUnchanged;
   Outcome outcome = Outcome::kOk;
   bool matched = false;
   std::vector<std::int64_t> changes;
   std::string out, err;
+  std::string temp;                        // the record to publish; empty: none
+  std::unique_ptr<PendingFile> pending;    // temp, for the signals
+  std::unique_ptr<VEKEditLock> lock;       // --in-place: the source, held
   BackupPlan::Kind backup = BackupPlan::kNone;  // kInPlace, a record replaced
 };
+
+// How long an --in-place edit waits for another program's lock on its
+// record before it leaves the record as it is.
+constexpr int kLockWaitSeconds = 60;
 
 class Applier {
  public:
   Applier(const ApplyOptions& options, const Inputs& inputs, std::vector<std::string> targets,
-          bool out_terminal, bool err_terminal)
+          std::vector<std::string> also_named, bool out_terminal, bool err_terminal)
       : o_(options),
         inputs_(inputs),
         targets_(std::move(targets)),
+        also_named_(std::move(also_named)),
         out_terminal_(out_terminal),
         err_terminal_(err_terminal) {
     std::random_device random;
@@ -252,6 +276,10 @@ class Applier {
     const FoundPath& found = inputs_.paths[i];
     Applied a;
     a.changes.assign(o_.edits.size(), 0);
+    if (stopped_.load() || Ending()) {
+      a.kind = Applied::kSkipped;
+      return a;
+    }
     if (found.blocks_follow) {
       // Damaged: nothing of it can be read as it is.
       a.outcome = Outcome::kDefects;
@@ -273,26 +301,99 @@ class Applier {
       case Mode::kOut: {
         std::string error;
         if (VEKMakeFolders(FolderOf(targets_[i]).c_str(), &error) != 0) {
-          a.kind = Applied::kFailed;
-          a.outcome = Outcome::kFailed;
-          Message(&a, found.path, "its folder under the --out folder cannot be made: " + error);
+          Fail(&a, found.path, "its folder under the --out folder cannot be made: " + error);
           return a;
         }
         PassRequest request;
-        request.target = targets_[i];
+        request.target = TempName(targets_[i]);
+        if (!Arm(&a, found.path, request.target)) return a;
         Take(&a, found.path, RunPass(o_.edits, found.path, request, out_terminal_, o_.json));
+        if (a.kind != Applied::kFailed) a.temp = request.target;
         break;
       }
       case Mode::kInPlace:
+        if (!also_named_[i].empty()) {
+          Fail(&a, found.path,
+               "left as it was: it is the record also named " + also_named_[i] +
+                   " here, and would be edited twice; name it once");
+          return a;
+        }
         InPlace(&a, found.path);
         break;
     }
     return a;
   }
 
+  // The record's temporary file takes the name it was written for: the
+  // source's under --in-place, the target's under --out. False, with the
+  // record failed and its temporary file removed, when that cannot be.
+  bool Publish(std::size_t i, Applied* a) {
+    const std::string& path = inputs_.paths[i].path;
+    std::string error, notes;
+    bool done = false;
+    {
+      // Every name this makes or removes is made or removed within the
+      // step, so that a signal's sweep never meets one half made.
+      PublishingStep step;
+      if (!step.Allowed()) {
+        error = "the run is ending on a signal";
+      } else if (o_.mode == Mode::kOut) {
+        done = VEKPublishFile(a->temp.c_str(), targets_[i].c_str(), false, &error) == 0;
+      } else {
+        done = Replace(path, a, &error, &notes);
+      }
+      if (!done) {
+        std::string ignored;
+        VEKRemoveFile(a->temp.c_str(), &ignored);
+      }
+    }
+    a->pending.reset();
+    a->lock.reset();
+    a->temp.clear();
+    if (done) {
+      if (!notes.empty()) Message(a, path, "replaced, but " + notes);
+      return true;
+    }
+    a->kind = Applied::kFailed;
+    a->outcome = Outcome::kFailed;
+    a->changes.assign(o_.edits.size(), 0);
+    Message(a, path, o_.mode == Mode::kOut ? "not written: " + error : error);
+    return false;
+  }
+
+  // A record that is not to be published after all (the run stopped).
+  void Drop(Applied* a) {
+    if (!a->temp.empty()) {
+      std::string ignored;
+      VEKRemoveFile(a->temp.c_str(), &ignored);
+    }
+    a->pending.reset();
+    a->lock.reset();
+    a->temp.clear();
+  }
+
+  // No record is published from now on; those under way are dropped.
+  void Stop() { stopped_.store(true); }
+
  private:
   void Message(Applied* a, const std::string& path, const std::string& message) const {
     AppendMessage(&a->err, path, message, err_terminal_);
+  }
+
+  void Fail(Applied* a, const std::string& path, const std::string& message) const {
+    a->kind = Applied::kFailed;
+    a->outcome = Outcome::kFailed;
+    Message(a, path, message);
+  }
+
+  // Keeps the name of the record's temporary file for the signals, before
+  // the file is made.
+  bool Arm(Applied* a, const std::string& path, const std::string& temp) const {
+    a->pending = std::make_unique<PendingFile>();
+    if (a->pending->Arm(temp.c_str())) return true;
+    a->pending.reset();
+    Fail(a, path, "not written: no room is left to keep the name of its temporary file");
+    return false;
   }
 
   // The pass's outcome, lines and messages become the record's.
@@ -313,9 +414,28 @@ class Applier {
     a->kind = p.Changes() != 0 ? Applied::kChanged : Applied::kUnchanged;
   }
 
-  // A first pass says whether an edit changes the record at all; only then
-  // is the record written again, beside the source, and put in its place.
+  // The record is locked for the edit. A first pass says whether an edit
+  // changes the record at all; only then is the record written again,
+  // beside the source, to be put in its place once its lines are out.
   void InPlace(Applied* a, const std::string& path) {
+    auto lock = std::make_unique<VEKEditLock>();
+    std::string error;
+    switch (lock->Lock(path.c_str(), kLockWaitSeconds, &error)) {
+      case VEKEditLock::Result::kLocked: break;
+      case VEKEditLock::Result::kBusy:
+        Fail(a, path, "left as it was: another program holds its lock (it is editing it)");
+        return;
+      case VEKEditLock::Result::kFailed:
+        Fail(a, path, "left as it was: it cannot be locked for the edit: " + error);
+        return;
+    }
+    if (lock->State().links > 1 && !o_.break_links) {
+      Fail(a, path,
+           "left as it was: it has " + std::to_string(lock->State().links) +
+               " names (hard links), which would keep the old record; --break-links "
+               "replaces this name only");
+      return;
+    }
     PassRequest probe;
     probe.stop_at_change = true;
     const Pass first = RunPass(o_.edits, path, probe, out_terminal_, o_.json);
@@ -328,8 +448,7 @@ class Applier {
     write.publish_defects = false;
     // The new record has a name of its own from its publishing to its
     // rename: a signal in between removes it.
-    PendingFile pending;
-    pending.Arm(write.target.c_str());
+    if (!Arm(a, path, write.target)) return;
     const Pass p = RunPass(o_.edits, path, write, out_terminal_, o_.json);
     if (p.outcome == Outcome::kDefects) {
       a->outcome = p.outcome;
@@ -341,55 +460,64 @@ class Applier {
     }
     Take(a, path, p);
     if (a->kind == Applied::kFailed) return;
-    std::string error;
-    BackupPlan plan;
-    if (!PlanBackup(o_.backup, path, &plan, &error)) {
-      Unreplaced(a, path, write.target, "its backup cannot be named: " + error);
+    if (a->kind == Applied::kUnchanged) {
+      std::string ignored;
+      VEKRemoveFile(write.target.c_str(), &ignored);
       return;
     }
-    // The old record goes to its backup name in the replacing step itself
-    // when that name is free; otherwise to a name of its own, from which it
-    // then takes the place of the older backup, or is removed.
+    a->temp = write.target;
+    a->lock = std::move(lock);
+  }
+
+  // The new record takes the place of the source, the old one going to
+  // its backup name in the replacing step itself when that name is free;
+  // otherwise to a name of its own, from which it then takes the place of
+  // the older backup, or is removed. False with *error ("left as ...")
+  // when the source is left as it was.
+  bool Replace(const std::string& path, Applied* a, std::string* error, std::string* notes) {
+    BackupPlan plan;
+    if (!PlanBackup(o_.backup, path, &plan, error)) {
+      *error = "left as it was: its backup cannot be named: " + *error;
+      return false;
+    }
     const std::string kept = plan.kind == BackupPlan::kMake ? plan.name : TempName(path);
-    if (VEKReplaceFile(write.target.c_str(), path.c_str(), kept.c_str(), &error) != 0) {
-      Unreplaced(a, path, write.target, error);
-      return;
+    VEKReplaceOptions replace;
+    replace.expected = &a->lock->State();
+    replace.break_links = o_.break_links;
+    replace.sync_folder = false;  // once a folder, at the end of the run
+    VEKReplaceRefusal refusal = VEKReplaceRefusal::kNone;
+    if (VEKReplaceFile(a->temp.c_str(), path.c_str(), kept.c_str(), replace, error, notes,
+                       &refusal) != 0) {
+      *error = (refusal == VEKReplaceRefusal::kChanged ? "left as the other program left it: "
+                                                        : "left as it was: ") +
+               *error;
+      return false;
     }
     a->backup = plan.kind;
+    std::string reason;
     switch (plan.kind) {
       case BackupPlan::kMake:
         break;
       case BackupPlan::kReplace:
-        if (VEKRenameFile(kept.c_str(), plan.name.c_str(), &error) != 0) {
+        if (VEKRenameFile(kept.c_str(), plan.name.c_str(), &reason) != 0) {
           a->outcome = Outcome::kFailed;
           Message(a, path, "replaced, but the older backup " + plan.name +
-                               " could not be replaced: " + error + "; the old record is kept as " +
-                               kept);
-          return;
+                               " could not be replaced: " + reason +
+                               "; the old record is kept as " + kept);
+          break;
         }
         Message(a, path, "the older backup " + plan.name + " is replaced by the record as it was");
         break;
       case BackupPlan::kKeep:
       case BackupPlan::kNone:
-        if (VEKRemoveFile(kept.c_str(), &error) != 0)
-          Message(a, path, "replaced; its old version is left as " + kept + ": " + error);
+        if (VEKRemoveFile(kept.c_str(), &reason) != 0)
+          Message(a, path, "replaced; its old version is left as " + kept + ": " + reason);
         if (plan.kind == BackupPlan::kKeep)
           Message(a, path, "its backup " + plan.name +
                                " from an earlier run is kept as it is (the record before that run)");
         break;
     }
-  }
-
-  // The new record written could not take the place of the source.
-  void Unreplaced(Applied* a, const std::string& path, const std::string& written,
-                  const std::string& error) const {
-    std::string ignored;
-    VEKRemoveFile(written.c_str(), &ignored);
-    a->kind = Applied::kFailed;
-    a->outcome = Outcome::kFailed;
-    a->out.clear();
-    a->changes.assign(o_.edits.size(), 0);
-    Message(a, path, "left as it was: " + error);
+    return true;
   }
 
   // A name beside path that nothing else uses.
@@ -403,17 +531,23 @@ class Applier {
   const ApplyOptions& o_;
   const Inputs& inputs_;
   const std::vector<std::string> targets_;
+  const std::vector<std::string> also_named_;  // --in-place: another name of it here
   const bool out_terminal_, err_terminal_;
   std::string temp_id_;
   std::atomic<unsigned long> counter_{0};
+  std::atomic<bool> stopped_{false};
 };
 
 // Refusals before anything is read: a target under --out that exists or
 // that two records would share, a record under --in-place that is a
-// symbolic link or named twice. Fills targets for --out.
+// symbolic link. Fills targets for --out, and for --in-place the other
+// name of each record named twice (such a record would be edited twice,
+// the second time over the first one's result: it is left as it is, the
+// others go on).
 bool Refusal(const ApplyOptions& o, const Inputs& inputs, std::vector<std::string>* targets,
-             std::string* error) {
+             std::vector<std::string>* also_named, std::string* error) {
   targets->assign(inputs.paths.size(), std::string());
+  also_named->assign(inputs.paths.size(), std::string());
   // A record read from standard input has no name to be written under, nor
   // a file to be replaced.
   if (o.mode != Mode::kDryRun) {
@@ -453,10 +587,9 @@ bool Refusal(const ApplyOptions& o, const Inputs& inputs, std::vector<std::strin
     }
   }
   if (o.mode == Mode::kInPlace) {
-    // A record named twice would be edited twice, the second time over the
-    // first one's result.
-    std::map<VEKFileId, std::string> seen;
-    for (const FoundPath& f : inputs.paths) {
+    std::map<VEKFileId, std::size_t> seen;
+    for (std::size_t i = 0; i < inputs.paths.size(); ++i) {
+      const FoundPath& f = inputs.paths[i];
       if (f.kind != FoundPath::kRecord) continue;
       std::string reason;
       if (VEKGetPathKind(f.path.c_str(), false, &reason) == VEKPathKind::kLink) {
@@ -465,10 +598,10 @@ bool Refusal(const ApplyOptions& o, const Inputs& inputs, std::vector<std::strin
       }
       VEKFileId id;
       if (VEKGetFileId(f.path.c_str(), &id)) {
-        const auto [at, fresh] = seen.emplace(id, f.path);
+        const auto [at, fresh] = seen.emplace(id, i);
         if (!fresh) {
-          *error = f.path + " and " + at->second + " are the same record: name it once";
-          return false;
+          (*also_named)[i] = inputs.paths[at->second].path;
+          if ((*also_named)[at->second].empty()) (*also_named)[at->second] = f.path;
         }
       }
     }
@@ -479,9 +612,9 @@ bool Refusal(const ApplyOptions& o, const Inputs& inputs, std::vector<std::strin
 }  // namespace
 
 int RunApply(const ApplyOptions& options, const Inputs& inputs) {
-  std::vector<std::string> targets;
+  std::vector<std::string> targets, also_named;
   std::string refusal;
-  if (!Refusal(options, inputs, &targets, &refusal)) {
+  if (!Refusal(options, inputs, &targets, &also_named, &refusal)) {
     std::string err;
     err += MessageHead() + ": ";
     AppendField(&err, refusal, StandardError().IsTerminal());
@@ -490,18 +623,39 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
     StandardError().Flush();
     return 2;
   }
+  // A standard output that went away is a failed write, said and acted on,
+  // not the end of the process.
+  if (options.mode != Mode::kDryRun) VEKFailWritesToClosedPipes();
   SuiteOutput output("apply", inputs.paths.size());
-  Applier applier(options, inputs, std::move(targets), output.OutTerminal(),
-                  output.ErrTerminal());
+  Applier applier(options, inputs, targets, std::move(also_named),
+                  output.OutTerminal(), output.ErrTerminal());
   RunOutcome outcome;
-  bool matched = false;
   std::size_t done = 0, read = 0, changed = 0, unchanged = 0, failed = 0;
   std::size_t backups[4] = {0, 0, 0, 0};  // by BackupPlan::Kind
   std::vector<std::int64_t> changes(options.edits.size(), 0);
+  // Once standard output fails, nothing more is published: the record it
+  // failed at, and the ones published before it, for the message.
+  std::string stopped_at;
+  std::vector<std::string> published;
   RunInOrder<Applied>(
       inputs.paths.size(), inputs.jobs, [&](std::size_t i) { return applier.Record(i); },
-      [&](std::size_t, Applied& a) {
+      [&](std::size_t i, Applied& a) {
         ++done;
+        if (!stopped_at.empty() || a.kind == Applied::kSkipped) {
+          applier.Drop(&a);
+          return;
+        }
+        const std::string& path = inputs.paths[i].path;
+        // A record's lines are out before it is published.
+        output.Emit(a.out, {});
+        if (!a.temp.empty() ? !output.FlushOut() : output.OutFailed()) {
+          stopped_at = path;
+          applier.Stop();
+          applier.Drop(&a);
+          return;
+        }
+        if (!a.temp.empty() && applier.Publish(i, &a))
+          published.push_back(options.mode == Mode::kOut ? targets[i] : path);
         if (a.kind != Applied::kNotRead) ++read;
         if (a.kind == Applied::kChanged) ++changed;
         if (a.kind == Applied::kUnchanged) ++unchanged;
@@ -509,12 +663,38 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
         if (a.kind == Applied::kChanged) ++backups[a.backup];
         if (a.outcome == Outcome::kFailed) outcome.ReportFailure();
         if (a.outcome == Outcome::kDefects) outcome.ReportDefect();
-        matched = matched || a.matched;
         for (std::size_t k = 0; k < changes.size(); ++k) changes[k] += a.changes[k];
-        output.Emit(a.out, a.err);
+        output.Emit({}, a.err);
       },
       [&] { output.Tick(done); });
+  // The new names last: each folder a record was published in is synced
+  // once, before the run says it is done.
+  std::set<std::string> folders;
+  for (const std::string& p : published)
+    if (folders.insert(FolderOf(p)).second) VEKSyncFolderOf(p.c_str());
 
+  if (!stopped_at.empty()) {
+    const bool terminal = output.ErrTerminal();
+    std::string err = MessageHead() + ": standard output could not be written: the run stopped; ";
+    AppendField(&err, stopped_at, terminal);
+    err += " and the records after it were left as they were\n";
+    const char* what = options.mode == Mode::kOut ? "written" : "replaced";
+    if (published.empty()) {
+      err += MessageHead() + ": no record was " + what + "\n";
+    } else {
+      err += MessageHead() + ": the records " + what + " before it stopped:\n";
+      for (const std::string& p : published) {
+        err += "  ";
+        AppendField(&err, p, terminal);
+        err += '\n';
+      }
+    }
+    output.Emit({}, err);
+    return 1;
+  }
+
+  std::int64_t all_changes = 0;
+  for (const std::int64_t c : changes) all_changes += c;
   std::string summary;
   if (options.json) {
     json edits = json::array();
@@ -532,7 +712,7 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
                          {"kept", backups[BackupPlan::kKeep]},
                          {"none", backups[BackupPlan::kNone]}};
     summary = JsonLine(line);
-  } else {
+  } else if (!Choices().quiet) {
     summary = "# records " + std::to_string(read) + "\tchanged " + std::to_string(changed) +
               "\tunchanged " + std::to_string(unchanged) + "\tfailed " + std::to_string(failed) +
               "\n";
@@ -549,7 +729,9 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
   }
   output.Emit(summary, {});
   if (!output.Finish()) return 1;
-  if (!matched) outcome.ReportNoMatch();
+  // Nothing changed anywhere: no edit matched, or every match already held
+  // its new value.
+  if (all_changes == 0) outcome.ReportNoMatch();
   return static_cast<int>(outcome.Get());
 }
 

@@ -8,7 +8,17 @@
 //   kInPlace  each record an edit changed replaces its source in one step
 //             (platform/VEKReplace.h), the old file kept as its backup
 //             says (suite/BackupNames.h); a record no edit changed, or one
-//             with damage or defects, is left untouched
+//             with damage or defects, is left untouched. The source is
+//             locked (platform/VEKEditLock.h) from its reading to its
+//             replacement, which is refused when another writer changed it
+//             meanwhile; a record with other names is refused unless
+//             break_links, one named twice in the run always
+//
+// A change that sets what is already there is no change: it is neither
+// printed nor counted, and a record with no other change is unchanged.
+// A record is published (renamed into place, or linked in under --out)
+// only once its lines are written out: when standard output fails, it and
+// the records after it are left as they were and the run stops (status 1).
 //   kDryRun   nothing written
 //
 // Every change is printed, one line each (fields separated by tabs):
@@ -29,7 +39,7 @@
 // path or event that is empty), or that is malformed beyond repair, is
 // reported and left as it was; the others go on. Status: 1 when any record
 // failed (or a path cannot be read, or names no record); else 3 when any
-// had damage or defects; else 4 when no edit matched anywhere; else 0.
+// had damage or defects; else 4 when nothing changed anywhere; else 0.
 // Refusals before any record is read (an existing target) are status 2.
 #ifndef VEK_SUITE_APPLY_H_
 #define VEK_SUITE_APPLY_H_
@@ -49,6 +59,7 @@ struct ApplyOptions {
   Mode mode = Mode::kDryRun;
   std::string out_folder;            // kOut
   BackupPolicy backup;               // kInPlace
+  bool break_links = false;          // kInPlace: replace a name of a record with several
   bool json = false;                 // JSON Lines (docs/json-output.md)
 };
 

@@ -69,13 +69,18 @@ class ApplyCommand : public Command {
         app.add_option("--suffix", backup_words_.suffix,
                        "with --in-place: the simple backup is NAME + SUFFIX (default ~)")
             ->type_name("SUFFIX");
+    break_links_option_ = app.add_flag(
+        "--break-links", options_.break_links,
+        "with --in-place: replace a record that has other names (hard links) too; they keep "
+        "the old record");
     app.add_flag("--dry-run", dry_run_, "write nothing; print what would change");
     app.add_flag("--json", options_.json, "the changes and the summary as JSON Lines");
     inputs_.Define(app);
     app.footer(
         "Exit status: 0 done; 1 a record could not be edited or written, or a path cannot\n"
-        "be read; 2 refused (an edit, an existing target or backup), nothing written;\n"
-        "3 damage or defects in a record; 4 no edit matched anywhere.");
+        "be read; 2 refused (an edit, an existing target, a --backup word that is no\n"
+        "CONTROL), nothing written; 3 damage or defects in a record; 4 nothing changed\n"
+        "anywhere.");
   }
 
   int Run(const CommandContext&) override {
@@ -108,6 +113,8 @@ class ApplyCommand : public Command {
       return Refuse(2, "--backup goes with --in-place");
     if (suffix_option_->count() != 0 && !in_place_)
       return Refuse(2, "--suffix goes with --in-place");
+    if (break_links_option_->count() != 0 && !in_place_)
+      return Refuse(2, "--break-links goes with --in-place");
     if (out_option_->count() != 0) {
       if (options_.out_folder.empty()) return Refuse(2, "--out needs the name of a folder");
       options_.mode = ApplyOptions::Mode::kOut;
@@ -139,6 +146,7 @@ class ApplyCommand : public Command {
   CLI::Option* suffix_option_ = nullptr;
   BackupWords backup_words_;
   CLI::Option* out_option_ = nullptr;
+  CLI::Option* break_links_option_ = nullptr;
   bool in_place_ = false;
   bool dry_run_ = false;
   ApplyOptions options_;

@@ -72,6 +72,8 @@ class DiffWriter {
 std::unique_ptr<DiffWriter> MakeTextDiffWriter(OutputBuffer& out);
 std::unique_ptr<DiffWriter> MakeJsonDiffWriter(OutputBuffer& out, std::string_view a,
                                                std::string_view b, std::string_view by);
+// Writes nothing: for a caller that wants the counts alone.
+std::unique_ptr<DiffWriter> MakeSilentDiffWriter();
 
 }  // namespace vek::suite
 

@@ -73,6 +73,7 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
           }
           selected = r == SelectorMatch::Result::kYes;
         }
+        if (selected && o.stale != nullptr && o.stale->Has(UpToNul(f.path))) selected = false;
         if (selected == o.invert) return;
         ++g.matches;
         if (o.count) {

@@ -1,6 +1,5 @@
 #include "suite/RecordDiff.h"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +16,14 @@
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
+#include "platform/VEKCrc32.h"
 #include "platform/VEKInputFile.h"
 #include "platform/VEKOutput.h"
 #include "platform/VEKString.h"
 #include "record/DataTypes.h"
 #include "record/HeaderForm.h"
 #include "suite/BlockInteractions.h"
+#include "suite/CanonicalValues.h"
 #include "suite/DataValueText.h"
 #include "suite/DiffOutput.h"
 #include "suite/RecordBlocks.h"
@@ -60,47 +61,14 @@ struct Indexed {
 
 std::uint64_t Hash(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
 
-void PutBytes(std::string* s, std::string_view bytes) {
-  PutVarint32(s, static_cast<std::uint32_t>(bytes.size()));
-  s->append(bytes);
-}
+void PutBytes(std::string* s, std::string_view bytes) { AppendSizedBytes(s, bytes); }
 
-// The compared fields in one string whose bytes differ exactly when the
-// fields differ by the rule of suite/DataValueText.h: a text up to its NUL,
-// a number by its value (every NaN the same), other bytes as they are.
+// The compared fields in one string (suite/CanonicalValues.h).
 void Canonical(std::string* s, const BlocInteraction& i) {
   s->clear();
   PutBytes(s, i.path);
   PutBytes(s, i.event);
-  for (const DataItem& d : i.data) {
-    s->push_back(static_cast<char>(d.code));
-    const DataType* type = FindDataType(d.code);
-    if (type == nullptr) {
-      PutBytes(s, d.payload);
-      continue;
-    }
-    switch (type->kind) {
-      case ValueKind::kText:
-        PutBytes(s, UpToNul(d.payload));
-        break;
-      case ValueKind::kBytes:
-        PutBytes(s, d.payload);
-        break;
-      case ValueKind::kSigned:
-      case ValueKind::kUnsigned:
-        PutFixed64(s, static_cast<std::uint64_t>(IntegerValue(*type, d.payload)));
-        break;
-      case ValueKind::kFloat:
-      case ValueKind::kDouble: {
-        double v = RealValue(*type, d.payload);
-        if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        PutFixed64(s, bits);
-        break;
-      }
-    }
-  }
+  AppendCanonicalData(s, i.data);
 }
 
 Indexed IndexRecord(const std::string& path, bool by_path) {
@@ -185,14 +153,7 @@ class Reread {
         1 + used + length + fmt::kCrcSize != item_.size())
       return false;
     const std::size_t framed = 1 + used + length;
-    std::uint32_t crc = 0;
-    for (std::size_t done = 0; done < framed;) {
-      const auto n = static_cast<uInt>(std::min<std::size_t>(framed - done, 1u << 30));
-      crc = static_cast<std::uint32_t>(
-          crc32(crc, reinterpret_cast<const Bytef*>(begin + done), n));
-      done += n;
-    }
-    if (crc != DecodeFixed32(begin + framed)) return false;
+    if (Crc32(0, begin, framed) != DecodeFixed32(begin + framed)) return false;
     BlockInteractions walk(std::string_view(begin + 1 + used, length));
     BlocInteraction f;
     while (walk.Next(&f)) list_.push_back(f);
@@ -462,8 +423,9 @@ int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& o
   }
 
   std::unique_ptr<DiffWriter> writer =
-      options.json ? MakeJsonDiffWriter(out, a, b, options.by_path ? "path" : "ident")
-                   : MakeTextDiffWriter(out);
+      options.counts_only ? MakeSilentDiffWriter()
+      : options.json      ? MakeJsonDiffWriter(out, a, b, options.by_path ? "path" : "ident")
+                          : MakeTextDiffWriter(out);
   Differ differ(x, y, options, *writer);
   int status = 0;
   if (!differ.Run()) {

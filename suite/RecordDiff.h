@@ -34,6 +34,7 @@ struct DiffOptions {
   bool by_path = false;
   bool compare_date = false;
   bool json = false;
+  bool counts_only = false;  // nothing printed: for DiffRecords' counts alone
 };
 
 // a and b: record files, as printed. The difference goes to out, the

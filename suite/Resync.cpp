@@ -1,6 +1,5 @@
 #include "suite/Resync.h"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <set>
@@ -8,6 +7,7 @@
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
+#include "platform/VEKCrc32.h"
 #include "suite/BlockInteractions.h"
 
 namespace vek::suite {
@@ -38,8 +38,7 @@ class RunningCrc {
       std::string_view bytes;
       const auto n = static_cast<std::size_t>(std::min<long long>(offset - at_, 1 << 18));
       if (!file_.Get(at_, n, &bytes) || bytes.empty()) return false;
-      crc_ = static_cast<std::uint32_t>(
-          crc32(crc_, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+      crc_ = Crc32(crc_, bytes.data(), bytes.size());
       at_ += static_cast<long long>(bytes.size());
     }
     return true;
@@ -96,8 +95,8 @@ bool FindNextBlock(FileWindow& file, long long from, FoundBlock* found, std::str
       const Candidate c = *pending.begin();
       pending.erase(pending.begin());
       if (!running.AdvanceTo(p)) return false;
-      const auto item_crc = static_cast<std::uint32_t>(
-          running.Value() ^ crc32_combine(c.crc_before, 0, static_cast<z_off_t>(p - c.start)));
+      const std::uint32_t item_crc =
+          running.Value() ^ Crc32Combine(c.crc_before, 0, static_cast<std::uint64_t>(p - c.start));
       std::string_view stored;
       if (!file.Get(p, fmt::kCrcSize, &stored)) return false;
       if (stored.size() != fmt::kCrcSize || DecodeFixed32(stored.data()) != item_crc) continue;

@@ -18,7 +18,7 @@
 //
 // The work stays linear in the bytes scanned whatever the bytes: the CRC is
 // run once over the scanned bytes, and a candidate's CRC is derived from
-// the running CRC at its two ends (zlib's crc32_combine), so that checking
+// the running CRC at its two ends (Crc32Combine), so that checking
 // it costs no pass over its payload; candidates wait in a table ordered by
 // where they end, at most kMaxPending at once (beyond that, the one that
 // ends furthest is given up). Of the candidates whose CRC holds, the first

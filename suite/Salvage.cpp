@@ -1,7 +1,6 @@
 #include "suite/RecordFinder.h"
 #include "suite/Salvage.h"
 
-#include <zlib.h>
 
 #include <cstring>
 #include <new>
@@ -10,6 +9,7 @@
 #include "engine/TransactionEditor.h"
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
+#include "platform/VEKCrc32.h"
 #include "platform/VEKInputFile.h"
 #include "platform/VEKMarshal.h"
 #include "platform/VEKOutput.h"
@@ -30,13 +30,7 @@ namespace fmt = vek::format;
 constexpr std::string_view kEndIdent = "CEOB";
 
 std::uint32_t Crc(std::uint32_t crc, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const std::size_t n = std::min<std::size_t>(bytes.size(), 1u << 30);
-    crc = static_cast<std::uint32_t>(
-        crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(n)));
-    bytes.remove_prefix(n);
-  }
-  return crc;
+  return Crc32(crc, bytes.data(), bytes.size());
 }
 
 // A file item read at an offset, as the file reader reads it.

@@ -36,6 +36,11 @@ class SuiteOutput {
   // Flushes standard output; false (and the error said) when it could not
   // be written.
   bool Finish();
+  // Flushes standard output; false when it could not be written (nothing
+  // said).
+  bool FlushOut() { return out_.Flush(); }
+  // True once a write to standard output failed.
+  bool OutFailed() const { return out_.Failed(); }
 
  private:
   OutputBuffer& out_;

@@ -9,6 +9,7 @@
 #include "suite/FieldText.h"
 #include "suite/OrderedRunner.h"
 #include "suite/SuiteOutput.h"
+#include "suite/TerminalChoices.h"
 #include "textform/JsonText.h"
 
 namespace vek::suite {
@@ -66,7 +67,10 @@ class PairDiffer {
     DiffCounts counts;
     int status = 1;
     try {
-      status = DiffRecords(p.a->path, p.b->path, o_.diff, out, err, &counts);
+      // The pair's own lines are made only where they are printed.
+      DiffOptions diff = o_.diff;
+      diff.counts_only = !o_.details;
+      status = DiffRecords(p.a->path, p.b->path, diff, out, err, &counts);
     } catch (const std::bad_alloc&) {
       err.text().clear();
       AppendMessage(&c.err, p.b->path, "memory ran out", err_terminal_);
@@ -152,7 +156,7 @@ int RunPairs(const std::vector<Pair>& pairs, const std::vector<const FoundPath*>
               ",\"only_in_b\":" + std::to_string(counts[Compared::kOnlyInB]) +
               ",\"failed\":" + std::to_string(counts[Compared::kFailed]) +
               ",\"interactions\":" + std::to_string(interactions) + "}\n";
-  } else {
+  } else if (!Choices().quiet) {
     summary = "# pairs " + std::to_string(all) + "\tsame " +
               std::to_string(counts[Compared::kSame]) + "\tchanged " +
               std::to_string(counts[Compared::kChanged]) + "\tonly-in-a " +

@@ -1,5 +1,7 @@
 // Inner loops of reading and writing records, one at a time:
-//   Crc32/N              the CRC-32 of a file item of N bytes (zlib)
+//   Crc32Zlib/N          the CRC-32 of a file item of N bytes by zlib's crc32
+//   Crc32Libdeflate/N    the same by libdeflate_crc32
+//   Crc32/N              the same by vek::Crc32, the one the programs use
 //   MarshalEncodeBloc    one interaction's bloc through a memory writer
 //   MarshalDecodeBloc    the same bloc back through a memory reader
 //   MarshalEncode/Decode<T>  a run of typed items of one type
@@ -7,6 +9,7 @@
 //   Fixed32*             the little-endian 32-bit codecs
 // Bytes/s counts the bytes of the encoded form in every case.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "platform/Coding.h"
+#include "platform/VEKCrc32.h"
 #include "platform/VEKMarshal.h"
 
 namespace {
@@ -29,7 +33,7 @@ std::vector<char> Bytes(std::size_t n) {
   return v;
 }
 
-void Crc32(benchmark::State& state) {
+void Crc32Zlib(benchmark::State& state) {
   const auto data = Bytes(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()),
@@ -38,7 +42,30 @@ void Crc32(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(Crc32)->Arg(16)->Arg(128)->Arg(1 << 10)->Arg(8 << 10)->Arg(64 << 10)->Arg(1 << 20);
+
+void Crc32Libdeflate(benchmark::State& state) {
+  const auto data = Bytes(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::uint32_t crc = libdeflate_crc32(0, data.data(), data.size());
+    benchmark::DoNotOptimize(crc);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void Crc32(benchmark::State& state) {
+  const auto data = Bytes(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::uint32_t crc = vek::Crc32(0, data.data(), data.size());
+    benchmark::DoNotOptimize(crc);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+#define VEK_CRC_SIZES ->Arg(16)->Arg(128)->Arg(1 << 10)->Arg(8 << 10)->Arg(64 << 10)->Arg(1 << 20)
+BENCHMARK(Crc32Zlib) VEK_CRC_SIZES;
+BENCHMARK(Crc32Libdeflate) VEK_CRC_SIZES;
+BENCHMARK(Crc32) VEK_CRC_SIZES;
+#undef VEK_CRC_SIZES
 
 // A typical interaction: ident, path, event, a text, an INT, a DOUBLE and a
 // few bytes.

@@ -62,6 +62,11 @@ TEST(ExitStatus, TellsHowTheRunEnded) {
       {"damage_wins_over_no_match", {"-FindCmd", "Nowhere", "-s", "cut.rec"}, 3},
       {"unknown_header_version", {"-Check", "-s", "v3.rec"}, 3},
       {"version_1_header", {"-Check", "-s", "v1.rec"}, 0},
+      {"one_thread", {"-j", "1", "-Check", "-s", "good.rec"}, 0},
+      {"threads_long_option", {"--jobs", "3", "-s", "good.rec", "-d", "copy3.rec", "-Delete", "I2"}, 0},
+      {"threads_zero", {"-j", "0", "-Check", "-s", "good.rec"}, 2},
+      {"threads_not_a_number", {"-j", "2x", "-Check", "-s", "good.rec"}, 2},
+      {"threads_missing", {"-j"}, 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,7 +1,10 @@
 // vekrec apply --in-place killed with SIGKILL while it works: every record
 // is, under its own name, either the old one or the new one, whole; never a
 // part of either. Each old one that was replaced is kept as its backup.
+// Ended by SIGTERM, SIGINT or SIGHUP, it also leaves no temporary file.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,11 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A record of about 150 KB whose paths an edit changes throughout.
-void WriteLargeRecord(const std::string& path, int seed) {
+// A record of about 150 KB (transactions 300) whose paths an edit changes
+// throughout.
+void WriteLargeRecord(const std::string& path, int seed, int transactions = 300) {
   RecordBuilder r;
   r.Header();
-  for (int t = 0; t < 300; ++t) {
+  for (int t = 0; t < transactions; ++t) {
     std::vector<Interaction> interactions;
     for (int i = 0; i < 4; ++i) {
       const std::string n = std::to_string(seed * 10000 + t * 4 + i);
@@ -94,6 +98,85 @@ TEST(InPlaceKill, EveryRecordIsOldOrNew) {
   for (const std::string& n : names) args.push_back(n);
   const RunResult check = RunVekrec(args, dir.path());
   EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+// Ended by a signal at many points of its run, over records small and
+// large, on both write paths: no temporary file is ever left, and each
+// record is the old one (no backup) or the new one (the old one its
+// backup). The run is signalled once it has replaced a number of records
+// that grows from run to run, so that the signals fall all along it.
+TEST(InPlaceKill, SignalsLeaveNoTemporaryFileAndLoseNoRecord) {
+  constexpr int kRecords = 30;
+  constexpr int kRuns = 60;
+  ScratchDir dir;
+  fs::create_directories(dir / "suite/x");
+  std::vector<std::string> names, old_bytes, new_from_block2;
+  for (int i = 0; i < kRecords; ++i) {
+    names.push_back((i % 2 ? "suite/x/r" : "suite/r") + std::to_string(i) + ".rec");
+    WriteLargeRecord(dir / names.back(), i, i % 10 == 0 ? 6000 : 300);  // 3 MB or 150 KB
+    old_bytes.push_back(ReadFile(dir / names.back()));
+  }
+  const char* const edit = "-ChangeSubPath Dialog Window";
+  const RunResult full = RunVekrec({"apply", "-e", edit, "--out", "expected", "suite"}, dir.path());
+  ASSERT_EQ(full.status, 0) << full.err;
+  for (const std::string& n : names)
+    new_from_block2.push_back(FromBlock2(ReadFile(dir / ("expected/" + n))));
+
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  int ended_by_signal = 0, replaced = 0, unclean = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const int sig = signals[run % 3];
+    const bool named = run % 2 == 1;
+    SCOPED_TRACE("run " + std::to_string(run) + (named ? " named " : " unnamed ") +
+                 strsignal(sig));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      WriteFile(dir / names[i], old_bytes[i]);
+      fs::remove(dir / (names[i] + "~"));
+    }
+    for (const char* folder : {"suite", "suite/x"})  // what a failed run left
+      for (const std::string& n : ListDir(dir / std::string(folder)))
+        if (n[0] == '.') fs::remove(dir / (std::string(folder) + "/" + n));
+    Launch l({VekrecPath(), "apply", "-j", "8", "-e", edit, "--in-place", "suite"});
+    l.env = {std::string("VEK_NAMED_TEMPORARY_FILES=") + (named ? "1" : "0")};
+    Background apply(l, dir.path());
+    const std::size_t wanted = static_cast<std::size_t>(run) % (names.size() / 2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (apply.Running() && std::chrono::steady_clock::now() < deadline) {
+      std::size_t backups = 0;
+      for (const std::string& n : names) backups += PathExists(dir / (n + "~"));
+      if (backups >= wanted) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    apply.Signal(sig);
+    const int status = apply.Wait();
+    EXPECT_TRUE(status == 128 + sig || status == 0) << status;
+    ended_by_signal += status == 128 + sig;
+    bool clean = true;
+
+    for (const char* folder : {"suite", "suite/x"})
+      for (const std::string& n : ListDir(dir / std::string(folder)))
+        if (n[0] == '.') {
+          ADD_FAILURE() << "left behind: " << folder << "/" << n;
+          clean = false;
+        }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      const std::string bytes = ReadFile(dir / names[i]);
+      const std::string backup = dir / (names[i] + "~");
+      if (bytes == old_bytes[i]) {
+        EXPECT_FALSE(PathExists(backup));
+        continue;
+      }
+      ++replaced;
+      EXPECT_TRUE(FromBlock2(bytes) == new_from_block2[i]) << "neither old nor new";
+      EXPECT_EQ(ReadFile(backup), old_bytes[i]);
+    }
+    unclean += !clean;
+  }
+  std::printf("ended by the signal: %d of %d runs; records replaced before it: %d; runs that "
+              "left temporary files: %d\n",
+              ended_by_signal, kRuns, replaced, unclean);
+  EXPECT_GE(ended_by_signal, kRuns / 2);
 }
 
 }  // namespace

@@ -329,7 +329,7 @@ TEST(NewEdits, ChangeWhatTheySayAndNothingElse) {
       {"--ident A3 set-data 1 -12", "a.rec", "{\"num\":1,\"type\":\"INT\",\"value\":-12}",
        "a.rec\t2\tA3\tdata 1\t7\t-12", 0},
       {"--ident A3 set-data 1 x", "a.rec", "", "", 1},
-      {"--ident A3 set-data 9 1", "a.rec", "\"ident\":\"A3\"", "", 0},
+      {"--ident A3 set-data 9 1", "a.rec", "\"ident\":\"A3\"", "", 4},  // no item 9: nothing changed
       {"--ident A1 set-event Click", "a.rec", "\"ident\":\"A1\",\"path\":\"Main/Dialog/OK\",\"event\":\"Click\"",
        "a.rec\t1\tA1\tevent\tActivate\tClick", 0},
       {"--path-prefix Main/Dialog delete", "a.rec", "\"ident\":\"A4\"", "a.rec\t1\tA2\tdeleted\tMain/Dialog/Name\t", 0},

@@ -154,5 +154,105 @@ TEST(SuiteJson, GrepLinesAreTheTabSeparatedOnes) {
   }
 }
 
+// apply --json: a change object for each tab-separated change line, the
+// same record, transaction, ident, field and values, then the summary's
+// counts; the same status and messages.
+TEST(SuiteJson, ApplyLinesAreTheTabSeparatedOnes) {
+  ScratchDir dir;
+  WriteSuite(dir.path());
+  const std::vector<std::string> edits{"-e",          "-ChangeEvent I2 Tap",
+                                       "-e",          "-ChangeSubPath Dialog Window",
+                                       "-e",          "-Delete I4",
+                                       "--dry-run",   "suite/a.rec",
+                                       "suite/b.rec"};
+  std::vector<std::string> text_args{"apply"}, json_args{"apply", "--json"};
+  text_args.insert(text_args.end(), edits.begin(), edits.end());
+  json_args.insert(json_args.end(), edits.begin(), edits.end());
+  const RunResult text = RunVekrec(text_args, dir.path());
+  const RunResult json = RunVekrec(json_args, dir.path());
+  EXPECT_EQ(json.status, text.status);
+  EXPECT_EQ(json.err, text.err);
+  const std::vector<std::string> lines = Lines(text.out);
+  const std::vector<Json> objects = JsonLines(json.out);
+  // The text ends with "# records" and one "# edit" line an edit; the JSON
+  // with one summary.
+  const std::size_t changes = lines.size() - 4;
+  ASSERT_EQ(objects.size(), changes + 1) << json.out;
+  ASSERT_GT(changes, 0u);
+  for (std::size_t i = 0; i < changes; ++i) {
+    SCOPED_TRACE(lines[i]);
+    const std::vector<std::string> f = Fields(lines[i]);
+    const Json& o = objects[i];
+    EXPECT_EQ(o["kind"], "change");
+    EXPECT_EQ(o["record"], f[0]);
+    EXPECT_EQ(o["transaction"], std::stoll(f[1]));
+    EXPECT_EQ(o["ident"], f[2]);
+    if (f[3] == "deleted") {
+      EXPECT_EQ(o["field"], "deleted");
+      EXPECT_EQ(o["path"], f[4]);
+    } else {
+      EXPECT_EQ(o["field"], f[3]);
+      EXPECT_EQ(o["old"], f[4]);
+      EXPECT_EQ(o["new"], f[5]);
+    }
+  }
+  const Json& summary = objects.back();
+  EXPECT_EQ(summary["kind"], "summary");
+  EXPECT_EQ(lines[changes], "# records " + summary["records"].dump() + "\tchanged " +
+                                summary["changed"].dump() + "\tunchanged " +
+                                summary["unchanged"].dump() + "\tfailed " +
+                                summary["failed"].dump());
+  ASSERT_EQ(summary["edits"].size(), 3u);
+  EXPECT_EQ(summary["edits"][0],
+            Json::parse(R"({"edit":1,"text":"-ChangeEvent I2 Tap","changes":)" +
+                        Fields(lines[changes + 1]).back().substr(8) + "}"));
+}
+
+// A text that is not UTF-8 keeps its bytes in apply's JSON, under NAME_hex
+// as dump --json gives it.
+TEST(SuiteJson, ApplyKeepsTextsThatAreNotUtf8) {
+  ScratchDir dir;
+  WriteSuite(dir.path());
+  const RunResult r = RunVekrec(
+      {"apply", "--json", "--dry-run", "-e", "-ChangeEvent \xE9l\xE8ve Typed", "suite/d.rec"},
+      dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<Json> objects = JsonLines(r.out);
+  ASSERT_EQ(objects.size(), 2u) << r.out;
+  EXPECT_EQ(objects[0], Json::parse(R"({"kind":"change","record":"suite/d.rec","transaction":1,
+      "ident_hex":"E96CE87665","field":"event","old":"Changed","new":"Typed"})"));
+}
+
+// salvage --json: each message of standard error again, with where the
+// lost range is, then the result; the same status.
+TEST(SuiteJson, SalvageLinesAreItsMessages) {
+  ScratchDir dir;
+  WriteSuite(dir.path());
+  const RunResult text = RunVekrec({"salvage", "suite/c.rec", "t.rec"}, dir.path());
+  const RunResult json = RunVekrec({"salvage", "--json", "suite/c.rec", "j.rec"}, dir.path());
+  EXPECT_EQ(json.status, 3);
+  EXPECT_EQ(json.status, text.status);
+  EXPECT_EQ(json.err, text.err);
+  EXPECT_EQ(ReadFile(dir / "j.rec"), ReadFile(dir / "t.rec"));
+  const std::vector<std::string> said = Lines(text.err);
+  const std::vector<Json> objects = JsonLines(json.out);
+  ASSERT_EQ(objects.size(), said.size()) << json.out;
+  const std::string head = "vekrec salvage: suite/c.rec: ";
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    SCOPED_TRACE(said[i]);
+    EXPECT_EQ(head + objects[i]["message"].get<std::string>(), said[i]);
+    EXPECT_EQ(objects[i]["record"], "suite/c.rec");
+  }
+  ASSERT_EQ(objects.front()["kind"], "lost");
+  EXPECT_EQ(said.front().find(head + "lost " + objects.front()["length_bytes"].dump() +
+                              " bytes from offset " + objects.front()["offset"].dump() + ": "),
+            0u);
+  const Json& result = objects.back();
+  EXPECT_EQ(result["kind"], "result");
+  EXPECT_EQ(result["status"], "repaired");
+  EXPECT_EQ(result["out"], "j.rec");
+  EXPECT_EQ(result["lost_ranges"], 1);
+}
+
 }  // namespace
 }  // namespace vektest

@@ -262,12 +262,20 @@ TEST(SuiteTree, InPlaceReplacesOnlyWhatChanged) {
   fs::permissions(dir / "suite/a.rec", fs::perms::owner_read | fs::perms::owner_write |
                                            fs::perms::group_read);
   const TreeState before = Snapshot(dir / "suite");
-  // A record named twice would be edited twice: refused.
+  // A record named twice would be edited twice: that record is left as it
+  // is, under both names (status 1).
   const RunResult twice = RunVekrec(
       {"apply", "-e", "-ChangeSubPath Dialog Window", "--in-place", "suite/a.rec", "suite/b/../a.rec"},
       dir.path());
-  EXPECT_EQ(twice.status, 2);
-  EXPECT_NE(twice.err.find("are the same record"), std::string::npos) << twice.err;
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_NE(twice.err.find("vekrec apply: suite/a.rec: left as it was: it is the record also named "
+                           "suite/b/../a.rec here"),
+            std::string::npos)
+      << twice.err;
+  EXPECT_NE(twice.err.find("vekrec apply: suite/b/../a.rec: left as it was: it is the record also "
+                           "named suite/a.rec here"),
+            std::string::npos)
+      << twice.err;
   EXPECT_EQ(Snapshot(dir / "suite"), before);
   const RunResult r = RunVekrec(
       {"apply", "-e", "-ChangeSubPath Dialog Window", "--in-place", "suite"}, dir.path());

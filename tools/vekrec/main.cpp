@@ -8,5 +8,7 @@ int main(int argc, char** argv) {
   // A signal removes the records being written, and their replacements
   // before they are renamed into place.
   VEKRemoveTemporaryFilesOnSignals();
-  return vek::suite::RunCommandLine(VekrecCommands(), VEK_VERSION, argc, argv);
+  const int status = vek::suite::RunCommandLine(VekrecCommands(), VEK_VERSION, argc, argv);
+  VEKAwaitEndOnSignal();  // a run cut short by a signal ends by it
+  return status;
 }

@@ -8,13 +8,23 @@
 //   4 the answer is no: a find listed nothing, an edit matched nothing
 // Errors and the usage text printed after them go to standard error, so
 // that standard output carries only what the tool itself prints.
+//
+// "-j N" or "--jobs N" as the first words sets the threads the record is
+// walked in (default: as many as suit the machine; 1 walks it in one); they
+// are taken off before the library sees the words.
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "VEKRecordToolsAdapter.h"
 #include "platform/VEKEndOnSignals.h"
+
+namespace {
+constexpr unsigned kMaxThreads = 1024;
+}  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -27,9 +37,24 @@ int main(int argc, char** argv) {
   // SIGTERM, SIGINT and SIGHUP first remove the record being written.
   VEKRemoveTemporaryFilesOnSignals();
   VEKRecordToolsAdapter::SetMessageStream(stderr);
-  VEKRecordToolsAdapter::UseReadThreads(true);
-  VEKRecordToolsAdapter adapter(argc, argv);
-  adapter.ExecuteTools(argc, argv);
+  std::vector<char*> words(argv, argv + argc);
+  unsigned threads = 0;
+  if (argc >= 2 && (std::strcmp(argv[1], "-j") == 0 || std::strcmp(argv[1], "--jobs") == 0)) {
+    const char* n = argc >= 3 ? argv[2] : "";
+    const char* end = n + std::strlen(n);
+    const auto [at, ec] = std::from_chars(n, end, threads);
+    if (ec != std::errc() || at != end || threads < 1 || threads > kMaxThreads) {
+      std::fprintf(stderr, "vekrecord: %s needs a number of threads from 1 to %u\n", argv[1],
+                   kMaxThreads);
+      return VEKRecordRunRefused;
+    }
+    words.erase(words.begin() + 1, words.begin() + 3);
+  }
+  VEKRecordToolsAdapter::UseWalkThreads(threads);
+  words.push_back(nullptr);
+  const int count = static_cast<int>(words.size()) - 1;
+  VEKRecordToolsAdapter adapter(count, words.data());
+  adapter.ExecuteTools(count, words.data());
   int status = VEKRecordToolsAdapter::LastRunOutcome();
 
   // What was printed must have reached its destination (a full disk, a
@@ -46,5 +71,6 @@ int main(int argc, char** argv) {
       std::fputs("vekrecord: cannot write standard output\n", stderr);
     status = VEKRecordRunFailed;
   }
+  VEKAwaitEndOnSignal();  // a run cut short by a signal ends by it
   return status;
 }

@@ -1,0 +1,54 @@
+// A file held for an edit: open for reading and under an advisory lock
+// (flock, exclusive), so that two programs that lock before they edit
+// edit it one after the other. What the file was when locked (its device,
+// inode, size and modification time) is kept, to tell before its
+// replacement whether another writer changed it meanwhile.
+#ifndef VEK_PLATFORM_VEKEDITLOCK_H_
+#define VEK_PLATFORM_VEKEDITLOCK_H_
+
+#include <string>
+
+// What a file is, from stat(2).
+struct VEKFileState {
+  unsigned long long device = 0, inode = 0;
+  long long size = 0;
+  long long mtime_sec = 0, mtime_nsec = 0;
+  unsigned long long links = 0;
+  unsigned uid = 0, gid = 0, mode = 0;
+  // The same file, as it was: device, inode, size and modification time.
+  bool SameAs(const VEKFileState& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           mtime_sec == o.mtime_sec && mtime_nsec == o.mtime_nsec;
+  }
+};
+
+// The state of the file path names (not following a symbolic link). False
+// with the reason in *error.
+bool VEKGetFileState(const char* path, VEKFileState* state, std::string* error);
+
+class VEKEditLock {
+ public:
+  VEKEditLock() = default;
+  ~VEKEditLock() { Release(); }
+  VEKEditLock(const VEKEditLock&) = delete;
+  VEKEditLock& operator=(const VEKEditLock&) = delete;
+
+  enum class Result { kLocked, kBusy, kFailed };
+  // Opens path and locks it. Another holder is waited for, up to
+  // wait_seconds (kBusy after that, or at once when the process is ending
+  // on a signal). When the name was given to another file while waiting
+  // (the holder replaced it), the new file is locked instead. On a file
+  // system without locks the file is only opened. kFailed with the reason
+  // in *error when it cannot be opened or locked.
+  Result Lock(const char* path, int wait_seconds, std::string* error);
+  // What the file was when locked.
+  const VEKFileState& State() const { return state_; }
+  // Unlocks and closes it.
+  void Release();
+
+ private:
+  int fd_ = -1;
+  VEKFileState state_;
+};
+
+#endif  // VEK_PLATFORM_VEKEDITLOCK_H_
