@@ -5,9 +5,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "adapter/OptionTable.h"
-#include "run/RunParameters.h"
 #include "platform/VEKNearestWord.h"
+#include "run/RunParameters.h"
+#include "run/ToolTable.h"
 #include "suite/ShellWords.h"
 #include "textform/JsonLinesReader.h"
 
