@@ -32,8 +32,9 @@ class CheckCommand : public Command {
 
   int Run(const CommandContext&) override {
     const bool stale = known_option_->count() != 0;
-    if (stale && known_paths_ == "-" && inputs_.ReadsStandardInput()) {
-      std::fprintf(stderr, "vekrec check: --known-paths - and --files-from - both read standard input\n");
+    if (stale && known_paths_ == "-" && inputs_.TakesStandardInput()) {
+      std::fprintf(stderr, "vekrec check: --known-paths - and a - among the inputs both read "
+                           "standard input\n");
       return 2;
     }
     Inputs inputs;

@@ -72,8 +72,8 @@ class GrepCommand : public Command {
 
   int Run(const CommandContext&) override {
     const bool stale = stale_option_->count() != 0;
-    if (stale && stale_file_ == "-" && inputs_.ReadsStandardInput())
-      return Refuse("--stale - and --files-from - both read standard input");
+    if (stale && stale_file_ == "-" && inputs_.TakesStandardInput())
+      return Refuse("--stale - and a - among the inputs both read standard input");
     bool selectors = false;
     for (const CLI::Option* o : selector_options_) selectors = selectors || o->count() != 0;
     selectors = selectors || stale;

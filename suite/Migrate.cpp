@@ -203,7 +203,8 @@ class Proposer {
     if (full.size() == 1 && !used_.HasNode(full[0])) {
       const std::string* why = Keep(
           std::string(full_moved ? "folder moved" : "folder renamed") + ": its " + n +
-          (members.size() == 1 ? " has its counterpart under " : " all have their counterparts under ") +
+          (members.size() == 1 ? " has its counterpart under "
+                               : " all have their counterparts under ") +
           Field(full[0]));
       for (Decision* d : members)
         d->answers.push_back({full[0] + d->use->path.substr(node.size()), why, true});

@@ -49,9 +49,10 @@ class MigrateCommand : public Command {
   }
 
   int Run(const CommandContext&) override {
-    if (known_paths_ == "-" && inputs_.ReadsStandardInput()) {
+    if (known_paths_ == "-" && inputs_.TakesStandardInput()) {
       std::fprintf(stderr,
-                   "vekrec migrate: --known-paths - and --files-from - both read standard input\n");
+                   "vekrec migrate: --known-paths - and a - among the inputs both read standard "
+                   "input\n");
       return 2;
     }
     Inputs inputs;

@@ -108,7 +108,8 @@ Census TakeCensus(const Inputs& inputs, bool by_event, std::string_view command)
           std::vector<std::uint32_t>& uses = census.record_uses.emplace_back();
           uses.reserve(c.keys.size());
           for (auto& [key, n] : c.keys) {
-            auto [it, added] = index.try_emplace(key, static_cast<std::uint32_t>(census.uses.size()));
+            auto [it, added] =
+                index.try_emplace(key, static_cast<std::uint32_t>(census.uses.size()));
             if (added) {
               PathUse& u = census.uses.emplace_back();
               const std::size_t nul = key.find('\0');

@@ -340,7 +340,9 @@ TEST(Migrate, RefusesWhatItCannotRead) {
         "suite"},
        1, ""},
       {{"migrate", "--known-paths", "-", "--files-from", "-"}, 2,
-       "vekrec migrate: --known-paths - and --files-from - both read standard input\n"},
+       "vekrec migrate: --known-paths - and a - among the inputs both read standard input\n"},
+      {{"migrate", "--known-paths", "-", "-"}, 2,
+       "vekrec migrate: --known-paths - and a - among the inputs both read standard input\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

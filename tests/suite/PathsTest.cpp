@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzTargets.h"
 #include "tests/suite/SuiteRun.h"
 #include "tests/support/RecordFixture.h"
 
@@ -183,6 +184,17 @@ TEST(KnownPaths, GrepStaleListsTheSameInteractions) {
   const RunResult none = RunVekrec({"grep", "--stale", "-", "suite"}, dir.path(), all.out);
   EXPECT_EQ(none.status, 4) << none.err;
   EXPECT_EQ(none.out, "");
+}
+
+// The known-paths fuzz target over its committed corpus (it aborts where a
+// promise is broken).
+TEST(KnownPaths, FuzzCorpusHoldsItsPromises) {
+  const std::filesystem::path folder =
+      std::filesystem::path(VEK_SOURCE_DIR) / "fuzz/corpus/known_paths";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string s = ReadFile(entry.path());
+    vekfuzz::KnownPaths(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  }
 }
 
 }  // namespace
