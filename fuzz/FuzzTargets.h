@@ -47,6 +47,11 @@ int JsonBuild(const std::uint8_t* data, std::size_t size);
 // of the two (byte 0: JSON, by path) must end with one of its statuses.
 int Salvage(const std::uint8_t* data, std::size_t size);
 
+// The bytes as a known-paths file: its lines written back as vekrec paths
+// writes them read back to the same paths, and the nearest known path of
+// any line is a known one.
+int KnownPaths(const std::uint8_t* data, std::size_t size);
+
 }  // namespace vekfuzz
 
 #endif  // VEK_FUZZ_FUZZTARGETS_H_

@@ -22,11 +22,13 @@
 #include "suite/EditChain.h"
 #include "suite/ErrorDigest.h"
 #include "suite/FieldText.h"
+#include "suite/JsonTextMember.h"
 #include "suite/MirrorPath.h"
 #include "suite/OrderedRunner.h"
 #include "suite/RecordFinder.h"
 #include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
+#include "suite/TerminalChoices.h"
 
 namespace vek::suite {
 namespace {
@@ -35,7 +37,8 @@ using Mode = ApplyOptions::Mode;
 
 using json = nlohmann::ordered_json;
 
-// Bytes that are not UTF-8 cannot be JSON text: each becomes U+FFFD.
+// Texts of records come as NAME_hex where they are not UTF-8; a byte that is
+// not UTF-8 in a message becomes U+FFFD.
 std::string JsonLine(const json& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
@@ -50,6 +53,13 @@ json ChangedItem(int position, const DataType* type, std::string_view shown) {
       item["value"] = std::move(number);
       return item;
     }
+  }
+  if (!textform::IsUtf8(shown)) {
+    // As dump --json gives a text that is not UTF-8: its bytes.
+    std::string hex;
+    AppendHex(&hex, shown);
+    item["hex"] = std::move(hex);
+    return item;
   }
   item["value"] = std::string(shown);
   return item;
@@ -95,17 +105,17 @@ class ChangeLines : public ChangeObserver {
 
  private:
   void OnJsonChange(const ChangeNote& n) {
-    json j = {{"kind", "change"},
-              {"record", path_},
-              {"transaction", source_.Transactions()},
-              {"ident", std::string(UpToNul(n.ident))}};
-    const std::string old_text(UpToNul(n.old_text)), new_text(UpToNul(n.new_text));
+    json j = {{"kind", "change"}};
+    PutJsonText(j, "record", path_);
+    j["transaction"] = source_.Transactions();
+    PutJsonText(j, "ident", UpToNul(n.ident));
+    const std::string_view old_text = UpToNul(n.old_text), new_text = UpToNul(n.new_text);
     switch (n.kind) {
       case ChangeNote::kPath:
       case ChangeNote::kEvent:
         j["field"] = n.kind == ChangeNote::kPath ? "path" : "event";
-        j["old"] = old_text;
-        j["new"] = new_text;
+        PutJsonText(j, "old", old_text);
+        PutJsonText(j, "new", new_text);
         break;
       case ChangeNote::kData:
         j["field"] = "data";
@@ -115,13 +125,13 @@ class ChangeLines : public ChangeObserver {
         break;
       case ChangeNote::kDelete:
         j["field"] = "deleted";
-        j["path"] = old_text;
+        PutJsonText(j, "path", old_text);
         break;
       case ChangeNote::kInsert:
         j["field"] = "inserted";
         j["where"] = n.position < 0 ? "before" : "after";
-        j["anchor"] = old_text;
-        j["path"] = new_text;
+        PutJsonText(j, "anchor", old_text);
+        PutJsonText(j, "path", new_text);
         break;
     }
     *out_ += JsonLine(j);
@@ -702,7 +712,7 @@ int RunApply(const ApplyOptions& options, const Inputs& inputs) {
                          {"kept", backups[BackupPlan::kKeep]},
                          {"none", backups[BackupPlan::kNone]}};
     summary = JsonLine(line);
-  } else {
+  } else if (!Choices().quiet) {
     summary = "# records " + std::to_string(read) + "\tchanged " + std::to_string(changed) +
               "\tunchanged " + std::to_string(unchanged) + "\tfailed " + std::to_string(failed) +
               "\n";

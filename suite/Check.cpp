@@ -1,16 +1,20 @@
 #include "suite/Check.h"
 
 #include <new>
+#include <unordered_map>
 
 #include "engine/TransactionEditor.h"
+#include "platform/VEKString.h"
 #include "run/RunOutcome.h"
 #include "suite/ErrorDigest.h"
 #include "suite/FieldText.h"
 #include "suite/InteractionCursor.h"
+#include "suite/KnownPaths.h"
 #include "suite/OrderedRunner.h"
 #include "suite/Salvage.h"
 #include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
+#include "suite/TerminalChoices.h"
 #include "textform/JsonText.h"
 
 namespace vek::suite {
@@ -21,6 +25,7 @@ struct Checked {
   Kind kind = kOk;
   std::string out;  // the record's line
   std::string err;  // its messages
+  std::int64_t stale = 0;
 };
 
 const char* KindWord(Checked::Kind kind) {
@@ -81,7 +86,46 @@ void AppendSalvageHint(std::string* out, const SalvageResult& salvage) {
   out->append(salvage.interactions == 1 ? " interaction" : " interactions");
 }
 
-Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal, bool json) {
+// The line of an interaction whose path is not known:
+//   RECORD  stale  TRANSACTION  IDENT  PATH  [NEAREST]
+void AppendStaleLine(std::string* out, std::string_view record, int transaction,
+                     const InteractionFields& f, const std::string& nearest, bool json,
+                     bool terminal) {
+  using textform::AppendJsonText;
+  if (json) {
+    out->append("{\"kind\":\"stale\",");
+    AppendJsonText(out, "record", record);
+    out->append(",\"transaction\":");
+    AppendNumber(out, transaction);
+    out->push_back(',');
+    AppendJsonText(out, "ident", UpToNul(f.ident));
+    out->push_back(',');
+    AppendJsonText(out, "path", UpToNul(f.path));
+    if (!nearest.empty()) {
+      out->push_back(',');
+      AppendJsonText(out, "nearest", nearest);
+    }
+    out->append("}\n");
+    return;
+  }
+  AppendField(out, record, terminal);
+  out->push_back('\t');
+  AppendColored(out, kColorChanged, "stale", ColorOut());
+  out->push_back('\t');
+  AppendNumber(out, transaction);
+  out->push_back('\t');
+  AppendField(out, UpToNul(f.ident), terminal);
+  out->push_back('\t');
+  AppendField(out, UpToNul(f.path), terminal);
+  if (!nearest.empty()) {
+    out->push_back('\t');
+    AppendField(out, nearest, terminal);
+  }
+  out->push_back('\n');
+}
+
+Checked CheckRecord(const FoundPath& found, const PathTree* known, bool out_terminal,
+                    bool err_terminal, bool json, bool color) {
   Checked c;
   if (found.kind == FoundPath::kError) {
     c.kind = Checked::kFailed;
@@ -93,9 +137,20 @@ Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal
       found.kind == FoundPath::kNotRecord ? SourceRecord::Opened::kNotRecord : source.Open();
   std::int64_t interactions = 0;
   bool aborted = false;
+  std::string stale;  // the lines of its stale interactions
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> nearest;
   if (opened == SourceRecord::Opened::kYes) {
     try {
-      source.ForEachInteraction([&](const InteractionFields&) { ++interactions; });
+      source.ForEachInteraction([&](const InteractionFields& f) {
+        ++interactions;
+        if (known == nullptr || known->Has(UpToNul(f.path))) return;
+        ++c.stale;
+        auto it = nearest.find(UpToNul(f.path));
+        if (it == nearest.end())
+          it = nearest.emplace(UpToNul(f.path), NearestKnown(*known, f.path)).first;
+        AppendStaleLine(&stale, found.path, source.Transactions(), f, it->second, json,
+                        out_terminal);
+      });
     } catch (const RunAborted&) {
       aborted = true;  // malformed beyond repair: said on the error output
     } catch (const std::bad_alloc&) {
@@ -136,6 +191,7 @@ Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal
   if (json) {
     AppendJsonLine(&c.out, found.path, c.kind, source, interactions, damage,
                    messages.empty() ? "defect" : messages.front().explanation, &salvage);
+    c.out += stale;
     for (const ErrorMessage& m : messages)
       AppendMessage(&c.err, found.path, m.Text(), err_terminal);
     if (damage == &destroyed)
@@ -144,7 +200,8 @@ Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal
   }
   AppendField(&c.out, found.path, out_terminal);
   c.out += '\t';
-  c.out += KindWord(c.kind);
+  AppendColored(&c.out, c.kind == Checked::kDamaged ? kColorRemoved : kColorChanged,
+                KindWord(c.kind), color && c.kind != Checked::kOk);
   if (c.kind != Checked::kNotRecord) {
     c.out += '\t';
     AppendNumber(&c.out, source.Transactions());
@@ -166,37 +223,43 @@ Checked CheckRecord(const FoundPath& found, bool out_terminal, bool err_terminal
                 out_terminal);
   }
   c.out += '\n';
+  c.out += stale;
   for (const ErrorMessage& m : messages) AppendMessage(&c.err, found.path, m.Text(), err_terminal);
   if (damage == &destroyed) AppendMessage(&c.err, found.path, NotRecordMessage(found), err_terminal);
   return c;
 }
 
 // The summary as JSON: the counts of the summary line as keys.
-std::string JsonSummary(std::size_t records, const std::size_t* counts) {
+std::string JsonSummary(std::size_t records, const std::size_t* counts, const PathTree* known,
+                        std::int64_t stale) {
   std::string summary = "{\"kind\":\"summary\",\"records\":" + std::to_string(records);
   summary += ",\"ok\":" + std::to_string(counts[Checked::kOk]);
   summary += ",\"damaged\":" + std::to_string(counts[Checked::kDamaged]);
   summary += ",\"defects\":" + std::to_string(counts[Checked::kDefects]);
   summary += ",\"not_a_record\":" + std::to_string(counts[Checked::kNotRecord]);
+  if (known != nullptr) summary += ",\"stale\":" + std::to_string(stale);
   summary += "}\n";
   return summary;
 }
 
 }  // namespace
 
-int RunCheck(const Inputs& inputs, bool json) {
+int RunCheck(const Inputs& inputs, bool json, const PathTree* known) {
   SuiteOutput output("check", inputs.paths.size());
   const bool out_terminal = output.OutTerminal();
   const bool err_terminal = output.ErrTerminal();
+  const bool color = ColorOut();
   std::size_t counts[5] = {0, 0, 0, 0, 0};
   std::size_t done = 0;
+  std::int64_t stale = 0;
   RunInOrder<Checked>(
       inputs.paths.size(), inputs.jobs,
       [&](std::size_t i) {
-        return CheckRecord(inputs.paths[i], out_terminal, err_terminal, json);
+        return CheckRecord(inputs.paths[i], known, out_terminal, err_terminal, json, color);
       },
       [&](std::size_t, Checked& c) {
         ++counts[c.kind];
+        stale += c.stale;
         ++done;
         output.Emit(c.out, c.err);
       },
@@ -209,12 +272,16 @@ int RunCheck(const Inputs& inputs, bool json) {
   summary += "\tdamaged " + std::to_string(counts[Checked::kDamaged]);
   summary += "\tdefects " + std::to_string(counts[Checked::kDefects]);
   summary += "\tnot-a-record " + std::to_string(counts[Checked::kNotRecord]);
+  if (known != nullptr) summary += "\tstale " + std::to_string(stale);
   summary += '\n';
-  if (json) summary = JsonSummary(records, counts);
+  if (json)
+    summary = JsonSummary(records, counts, known, stale);
+  else if (Choices().quiet)
+    summary.clear();
   output.Emit(summary, {});
   if (!output.Finish()) return 1;
   if (counts[Checked::kFailed] != 0 || counts[Checked::kNotRecord] != 0) return 1;
-  if (counts[Checked::kDamaged] != 0 || counts[Checked::kDefects] != 0) return 3;
+  if (counts[Checked::kDamaged] != 0 || counts[Checked::kDefects] != 0 || stale != 0) return 3;
   if (records == 0) return 4;
   return 0;
 }

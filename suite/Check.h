@@ -26,17 +26,28 @@
 //   {"kind":"record","record":PATH,"status":"not-a-record"}
 //   {"kind":"summary","records":N,"ok":N,"damaged":N,"defects":N,"not_a_record":N}
 //
+// With known (the paths of a known-paths file, suite/KnownPaths.h), each
+// record's line is followed by a line for every interaction whose path
+// known does not hold, NEAREST the known path closest to it where one is
+// close (NearestKnown), and the summary ends with "  stale N", N the
+// interactions so listed:
+//
+//   PATH  stale  TRANSACTION  IDENT  INTERACTION-PATH  [NEAREST]
+//   {"kind":"stale","record":PATH,"transaction":N,"ident":..,"path":..,"nearest":..}
+//   {"kind":"summary", ... ,"stale":N}
+//
 // Status: 1 when any path cannot be read or a file named is not a record;
-// else 3 when any record has damage or defects; else 4 when no record was
-// found; else 0.
+// else 3 when any record has damage or defects, or any interaction is
+// stale; else 4 when no record was found; else 0.
 #ifndef VEK_SUITE_CHECK_H_
 #define VEK_SUITE_CHECK_H_
 
 #include "suite/InputOptions.h"
+#include "suite/PathTree.h"
 
 namespace vek::suite {
 
-int RunCheck(const Inputs& inputs, bool json = false);
+int RunCheck(const Inputs& inputs, bool json = false, const PathTree* known = nullptr);
 
 }  // namespace vek::suite
 

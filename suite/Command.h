@@ -46,6 +46,8 @@ std::unique_ptr<Command> MakeHelpCommand();
 std::unique_ptr<Command> MakeDiffCommand();
 std::unique_ptr<Command> MakeSalvageCommand();
 std::unique_ptr<Command> MakeStatsCommand();
+std::unique_ptr<Command> MakePathsCommand();
+std::unique_ptr<Command> MakeMigrateCommand();
 std::unique_ptr<Command> MakeCompletionCommand();
 
 }  // namespace vek::suite

@@ -9,6 +9,7 @@
 
 #include "platform/VEKNearestWord.h"
 #include "suite/SuiteOutput.h"
+#include "suite/TerminalChoices.h"
 
 namespace vek::suite {
 namespace {
@@ -109,6 +110,32 @@ int RunCommandLine(std::span<const CommandRow> commands, const std::string& vers
   program.get_formatter()->label("SUBCOMMANDS", "COMMANDS");
   program.get_formatter()->label("Positionals", "Arguments");
 
+  // The choices of how to speak to a terminal: given before or after the
+  // command's name ("vekrec -q check DIR", "vekrec diff --color=always A B").
+  TerminalChoices choices;
+  std::string color = "auto";
+  bool progress = false, no_progress = false;
+  auto add_choices = [&](CLI::App& app) {
+    const char* group = "Options of every command";
+    app.add_flag("-q,--quiet", choices.quiet,
+                 "No progress line and no summary lines; the records' own lines and the "
+                 "messages stay")
+        ->group(group);
+    CLI::Option* on = app.add_flag("--progress", progress,
+                                   "On a terminal, the progress line from the start (by "
+                                   "default after half a second); never when standard error "
+                                   "is no terminal")
+                          ->group(group);
+    app.add_flag("--no-progress", no_progress, "No progress line")->group(group)->excludes(on);
+    app.add_option("--color", color,
+                   "auto (the default: colour on a terminal, unless NO_COLOR is set), always "
+                   "or never")
+        ->option_text("WHEN")
+        ->check(CLI::IsMember({"auto", "always", "never"}))
+        ->group(group);
+  };
+  add_choices(program);
+
   std::vector<std::unique_ptr<Command>> handlers;
   std::vector<CLI::App*> subcommands;
   std::vector<std::string> names;
@@ -119,6 +146,7 @@ int RunCommandLine(std::span<const CommandRow> commands, const std::string& vers
     sub->footer("");  // each command says its own
     handlers.push_back(row.make());
     handlers.back()->Define(*sub);
+    if (!row.hidden) add_choices(*sub);
     subcommands.push_back(sub);
     if (!row.hidden) names.push_back(row.name);
   }
@@ -159,6 +187,11 @@ int RunCommandLine(std::span<const CommandRow> commands, const std::string& vers
                         : "a word too many: " + stray,
                     sub->get_name());
     SetMessageCommand(sub->get_name());
+    if (color == "always") choices.color = ColorChoice::kAlways;
+    if (color == "never") choices.color = ColorChoice::kNever;
+    if (progress) choices.progress = ProgressChoice::kOn;
+    if (no_progress || choices.quiet) choices.progress = ProgressChoice::kOff;
+    SetChoices(choices);
     CommandContext context;
     context.program = &program;
     return handlers[k]->Run(context);

@@ -4,6 +4,8 @@
 
 #include "suite/DataValueText.h"
 #include "suite/FieldText.h"
+#include "suite/JsonTextMember.h"
+#include "suite/TerminalChoices.h"
 #include "textform/JsonDataItem.h"
 
 namespace vek::suite {
@@ -15,7 +17,8 @@ using json = nlohmann::ordered_json;
 
 class TextDiffWriter : public DiffWriter {
  public:
-  explicit TextDiffWriter(OutputBuffer& out) : out_(out), terminal_(out.IsTerminal()) {}
+  explicit TextDiffWriter(OutputBuffer& out)
+      : out_(out), terminal_(out.IsTerminal()), color_(ColorFor(out)) {}
 
   void HeaderField(std::string_view field, std::string_view a, std::string_view b) override {
     line_ = "header\t";
@@ -49,12 +52,12 @@ class TextDiffWriter : public DiffWriter {
           AppendNumber(&line_, f.number);
           Item(f.item_a);
           Item(f.item_b);
-          Put();
+          Put(kColorChanged);
           continue;
       }
       Field(f.a);
       Field(f.b);
-      Put();
+      Put(kColorChanged);
     }
   }
 
@@ -68,7 +71,7 @@ class TextDiffWriter : public DiffWriter {
     Field(i.ident);
     Field(i.path);
     Field(i.event);
-    Put();
+    Put(mark == '-' ? kColorRemoved : kColorAdded);
   }
   void Field(std::string_view text) {
     line_ += '\t';
@@ -83,7 +86,12 @@ class TextDiffWriter : public DiffWriter {
     AppendTypedValue(&value_, item.code, item.payload);
     Field(value_);
   }
-  void Put() {
+  // The line, in colour when one is given and colour is on.
+  void Put(std::string_view color = {}) {
+    if (color_ && !color.empty()) {
+      line_.insert(0, color);
+      line_ += kColorEnd;
+    }
     line_ += '\n';
     out_.text().append(line_);
     out_.Commit();
@@ -91,6 +99,7 @@ class TextDiffWriter : public DiffWriter {
 
   OutputBuffer& out_;
   bool terminal_;
+  bool color_;
   std::string line_, value_;
 };
 
@@ -111,23 +120,32 @@ json InteractionJson(const char* kind, int transaction, const BlocInteraction& i
   for (const DataItem& d : i.data) {
     data.push_back(ItemJson(++n, d.code, d.payload));
   }
-  return json{{"kind", kind},          {"transaction", transaction},
-              {"ident", Text(i.ident)}, {"path", Text(i.path)},
-              {"event", Text(i.event)}, {"data", std::move(data)}};
+  json j = {{"kind", kind}, {"transaction", transaction}};
+  PutJsonText(j, "ident", i.ident);
+  PutJsonText(j, "path", i.path);
+  PutJsonText(j, "event", i.event);
+  j["data"] = std::move(data);
+  return j;
 }
 
 class JsonDiffWriter : public DiffWriter {
  public:
   JsonDiffWriter(OutputBuffer& out, std::string_view a, std::string_view b, std::string_view by)
       : out_(out), record_a_(a), record_b_(b) {
-    std::string head = "{\"kind\":\"diff\",\"record_a\":" + Dump(json(Text(a))) +
-                       ",\"record_b\":" + Dump(json(Text(b))) +
-                       ",\"by\":" + Dump(json(Text(by))) + ",\"header\":[";
-    out_.text().append(head);
+    json head = {{"kind", "diff"}};
+    PutJsonText(head, "record_a", a);
+    PutJsonText(head, "record_b", b);
+    head["by"] = Text(by);
+    std::string text = Dump(head);
+    text.pop_back();  // the object goes on
+    out_.text().append(text + ",\"header\":[");
   }
 
   void HeaderField(std::string_view field, std::string_view a, std::string_view b) override {
-    Element(json{{"field", Text(field)}, {"a", Text(a)}, {"b", Text(b)}});
+    json j = {{"field", Text(field)}};
+    PutJsonText(j, "a", a);
+    PutJsonText(j, "b", b);
+    Element(j);
   }
 
   void Removed(int transaction, const BlocInteraction& i) override {
@@ -144,10 +162,10 @@ class JsonDiffWriter : public DiffWriter {
       json field;
       switch (f.kind) {
         case FieldChange::kPath:
-          field = {{"field", "path"}, {"a", Text(f.a)}, {"b", Text(f.b)}};
-          break;
         case FieldChange::kEvent:
-          field = {{"field", "event"}, {"a", Text(f.a)}, {"b", Text(f.b)}};
+          field = {{"field", f.kind == FieldChange::kPath ? "path" : "event"}};
+          PutJsonText(field, "a", f.a);
+          PutJsonText(field, "b", f.b);
           break;
         case FieldChange::kTransaction:
           field = {{"field", "transaction"}, {"a", Text(f.a)}, {"b", Text(f.b)}};
@@ -161,21 +179,22 @@ class JsonDiffWriter : public DiffWriter {
       }
       list.push_back(std::move(field));
     }
-    Change(json{{"kind", "changed"},
-                {"transaction_a", transaction_a},
-                {"transaction_b", transaction_b},
-                {"ident", Text(ident)},
-                {"fields", std::move(list)}});
+    json j = {{"kind", "changed"}, {"transaction_a", transaction_a}, {"transaction_b", transaction_b}};
+    PutJsonText(j, "ident", ident);
+    j["fields"] = std::move(list);
+    Change(j);
   }
 
   void Finish(const DiffCounts& counts, std::span<const std::pair<char, std::string>> damage,
               int status) override {
     EnterChanges();
     json hurt = json::array();
-    for (const auto& [side, message] : damage)
-      hurt.push_back({{"side", std::string(1, side)},
-                      {"record", side == 'a' ? record_a_ : record_b_},
-                      {"message", message}});
+    for (const auto& [side, message] : damage) {
+      json m = {{"side", std::string(1, side)}};
+      PutJsonText(m, "record", side == 'a' ? record_a_ : record_b_);
+      m["message"] = message;
+      hurt.push_back(std::move(m));
+    }
     std::string tail = first_ ? "]" : "\n]";
     tail += ",\"summary\":" + Dump(json{{"same", counts.same},
                                         {"changed", counts.changed},
@@ -190,7 +209,8 @@ class JsonDiffWriter : public DiffWriter {
 
  private:
   static std::string Dump(const json& j) {
-    // Bytes that are not UTF-8 cannot be JSON text: each becomes U+FFFD.
+    // Texts of records come as NAME_hex where they are not UTF-8; a byte that is
+    // not UTF-8 in a message becomes U+FFFD.
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
   }
   void Element(const json& j) {

@@ -6,6 +6,9 @@
 //
 // TRANSACTION counts the transactions of the record from 1. With ident or
 // event given, only the interactions with that ident or that event. With
+// stale (the paths of a known-paths file, suite/KnownPaths.h), the
+// interactions whose path it does not hold, in place of those that hold
+// the text. With
 // list_records, only the path of each record with a match, once.
 //
 // With json, JSON Lines instead (textform/JsonText.h), the same fields as
@@ -32,6 +35,7 @@
 #include <string>
 
 #include "suite/InputOptions.h"
+#include "suite/PathTree.h"
 #include "suite/Selector.h"
 
 namespace vek::suite {
@@ -43,6 +47,7 @@ struct GrepOptions {
   bool count = false;
   bool list_records = false;
   bool json = false;
+  const PathTree* stale = nullptr;
 };
 
 int RunGrep(const GrepOptions& options, const Inputs& inputs);

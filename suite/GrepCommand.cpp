@@ -7,6 +7,7 @@
 #include "suite/SuiteOutput.h"
 #include "suite/Grep.h"
 #include "suite/InputOptions.h"
+#include "suite/KnownPaths.h"
 
 namespace vek::suite {
 namespace {
@@ -21,7 +22,7 @@ class GrepCommand : public Command {
   void Define(CLI::App& app) override {
     app.add_option("TEXT", text_,
                    "the text the paths contain (an empty text: every interaction); not given "
-                   "with a --path or --data selector")
+                   "with a --path or --data selector, or --stale")
         ->type_name("");
     app.add_flag("--exact", exact_, "paths equal to TEXT, as -FindPath");
     app.add_option("--ident", ident_, "only the interactions with this ident")
@@ -51,24 +52,35 @@ class GrepCommand : public Command {
                  "list only the records with a match, once each");
     app.add_flag("--json", options_.json,
                  "JSON Lines: an object a line, the same fields as keys, then a summary");
+    stale_option_ = app.add_option("--stale", stale_file_,
+                                   "the interactions whose path FILE, a known-paths file, does "
+                                   "not hold (- reads standard input); no TEXT is given")
+                        ->type_name("FILE");
     text_option_ = app.get_option("TEXT");
     inputs_.Define(app);
     app.footer(
         "Selectors: with --path, --path-prefix, --path-contains, --path-glob, --path-regex,\n"
         "--data or --data-contains, no TEXT is given and every argument is a path; every\n"
         "selector given must select an interaction, and grep lists exactly what an edit\n"
-        "with the same selector touches.\n"
+        "with the same selector touches. With --stale FILE, only the interactions whose\n"
+        "path the known-paths FILE does not hold (vekrec paths writes one); no TEXT is\n"
+        "given either.\n"
         "Exit status: 0 found; 1 a path cannot be read, a file named is not a record, or\n"
         "a record is malformed beyond repair; 2 refused (a malformed selector); 3 damage\n"
         "or defects in a record; 4 nothing found.");
   }
 
   int Run(const CommandContext&) override {
+    const bool stale = stale_option_->count() != 0;
+    if (stale && stale_file_ == "-" && inputs_.TakesStandardInput())
+      return Refuse("--stale - and a - among the inputs both read standard input");
     bool selectors = false;
     for (const CLI::Option* o : selector_options_) selectors = selectors || o->count() != 0;
+    selectors = selectors || stale;
     std::vector<std::string> words;
     if (selectors) {
-      if (exact_) return Refuse("--exact goes with TEXT, not with a --path or --data selector");
+      if (exact_)
+        return Refuse("--exact goes with TEXT, not with a --path or --data selector or --stale");
       if (text_option_->count() != 0) inputs_.PrependPath(text_);
       for (std::size_t k = 0; k < std::size(kPathWords); ++k)
         for (const std::string& v : selector_values_[k]) {
@@ -97,6 +109,14 @@ class GrepCommand : public Command {
       SayError("", error);
       return status;
     }
+    PathTree known;
+    if (stale) {
+      if (!ReadKnownPaths(stale_file_, &known, &error)) {
+        SayError("", "--stale " + error);
+        return 1;
+      }
+      options_.stale = &known;
+    }
     return RunGrep(options_, inputs);
   }
 
@@ -114,6 +134,8 @@ class GrepCommand : public Command {
   std::vector<std::string> selector_values_[std::size(kPathWords)];
   CLI::Option* selector_options_[std::size(kPathWords)] = {};
   CLI::Option* text_option_ = nullptr;
+  std::string stale_file_;
+  CLI::Option* stale_option_ = nullptr;
   InputOptions inputs_;
 };
 

@@ -40,6 +40,12 @@ class InputOptions {
 
   // True when --files-from reads standard input.
   bool ReadsStandardInput() const { return files_from_ == "-"; }
+  // True when --files-from or a PATH reads standard input.
+  bool TakesStandardInput() const {
+    for (const std::string& p : paths_)
+      if (p == "-") return true;
+    return ReadsStandardInput();
+  }
 
   // Folder scans pass over NAME + suffix as a backup too (the run's own
   // backup suffix).

@@ -7,7 +7,7 @@
 // finishes the item that is due hands it on, with every later one done.
 //
 // work(i) runs in any of the threads and must not throw. emit(i, result)
-// and tick() (about five times a second while results come, for a progress
+// and tick() (about ten times a second while results come, for a progress
 // line) run one call at a time, in any of the threads. With one job,
 // everything runs in the calling thread.
 #ifndef VEK_SUITE_ORDEREDRUNNER_H_
@@ -25,8 +25,8 @@ namespace vek::suite {
 template <typename Result, typename Work, typename Emit, typename Tick>
 void RunInOrder(std::size_t count, unsigned jobs, Work work, Emit emit, Tick tick) {
   using Clock = std::chrono::steady_clock;
-  constexpr auto kTickEvery = std::chrono::milliseconds(200);
-  auto last_tick = Clock::now();
+  constexpr auto kTickEvery = std::chrono::milliseconds(100);
+  Clock::time_point last_tick{};  // the first result ticks at once
 
   struct Item {
     std::size_t index = 0;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <functional>
 #include <new>
@@ -20,9 +19,11 @@
 #include "platform/VEKInputFile.h"
 #include "platform/VEKOutput.h"
 #include "platform/VEKString.h"
+#include "platform/VEKWholeFile.h"
 #include "record/DataTypes.h"
 #include "record/HeaderForm.h"
 #include "suite/BlockInteractions.h"
+#include "suite/CanonicalValues.h"
 #include "suite/DataValueText.h"
 #include "suite/DiffOutput.h"
 #include "suite/RecordBlocks.h"
@@ -60,47 +61,14 @@ struct Indexed {
 
 std::uint64_t Hash(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
 
-void PutBytes(std::string* s, std::string_view bytes) {
-  PutVarint32(s, static_cast<std::uint32_t>(bytes.size()));
-  s->append(bytes);
-}
+void PutBytes(std::string* s, std::string_view bytes) { AppendSizedBytes(s, bytes); }
 
-// The compared fields in one string whose bytes differ exactly when the
-// fields differ by the rule of suite/DataValueText.h: a text up to its NUL,
-// a number by its value (every NaN the same), other bytes as they are.
+// The compared fields in one string (suite/CanonicalValues.h).
 void Canonical(std::string* s, const BlocInteraction& i) {
   s->clear();
   PutBytes(s, i.path);
   PutBytes(s, i.event);
-  for (const DataItem& d : i.data) {
-    s->push_back(static_cast<char>(d.code));
-    const DataType* type = FindDataType(d.code);
-    if (type == nullptr) {
-      PutBytes(s, d.payload);
-      continue;
-    }
-    switch (type->kind) {
-      case ValueKind::kText:
-        PutBytes(s, UpToNul(d.payload));
-        break;
-      case ValueKind::kBytes:
-        PutBytes(s, d.payload);
-        break;
-      case ValueKind::kSigned:
-      case ValueKind::kUnsigned:
-        PutFixed64(s, static_cast<std::uint64_t>(IntegerValue(*type, d.payload)));
-        break;
-      case ValueKind::kFloat:
-      case ValueKind::kDouble: {
-        double v = RealValue(*type, d.payload);
-        if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        PutFixed64(s, bits);
-        break;
-      }
-    }
-  }
+  AppendCanonicalData(s, i.data);
 }
 
 Indexed IndexRecord(const std::string& path, bool by_path) {
@@ -414,11 +382,10 @@ void DamageMessages(const Indexed& x, char side, std::vector<std::pair<char, std
 // The two records are indexed at once when they hold enough for a thread of
 // its own to pay for starting it (a small record reads in less time).
 bool WorthASecondThread(const std::string& a, const std::string& b) {
-  constexpr std::uintmax_t kEnough = std::uintmax_t{1} << 20;
-  std::error_code ea, eb;
-  const std::uintmax_t size_a = std::filesystem::file_size(a, ea);
-  const std::uintmax_t size_b = std::filesystem::file_size(b, eb);
-  return !ea && !eb && size_a >= kEnough && size_b >= kEnough;
+  constexpr unsigned long long kEnough = 1ull << 20;
+  unsigned long long size_a = 0, size_b = 0;
+  return VEKGetFileSize(a.c_str(), &size_a) && VEKGetFileSize(b.c_str(), &size_b) &&
+         size_a >= kEnough && size_b >= kEnough;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "suite/JsonTextMember.h"
 #include "suite/RecordFinder.h"
 #include "suite/RecordStats.h"
 
@@ -281,21 +282,27 @@ std::string Json(const Tally& t, const StatsOptions& options, int status) {
   // transaction in interactions.
   auto largest = [](const Largest& l, const char* where) {
     if (l.size < 0) return json();
-    json j = {{"record", l.path}};
+    json j;
+    PutJsonText(j, "record", l.path);
     if (where == nullptr) {
       j["size_bytes"] = l.size;
     } else if (std::string_view(where) == "transaction") {
       j[where] = std::stoll(l.where);
       j["interactions"] = l.size;
     } else {
-      j[where] = l.where;
+      PutJsonText(j, where, l.where);
       j["size_bytes"] = l.size;
     }
     return j;
   };
   auto ranked = [](const Counts& counts, std::size_t top, const char* name) {
     json list = json::array();
-    for (const auto& [key, n] : Top(counts, top)) list.push_back({{name, std::string(key)}, {"interactions", n}});
+    for (const auto& [key, n] : Top(counts, top)) {
+      json entry;
+      PutJsonText(entry, name, key);
+      entry["interactions"] = n;
+      list.push_back(std::move(entry));
+    }
     return list;
   };
   json j = {
@@ -316,7 +323,7 @@ std::string Json(const Tally& t, const StatsOptions& options, int status) {
       {"paths", ranked(t.paths, options.top, "path")},
       {"exit_status", status},
   };
-  // Bytes that are not UTF-8 cannot be JSON text: each becomes U+FFFD.
+  // The texts are given by their bytes where they are not UTF-8 (_hex).
   return j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 

@@ -10,6 +10,7 @@
 #include "platform/VEKOutput.h"
 #include "platform/VEKSystem.h"
 #include "suite/Command.h"
+#include "suite/JsonTextMember.h"
 #include "suite/OneRecord.h"
 #include "suite/Salvage.h"
 #include "suite/SuiteOutput.h"
@@ -78,7 +79,8 @@ class SalvageCommand : public Command {
   using json = nlohmann::ordered_json;
 
   static void Print(const json& j) {
-    // Bytes that are not UTF-8 cannot be JSON text: each becomes U+FFFD.
+    // Texts of records come as NAME_hex where they are not UTF-8; a byte that is
+    // not UTF-8 in a message becomes U+FFFD.
     OutputBuffer& out = StandardOutput();
     out.text().append(j.dump(-1, ' ', false, json::error_handler_t::replace));
     out.text().push_back('\n');
@@ -89,15 +91,15 @@ class SalvageCommand : public Command {
   void Result(const std::string& record, const char* status, const SalvageResult* r,
               const std::string& message) const {
     if (!json_) return;
-    json j = {{"kind", "result"},
-              {"record", record},
-              {"out", target_},
-              {"status", status},
+    json j = {{"kind", "result"}};
+    PutJsonText(j, "record", record);
+    PutJsonText(j, "out", target_);
+    j.update(json{{"status", status},
               {"blocks", r != nullptr ? r->blocks : 0},
               {"transactions", r != nullptr ? r->transactions : 0},
               {"interactions", r != nullptr ? r->interactions : 0},
               {"lost_ranges", r != nullptr ? r->lost_ranges : 0},
-              {"lost_bytes", r != nullptr ? r->lost_bytes : 0}};
+              {"lost_bytes", r != nullptr ? r->lost_bytes : 0}});
     if (r != nullptr && r->unverified != 0) j["unverified"] = r->unverified;
     if (!message.empty()) j["message"] = message;
     Print(j);
@@ -108,17 +110,23 @@ class SalvageCommand : public Command {
     for (std::size_t i = 0; i < r.messages.size() && i < r.notes.size(); ++i) {
       const SalvageResult::Note& n = r.notes[i];
       switch (n.kind) {
-        case SalvageResult::Note::kLost:
-          Print({{"kind", "lost"},
-                 {"record", record},
-                 {"offset", n.offset},
-                 {"length_bytes", n.length},
-                 {"damage", n.damage},
-                 {"message", r.messages[i]}});
+        case SalvageResult::Note::kLost: {
+          json j = {{"kind", "lost"}};
+          PutJsonText(j, "record", record);
+          j.update(json{{"offset", n.offset},
+                        {"length_bytes", n.length},
+                        {"damage", n.damage},
+                        {"message", r.messages[i]}});
+          Print(j);
           break;
-        case SalvageResult::Note::kRepair:
-          Print({{"kind", "repair"}, {"record", record}, {"message", r.messages[i]}});
+        }
+        case SalvageResult::Note::kRepair: {
+          json j = {{"kind", "repair"}};
+          PutJsonText(j, "record", record);
+          j["message"] = r.messages[i];
+          Print(j);
           break;
+        }
         case SalvageResult::Note::kKept:
         case SalvageResult::Note::kFailed:
           closing = r.messages[i];

@@ -1,6 +1,7 @@
 #include "suite/SuiteOutput.h"
 
 #include "suite/FieldText.h"
+#include "suite/TerminalChoices.h"
 
 namespace vek::suite {
 namespace {
@@ -47,8 +48,10 @@ bool SuiteOutput::Finish() {
 
 void AppendMessage(std::string* err, std::string_view path, std::string_view message,
                    bool terminal) {
-  err->append(MessageHead());
-  err->append(": ");
+  // The head of a message in colour, where colour is on, so that it stands
+  // out among a run's lines.
+  AppendColored(err, kColorError, MessageHead() + ":", ColorErr());
+  err->push_back(' ');
   if (!path.empty()) {
     AppendField(err, path, terminal);
     err->append(": ");

@@ -9,6 +9,7 @@
 #include "suite/FieldText.h"
 #include "suite/OrderedRunner.h"
 #include "suite/SuiteOutput.h"
+#include "suite/TerminalChoices.h"
 #include "textform/JsonText.h"
 
 namespace vek::suite {
@@ -155,7 +156,7 @@ int RunPairs(const std::vector<Pair>& pairs, const std::vector<const FoundPath*>
               ",\"only_in_b\":" + std::to_string(counts[Compared::kOnlyInB]) +
               ",\"failed\":" + std::to_string(counts[Compared::kFailed]) +
               ",\"interactions\":" + std::to_string(interactions) + "}\n";
-  } else {
+  } else if (!Choices().quiet) {
     summary = "# pairs " + std::to_string(all) + "\tsame " +
               std::to_string(counts[Compared::kSame]) + "\tchanged " +
               std::to_string(counts[Compared::kChanged]) + "\tonly-in-a " +

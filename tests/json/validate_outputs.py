@@ -32,11 +32,23 @@ CASES = [
     ("grep -c", ["grep", "-c", "--json", "--path-glob", "**/CustomerDialog/**", "suite"], "lines", "grep",
      None),
     ("grep stdin", ["grep", "--json", "Dialog", "-"], "lines", "grep", "session.rec"),
+    ("check stale", ["check", "--json", "--known-paths", "known.txt", "suite"], "lines", "check", None),
+    ("paths", ["paths", "--json", "suite"], "lines", "paths", None),
+    ("paths events", ["paths", "--json", "--events", "suite", "-"], "lines", "paths", "session.rec"),
     ("stats", ["stats", "--json", "suite"], "object", "stats", None),
+    ("stats, texts not UTF-8", ["stats", "--json", "latin"], "object", "stats", None),
+    ("salvage, texts not UTF-8", ["salvage", "--json", "latin/a.rec", b"latin-\xe9.rec"], "lines", "salvage", None),
     ("stats none", ["stats", "--json", "notes.txt"], "object", "stats", None),
     ("diff", ["diff", "--json", "suite/session.rec", "edited/suite/session.rec"], "object", "diff", None),
     ("diff by path", ["diff", "--json", "--by", "path", "--date", "suite/session.rec", "suite/search.rec"],
      "object", "diff", None),
+    ("diff, texts not UTF-8", ["diff", "--json", "latin/a.rec", "suite/search.rec"], "object", "diff", None),
+    ("diff by path, texts not UTF-8", ["diff", "--json", "--by", "path", "latin/a.rec", "suite/search.rec"],
+     "object", "diff", None),
+    ("grep, texts not UTF-8", ["grep", "--json", "", "latin"], "lines", "grep", None),
+    ("apply, texts not UTF-8", ["apply", "--json", "--dry-run", "-e", "-ChangeSubPath Text Words",
+                                "-e", "-ChangeEvent S3 Tap", "-e", "-DeleteSubPath Find", "latin/a.rec"],
+     "lines", "apply", None),
     ("diff damaged", ["diff", "--json", "suite/cut.rec", "suite/session.rec"], "object", "diff", None),
     ("diff trees", ["diff", "--json", "--details", "suite", "edited/suite"], "lines", "diff-tree", None),
     ("apply in place", ["apply", "--json", "--in-place", "-e", "-ChangeEvent B1 Tap", "inplace"], "lines",
@@ -90,6 +102,7 @@ def make_suite(work, examples):
     (suite / "folder.rec").mkdir()
     shutil.copy(examples / "search.rec", suite / "folder.rec" / "capture.rec")
     (work / "notes.txt").write_text("not a record\n")
+    (work / "known.txt").write_text("# known paths\nMainWindow/CustomerDialog/OK\n")
     # .rec files that do not begin as records: empty, and one whose start
     # was overwritten.
     (work / "broken").mkdir()
@@ -100,6 +113,27 @@ def make_suite(work, examples):
         shutil.copy(examples / name, work / "inplace" / name)
     (work / "insert.jsonl").write_text(
         '{"kind":"interaction","ident":"C1","path":"MainWindow/Confirm","event":"Open","data":[]}\n')
+
+
+def make_latin(vekrec, work):
+    """latin/a.rec: search.rec with an ident, a path and an event whose bytes
+    are not UTF-8 (Latin-1), made through the JSON form."""
+    (work / "latin").mkdir()
+    dump = subprocess.run([vekrec, "dump", "--json", "suite/search.rec"], cwd=work,
+                          capture_output=True, check=True).stdout.decode()
+    lines = [json.loads(line) for line in dump.splitlines()]
+    changed = 0
+    for o in lines:
+        if o.get("kind") != "interaction":
+            continue
+        key = ("ident", "path", "event")[changed]
+        o[key + "_hex"] = (o.pop(key) + "\xe9").encode("latin-1").hex().upper()
+        changed += 1
+        if changed == 3:
+            break
+    text = "".join(json.dumps(o) + "\n" for o in lines)
+    subprocess.run([vekrec, "build", "--json", "-", "latin/a.rec"], cwd=work, input=text.encode(),
+                   capture_output=True, check=True)
 
 
 def main():
@@ -113,6 +147,7 @@ def main():
         make_suite(work, examples)
         subprocess.run([vekrec, "apply", "-e", "-ChangeData F3 1 43", "-e", "-ChangeEvent B1 Tap",
                         "--out", "edited", "suite/session.rec"], cwd=work, capture_output=True)
+        make_latin(vekrec, work)
         for name, argv, form, prefix, stdin_file in CASES:
             stdin = (work / "suite" / stdin_file).open("rb") if stdin_file else subprocess.DEVNULL
             run = subprocess.run([vekrec] + argv, cwd=work, stdin=stdin, capture_output=True)
@@ -146,7 +181,7 @@ def main():
             if errors:
                 failures += 1
                 print("FAIL %s: vekrec %s (status %d)\n  %s\n  stderr: %s" %
-                      (name, " ".join(argv), run.returncode, "\n  ".join(errors),
+                      (name, " ".join(os.fsdecode(a) for a in argv), run.returncode, "\n  ".join(errors),
                        run.stderr.decode("utf-8", "replace")))
             else:
                 passed += 1

@@ -17,7 +17,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "adapter/OptionTable.h"
+#include "run/ToolTable.h"
 #include "suite/CompletionSpec.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestUtil.h"
@@ -99,7 +99,8 @@ TEST(Completion, BashOffersWhatTheCommandLineTakes) {
       {{"vekrecord", "-Change"},
        {"-ChangePath", "-ChangeSubPath", "-ChangeData", "-ChangeEvent", "-ChangeDataString"}},
       {{"vekrec", ""},
-       {"check", "grep", "apply", "build", "dump", "diff", "salvage", "stats", "help"}},
+       {"check", "grep", "apply", "build", "dump", "diff", "salvage", "stats", "paths", "migrate",
+        "help"}},
       {{"vekrec", "diff", "--by", ""}, {"ident", "path"}},
       {{"vekrec", "diff", "--by", "=", "p"}, {"path"}},
       {{"vekrec", "diff", "--by", "="}, {"ident", "path"}},
@@ -111,6 +112,9 @@ TEST(Completion, BashOffersWhatTheCommandLineTakes) {
       {{"vekrec", "grep", ""}, {}},
       {{"vekrec", "grep", "Main", "--exact", "ses"}, {"session.rec"}},
       {{"vekrec", "help", "s"}, {"salvage", "stats"}},
+      {{"vekrec", "apply", "--in-place", "--backup", "="},
+       {"none", "off", "simple", "never", "numbered", "t", "existing", "nil"}},
+      {{"vekrec", "apply", "--in-place", "--backup", "n"}, {"none", "never", "numbered", "nil"}},
       {{"vekrec", "comp"}, {}},
       {{"vekrecord", "-s", "se"}, records},
       {{"vekrecord", "-ChangePath", "A", "B", "-d", "sea"}, {"search.rec"}},

@@ -157,6 +157,23 @@ TEST(Diff, JsonGivesTheSame) {
   EXPECT_EQ(nlohmann::json::parse(same.out)["changes"], nlohmann::json::array());
 }
 
+// Texts that are not UTF-8 keep their bytes, under NAME_hex as dump --json
+// gives them.
+TEST(Diff, JsonKeepsTextsThatAreNotUtf8) {
+  ScratchDir dir;
+  const Interaction latin{"I\xE9", "Win/Caf\xE9", "Click", {}};
+  WriteFile(dir / "a.rec", Build({{latin, kI3}}));
+  WriteFile(dir / "b.rec", Build({{kI1, With(kI3, "Win/D\xE9j\xE0", "", {})}}));
+  const RunResult r = RunVekrec({"diff", "--json", "a.rec", "b.rec"}, dir.path());
+  EXPECT_EQ(r.status, 4) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["changes"], nlohmann::json::parse(R"([
+    {"kind":"removed","transaction":1,"ident_hex":"49E9","path_hex":"57696E2F436166E9","event":"Click","data":[]},
+    {"kind":"added","transaction":1,"ident":"I1","path":"Win/Open","event":"Click","data":[]},
+    {"kind":"changed","transaction_a":1,"transaction_b":1,"ident":"I3","fields":[
+      {"field":"path","a":"Win/Dialog/OK","b_hex":"57696E2F44E96AE0"}]}])"));
+}
+
 TEST(Diff, DamagedAndUnreadableRecords) {
   ScratchDir dir;
   const std::string a = Build(kBase);

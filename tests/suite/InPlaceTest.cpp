@@ -5,8 +5,10 @@
 // standard output that cannot be written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -100,7 +102,8 @@ TEST(InPlace, AnEditThatSetsWhatIsThereTouchesNothing) {
 TEST(InPlace, ARecordWithOtherNamesIsRefusedAlone) {
   ScratchDir dir;
   fs::create_directories(dir / "suite");
-  for (const char* n : {"a.rec", "b.rec", "c.rec"}) WriteRecordOfRepeats(dir / ("suite/" + std::string(n)));
+  for (const char* n : {"a.rec", "b.rec", "c.rec"})
+    WriteRecordOfRepeats(dir / ("suite/" + std::string(n)));
   fs::create_hard_link(dir / "suite/a.rec", dir / "elsewhere.rec");
   const std::string old = ReadFile(dir / "suite/a.rec");
   const char* const edit = "-ChangeSubPath Dialog Window";
@@ -116,7 +119,8 @@ TEST(InPlace, ARecordWithOtherNamesIsRefusedAlone) {
   EXPECT_EQ(StatOf(dir / "suite/a.rec").st_ino, StatOf(dir / "elsewhere.rec").st_ino);
   EXPECT_EQ(ReadFile(dir / "suite/a.rec"), old);
   EXPECT_FALSE(PathExists(dir / "suite/a.rec~"));
-  for (const char* n : {"b.rec", "c.rec"}) EXPECT_NE(ReadFile(dir / ("suite/" + std::string(n))), old) << n;
+  for (const char* n : {"b.rec", "c.rec"})
+    EXPECT_NE(ReadFile(dir / ("suite/" + std::string(n))), old) << n;
 
   // Two names of one record in the run: that one is refused, under both.
   fs::create_directories(dir / "pair");
@@ -277,7 +281,8 @@ TEST(InPlace, UnwritableStandardOutputPublishesNothing) {
       SCOPED_TRACE(std::string(mode) + (out == Stdout::kClosed ? " closed" : " /dev/full"));
       ScratchDir dir, logs;
       fs::create_directories(dir / "suite");
-      for (const char* n : {"a.rec", "b.rec", "c.rec"}) WriteRecordOfRepeats(dir / ("suite/" + std::string(n)));
+      for (const char* n : {"a.rec", "b.rec", "c.rec"})
+        WriteRecordOfRepeats(dir / ("suite/" + std::string(n)));
       const std::string old = ReadFile(dir / "suite/a.rec");
       std::vector<std::string> argv = {VekrecPath(), "apply", "-e", "-ChangeSubPath Dialog Window",
                                        mode};
@@ -294,12 +299,76 @@ TEST(InPlace, UnwritableStandardOutputPublishesNothing) {
           << run.Err();
       EXPECT_NE(run.Err().find("vekrec apply: no record was "), std::string::npos) << run.Err();
       EXPECT_EQ(ListDir(dir / "suite"), (std::vector<std::string>{"a.rec", "b.rec", "c.rec"}));
-      for (const char* n : {"a.rec", "b.rec", "c.rec"}) EXPECT_EQ(ReadFile(dir / ("suite/" + std::string(n))), old);
+      for (const char* n : {"a.rec", "b.rec", "c.rec"})
+        EXPECT_EQ(ReadFile(dir / ("suite/" + std::string(n))), old);
       if (PathExists(dir / "new/suite")) {
         EXPECT_EQ(ListDir(dir / "new/suite"), std::vector<std::string>{});
       }
     }
   }
+}
+
+// Standard output going away in the middle of a run: a pipe whose reader
+// takes the first record's lines and then closes it. The run (one job) is
+// stopped by the file writer's seam before it links in the second record's
+// new version, the reader closes the pipe then, and the run goes on: the
+// first record stays replaced and is listed, the second and third are left
+// as they were, and nothing else is left.
+TEST(InPlace, StandardOutputClosedHalfWayStopsTheRun) {
+  ScratchDir dir;
+  fs::create_directories(dir / "suite");
+  for (const char* n : {"a.rec", "b.rec", "c.rec"})
+    WriteRecordOfRepeats(dir / ("suite/" + std::string(n)));
+  const std::string old = ReadFile(dir / "suite/a.rec");
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const std::string err_path = dir / "err";
+  std::vector<std::string> args = {VekrecPath(), "apply", "-j", "1", "-e",
+                                   "-ChangeSubPath Dialog Window", "--in-place", "suite"};
+  std::vector<std::string> env = EnvironmentWith({"VEK_WRITE_FAULT=link:2:stop"});
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(120);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out[1], 1);
+    dup2(err, 2);
+    close(out[0]);
+    close(out[1]);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << ReadFile(err_path);
+  // The first record's lines are in the pipe, and it is replaced.
+  char lines[4096];
+  const ssize_t n = read(out[0], lines, sizeof lines);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(lines, static_cast<std::size_t>(n)).rfind("suite/a.rec\t", 0), 0u);
+  close(out[0]);
+  kill(pid, SIGCONT);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string err = ReadFile(err_path);
+  EXPECT_NE(err.find("vekrec apply: standard output could not be written: the run stopped; "
+                     "suite/b.rec and the records after it were left as they were\n"
+                     "vekrec apply: the records replaced before it stopped:\n"
+                     "  suite/a.rec\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(ReadFile(dir / "suite/a.rec").find("Main/Window/OK"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "suite/a.rec~"), old);
+  for (const char* n : {"b.rec", "c.rec"})
+    EXPECT_EQ(ReadFile(dir / ("suite/" + std::string(n))), old) << n;
+  EXPECT_EQ(ListDir(dir / "suite"),
+            (std::vector<std::string>{"a.rec", "a.rec~", "b.rec", "c.rec"}));
 }
 
 }  // namespace

@@ -208,6 +208,21 @@ TEST(SuiteJson, ApplyLinesAreTheTabSeparatedOnes) {
                         Fields(lines[changes + 1]).back().substr(8) + "}"));
 }
 
+// A text that is not UTF-8 keeps its bytes in apply's JSON, under NAME_hex
+// as dump --json gives it.
+TEST(SuiteJson, ApplyKeepsTextsThatAreNotUtf8) {
+  ScratchDir dir;
+  WriteSuite(dir.path());
+  const RunResult r = RunVekrec(
+      {"apply", "--json", "--dry-run", "-e", "-ChangeEvent \xE9l\xE8ve Typed", "suite/d.rec"},
+      dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<Json> objects = JsonLines(r.out);
+  ASSERT_EQ(objects.size(), 2u) << r.out;
+  EXPECT_EQ(objects[0], Json::parse(R"({"kind":"change","record":"suite/d.rec","transaction":1,
+      "ident_hex":"E96CE87665","field":"event","old":"Changed","new":"Typed"})"));
+}
+
 // salvage --json: each message of standard error again, with where the
 // lost range is, then the result; the same status.
 TEST(SuiteJson, SalvageLinesAreItsMessages) {
