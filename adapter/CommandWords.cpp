@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "adapter/OptionTable.h"
 #include "platform/VEKNearestWord.h"
+#include "run/ToolTable.h"
 
 namespace vek {
 namespace {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "adapter/CommandWords.h"
-#include "adapter/OptionTable.h"
 #include "adapter/UsageMessages.h"
 #include "engine/ToolVariables.h"
 #include "engine/VEKRecordEngine.h"
@@ -19,6 +18,7 @@
 #include "run/Run.h"
 #include "run/RunOutcome.h"
 #include "run/RunParameters.h"
+#include "run/ToolTable.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // whole before any record is read.
 #include <CLI/CLI.hpp>
 
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 
+#include "platform/VEKWholeFile.h"
 #include "suite/Apply.h"
 #include "suite/BackupNames.h"
 #include "suite/Command.h"
@@ -31,10 +31,8 @@ bool ReadEditFile(const std::string& name, std::string* text) {
     *text = all.str();
     return !std::cin.bad();
   }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::string why;
+  return VEKReadWholeFile(name.c_str(), text, &why);
 }
 
 class ApplyCommand : public Command {

@@ -5,12 +5,10 @@
 // 2 an input that is not a valid text form, or an OUT that exists.
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 
+#include "platform/VEKFileStream.h"
 #include "suite/Command.h"
 #include "suite/SuiteOutput.h"
 #include "textform/JsonLinesReader.h"
@@ -50,8 +48,9 @@ class BuildCommand : public Command {
     if (in_ == "-") {
       r = compile(std::cin, "<stdin>", out_.c_str());
     } else {
-      std::ifstream in(in_, std::ios::binary);
-      if (!in) return Fail(1, in_, std::string("cannot be read: ") + std::strerror(errno));
+      VEKFileStream in;
+      std::string why;
+      if (!in.Open(in_.c_str(), &why)) return Fail(1, in_, "cannot be read: " + why);
       r = compile(in, in_, out_.c_str());
     }
     if (r.status == CompileResult::kDone) return 0;

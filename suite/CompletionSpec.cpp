@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "adapter/OptionTable.h"
+#include "run/ToolTable.h"
 
 namespace vek::suite {
 namespace {

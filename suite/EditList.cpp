@@ -1,13 +1,13 @@
 #include "suite/EditList.h"
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
-#include "adapter/OptionTable.h"
-#include "run/RunParameters.h"
 #include "platform/VEKNearestWord.h"
+#include "platform/VEKWholeFile.h"
+#include "run/RunParameters.h"
+#include "run/ToolTable.h"
 #include "suite/ShellWords.h"
 #include "textform/JsonLinesReader.h"
 
@@ -65,14 +65,9 @@ constexpr NewEdit kNewEdits[] = {
 };
 
 bool ReadFromDisk(const std::string& name, std::string* bytes, std::string* error) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
+  std::string why;
+  if (!VEKReadWholeFile(name.c_str(), bytes, &why)) {
     *error = "cannot be read";
-    return false;
-  }
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = "read error";
     return false;
   }
   return true;

@@ -9,7 +9,7 @@
 //
 // Each edit is checked by vekrecord's rules before any record is read: the
 // word must name an editing tool, the number of arguments must be one the
-// tool takes (adapter/OptionTable.h), and the position of -ChangeData must be
+// tool takes (run/ToolTable.h), and the position of -ChangeData must be
 // a whole number of at least 1. An optional argument is there when the line
 // gives it.
 //

@@ -66,7 +66,14 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
         if (!gave_up.empty()) return;
         bool selected = false;
         if (!o.nothing) {
-          const SelectorMatch::Result r = match.SelectsBloc(f.bloc, &gave_up);
+          // The fields the walk took, or the bloc read again for its data.
+          SelectorFields fields;
+          fields.ident = f.ident;
+          fields.path = f.path;
+          fields.event = f.event;
+          const SelectorMatch::Result r = o.selector.NeedsData()
+                                              ? match.SelectsBloc(f.bloc, &gave_up)
+                                              : match.Selects(fields, &gave_up);
           if (r == SelectorMatch::Result::kGaveUp) {
             source.run().outcome.ReportFailure();
             return;

@@ -2,12 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 #include <thread>
 
+#include "platform/VEKWholeFile.h"
 #include "suite/Shard.h"
 
 namespace vek::suite {
@@ -34,13 +34,8 @@ bool ReadAll(const std::string& name, std::string* text, std::string* error) {
     }
     return true;
   }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
-    *error = name + ": cannot be read";
-    return false;
-  }
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  std::string why;
+  if (!VEKReadWholeFile(name.c_str(), text, &why)) {
     *error = name + ": cannot be read";
     return false;
   }

@@ -1,12 +1,12 @@
 #include "suite/KnownPaths.h"
 
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 
 #include "platform/VEKNearestWord.h"
 #include "platform/VEKString.h"
+#include "platform/VEKWholeFile.h"
 #include "suite/CloseNames.h"
 
 namespace vek::suite {
@@ -71,13 +71,8 @@ bool ReadKnownPaths(const std::string& name, PathTree* known, std::string* error
     }
     text = all.str();
   } else {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-      *error = name + ": cannot be read";
-      return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    std::string why;
+    if (!VEKReadWholeFile(name.c_str(), &text, &why)) {
       *error = name + ": cannot be read";
       return false;
     }

@@ -9,6 +9,7 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 bool PathGlob::Compile(std::string_view glob, bool ignore_case, std::string* error) {
   states_.clear();
+  prefix_ = suffix_ = 0;
   ignore_case_ = ignore_case;
   if (glob.empty()) {
     *error = "the glob is empty";
@@ -52,38 +53,59 @@ bool PathGlob::Compile(std::string_view glob, bool ignore_case, std::string* err
     }
     if (!last && !(i + 2 == n && segments[i + 1] == "**")) states_.push_back({Op::kChar, '/'});
   }
+  while (prefix_ < states_.size() && states_[prefix_].op == Op::kChar) ++prefix_;
+  while (suffix_ < states_.size() - prefix_ &&
+         states_[states_.size() - 1 - suffix_].op == Op::kChar)
+    ++suffix_;
   return true;
 }
 
-// The states reached without reading a character: every skip goes forward,
-// so one pass from the front takes them all.
-void PathGlob::Close(std::uint8_t* set) const {
-  const std::size_t n = states_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (set[i] == 0) continue;
-    switch (states_[i].op) {
+void PathGlob::Add(std::size_t s, std::vector<std::uint32_t>* list,
+                   std::vector<std::uint32_t>* mark, std::uint32_t generation) const {
+  // Every skip goes forward: the chain ends at the accepting state.
+  const std::size_t accept = states_.size() - suffix_;
+  for (;;) {
+    if ((*mark)[s] == generation) return;
+    (*mark)[s] = generation;
+    list->push_back(static_cast<std::uint32_t>(s));
+    if (s >= accept) return;
+    switch (states_[s].op) {
       case Op::kSegment:
-      case Op::kAll: set[i + 1] = 1; break;
+      case Op::kAll: s += 1; break;
       case Op::kSegments:
-      case Op::kBelow: set[i + 2] = 1; break;
-      default: break;
+      case Op::kBelow: s += 2; break;
+      default: return;
     }
   }
 }
 
-bool PathGlob::Matches(std::string_view text, std::vector<std::uint8_t>* scratch) const {
+bool PathGlob::Matches(std::string_view text, Scratch* scratch) const {
   const std::size_t n = states_.size();
-  scratch->assign(2 * (n + 1), 0);
-  std::uint8_t* now = scratch->data();
-  std::uint8_t* next = now + n + 1;
-  now[0] = 1;
-  Close(now);
-  for (char ch : text) {
-    if (ignore_case_) ch = Lower(ch);
-    bool any = false;
-    std::fill(next, next + n + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (now[i] == 0) continue;
+  auto same = [this](char c, char want) { return (ignore_case_ ? Lower(c) : c) == want; };
+  // The plain characters at both ends.
+  if (text.size() < prefix_ + suffix_) return false;
+  for (std::size_t i = 0; i < prefix_; ++i)
+    if (!same(text[i], states_[i].c)) return false;
+  for (std::size_t i = 0; i < suffix_; ++i)
+    if (!same(text[text.size() - suffix_ + i], states_[n - suffix_ + i].c)) return false;
+  if (prefix_ == n) return text.size() == n;
+  // The automaton between them, from state prefix_ to the accepting state
+  // n - suffix_.
+  const std::size_t accept = n - suffix_;
+  const std::string_view middle = text.substr(prefix_, text.size() - prefix_ - suffix_);
+  std::vector<std::uint32_t>& now = scratch->now;
+  std::vector<std::uint32_t>& next = scratch->next;
+  std::vector<std::uint32_t>& mark = scratch->mark;
+  mark.assign(n + 1, 0);
+  now.clear();
+  std::uint32_t generation = 1;
+  Add(prefix_, &now, &mark, generation);
+  for (std::size_t at = 0; at < middle.size(); ++at) {
+    const char ch = ignore_case_ ? Lower(middle[at]) : middle[at];
+    next.clear();
+    ++generation;
+    for (const std::uint32_t i : now) {
+      if (i >= accept) continue;
       const State& s = states_[i];
       std::size_t to = n + 1;  // none
       switch (s.op) {
@@ -93,18 +115,20 @@ bool PathGlob::Matches(std::string_view text, std::vector<std::uint8_t>* scratch
         case Op::kSegments: to = ch == '/' ? i : i + 1; break;
         case Op::kInside: to = ch == '/' ? i - 1 : i; break;
         case Op::kBelow: if (ch == '/') to = i + 1; break;
-        case Op::kAll: to = i; break;
+        case Op::kAll:
+          // ".*" right before the end takes whatever is left.
+          if (i + 1 == accept) return true;
+          to = i;
+          break;
       }
-      if (to <= n) {
-        next[to] = 1;
-        any = true;
-      }
+      if (to <= accept) Add(to, &next, &mark, generation);
     }
-    if (!any) return false;
-    Close(next);
+    if (next.empty()) return false;
     std::swap(now, next);
   }
-  return now[n] != 0;
+  for (const std::uint32_t i : now)
+    if (i == accept) return true;
+  return false;
 }
 
 }  // namespace vek::suite

@@ -7,9 +7,11 @@
 //        is every path); within a segment it is the same as *
 //
 // Every other character stands for itself. The glob is compiled to a small
-// automaton and run over the path once, keeping the set of its states: the
-// time is the path's length times the glob's, whatever the two hold, and no
-// recursion is involved.
+// automaton and run over the path once, keeping the list of its live
+// states: the time is at most the path's length times the glob's, whatever
+// the two hold, and no recursion is involved. The characters the glob
+// begins and ends with are compared first, and a run that reaches a
+// trailing "**" stops there.
 #ifndef VEK_SUITE_PATHGLOB_H_
 #define VEK_SUITE_PATHGLOB_H_
 
@@ -25,9 +27,13 @@ class PathGlob {
   // False with *error when the glob is empty.
   bool Compile(std::string_view glob, bool ignore_case, std::string* error);
 
-  // The whole of text matches. scratch holds the state sets between calls
-  // (one a thread).
-  bool Matches(std::string_view text, std::vector<std::uint8_t>* scratch) const;
+  // What a match works in, kept from call to call (one a thread).
+  struct Scratch {
+    std::vector<std::uint32_t> now, next, mark;
+  };
+
+  // The whole of text matches.
+  bool Matches(std::string_view text, Scratch* scratch) const;
 
  private:
   enum class Op : std::uint8_t {
@@ -43,9 +49,13 @@ class PathGlob {
     Op op;
     char c;
   };
-  void Close(std::uint8_t* set) const;
+  // Adds state s, and the states it reaches without a character, to list.
+  void Add(std::size_t s, std::vector<std::uint32_t>* list, std::vector<std::uint32_t>* mark,
+           std::uint32_t generation) const;
 
   std::vector<State> states_;  // the last state + 1 is the accepting one
+  std::size_t prefix_ = 0;     // states of plain characters at the front
+  std::size_t suffix_ = 0;     // ... and at the end (not counting the front)
   bool ignore_case_ = false;
 };
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <functional>
 #include <new>
@@ -20,6 +19,7 @@
 #include "platform/VEKInputFile.h"
 #include "platform/VEKOutput.h"
 #include "platform/VEKString.h"
+#include "platform/VEKWholeFile.h"
 #include "record/DataTypes.h"
 #include "record/HeaderForm.h"
 #include "suite/BlockInteractions.h"
@@ -382,11 +382,10 @@ void DamageMessages(const Indexed& x, char side, std::vector<std::pair<char, std
 // The two records are indexed at once when they hold enough for a thread of
 // its own to pay for starting it (a small record reads in less time).
 bool WorthASecondThread(const std::string& a, const std::string& b) {
-  constexpr std::uintmax_t kEnough = std::uintmax_t{1} << 20;
-  std::error_code ea, eb;
-  const std::uintmax_t size_a = std::filesystem::file_size(a, ea);
-  const std::uintmax_t size_b = std::filesystem::file_size(b, eb);
-  return !ea && !eb && size_a >= kEnough && size_b >= kEnough;
+  constexpr unsigned long long kEnough = 1ull << 20;
+  unsigned long long size_a = 0, size_b = 0;
+  return VEKGetFileSize(a.c_str(), &size_a) && VEKGetFileSize(b.c_str(), &size_b) &&
+         size_a >= kEnough && size_b >= kEnough;
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include "platform/VEKNearestWord.h"
 #include "platform/VEKString.h"
 #include "record/DataTypes.h"
-#include "adapter/OptionTable.h"
 #include "run/RunParameters.h"
+#include "run/ToolTable.h"
 #include "textform/JsonText.h"
 #include "xml/HexText.h"
 

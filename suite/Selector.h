@@ -116,7 +116,7 @@ class SelectorMatch {
   const Selector& s_;
   std::vector<std::unique_ptr<PathRegex::Matcher>> matchers_;  // one a condition (or null)
   const PathRegex::Matcher* last_regex_ = nullptr;
-  std::vector<std::uint8_t> glob_scratch_;
+  PathGlob::Scratch glob_scratch_;
   std::string lowered_, value_;
   std::vector<DataItem> data_;
 };

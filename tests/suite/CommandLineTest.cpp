@@ -3,6 +3,7 @@
 // refused command lines (nothing is read or written then).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,39 @@ TEST(CommandLine, RefusedLinesNameWhatIsWrong) {
   }
   EXPECT_EQ(ReadFile(dir / "a.rec"), before);
   EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"a.rec", "edits.txt"}));
+}
+
+// A folder named where vekrec reads a file of its own (an edit list, a list
+// of paths, known paths, a record an edit inserts, a text form) is a file
+// that cannot be read: one line and the status, nothing written, the records
+// as they were.
+TEST(CommandLine, FolderGivenForAFileCannotBeRead) {
+  ScratchDir dir;
+  WriteRecordOfRepeats(dir / "a.rec");
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "d"));
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  } rows[] = {
+      {{"apply", "-f", "d", "--dry-run", "a.rec"}, 1, "vekrec apply: d: cannot be read\n"},
+      {{"apply", "-e", "insert-after d", "--dry-run", "a.rec"}, 2,
+       "vekrec apply: -e 1: insert-after: d: cannot be read; no record was read\n"},
+      {{"check", "--files-from", "d"}, 1, "vekrec check: --files-from d: cannot be read\n"},
+      {{"check", "--known-paths", "d", "a.rec"}, 1,
+       "vekrec check: --known-paths d: cannot be read\n"},
+      {{"grep", "--stale", "d", "x", "a.rec"}, 1, "vekrec grep: --stale d: cannot be read\n"},
+      {{"build", "d", "b.rec"}, 1, "vekrec build: d: read error\n"},
+  };
+  const std::string before = ReadFile(dir / "a.rec");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0] + " " + row.args[1] + " " + row.args[2]);
+    const RunResult r = RunVekrec(row.args, dir.path());
+    EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_EQ(r.err, row.err);
+  }
+  EXPECT_EQ(ReadFile(dir / "a.rec"), before);
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"a.rec", "d"}));
 }
 
 // The help of every command reads as the command line does: no CLI11 tags

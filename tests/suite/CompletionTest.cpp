@@ -17,7 +17,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "adapter/OptionTable.h"
+#include "run/ToolTable.h"
 #include "suite/CompletionSpec.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestUtil.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "suite/PathGlob.h"
+#include "suite/PathRegex.h"
 #include "tests/suite/SuiteRun.h"
 #include "tests/support/RecordFixture.h"
 
@@ -525,8 +526,51 @@ TEST(PathGlob, WholeSegmentsAndCharacters) {
     vek::suite::PathGlob glob;
     std::string error;
     ASSERT_TRUE(glob.Compile(row.glob, false, &error));
-    std::vector<std::uint8_t> scratch;
+    vek::suite::PathGlob::Scratch scratch;
     EXPECT_EQ(glob.Matches(row.path, &scratch), row.matches);
+  }
+}
+
+// The glob's meaning told as a regular expression, for the comparison below.
+std::string GlobAsRegex(const std::string& glob) {
+  std::vector<std::string> segments;
+  for (std::size_t at = 0;;) {
+    const std::size_t slash = glob.find('/', at);
+    const std::string s = glob.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+    if (!(s == "**" && !segments.empty() && segments.back() == "**")) segments.push_back(s);
+    if (slash == std::string::npos) break;
+    at = slash + 1;
+  }
+  std::string re;
+  const std::size_t n = segments.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string& s = segments[i];
+    if (s == "**") {
+      re += n == 1 ? ".*" : i + 1 == n ? "(?:/.*)?" : "(?:[^/]*/)*";
+      continue;
+    }
+    for (const char c : s) re += c == '*' ? "[^/]*" : c == '?' ? "[^/]" : std::string("\\Q") + c + "\\E";
+    if (i + 1 < n && !(i + 2 == n && segments[i + 1] == "**")) re += "/";
+  }
+  return re;
+}
+
+TEST(PathGlob, AgreesWithTheSameGlobAsARegexOnRandomCases) {
+  std::mt19937 random(7);
+  const char* pieces[] = {"a", "b", "/", "*", "?", "**", "/**/", "**/"};
+  vek::suite::PathGlob::Scratch scratch;
+  for (int round = 0; round < 5000; ++round) {
+    std::string glob, path;
+    for (int k = 1 + static_cast<int>(random() % 6); k > 0; --k) glob += pieces[random() % 8];
+    for (int k = static_cast<int>(random() % 9); k > 0; --k) path += "ab/"[random() % 3];
+    SCOPED_TRACE(glob + " " + path);
+    vek::suite::PathGlob g;
+    vek::suite::PathRegex r;
+    std::string error;
+    ASSERT_TRUE(g.Compile(glob, false, &error));
+    ASSERT_TRUE(r.Compile(GlobAsRegex(glob), false, &error)) << error;
+    vek::suite::PathRegex::Matcher m(r);
+    EXPECT_EQ(g.Matches(path, &scratch), m.Match(path, &error) == vek::suite::PathRegex::Result::kYes);
   }
 }
 

@@ -1,7 +1,8 @@
-// The table of the ten tools, in search order. Every check of the command
-// line is derived from a row.
-#ifndef VEK_ADAPTER_OPTIONTABLE_H_
-#define VEK_ADAPTER_OPTIONTABLE_H_
+// The table of the ten tools, in search order. Every check of vekrecord's
+// command line and of the edits vekrec reads is derived from a row; it sits
+// under both front ends so that each can read it.
+#ifndef VEK_RUN_TOOLTABLE_H_
+#define VEK_RUN_TOOLTABLE_H_
 
 #include <span>
 
@@ -38,4 +39,4 @@ bool ParseDataPosition(const char* word, int* position);
 
 }  // namespace vek
 
-#endif  // VEK_ADAPTER_OPTIONTABLE_H_
+#endif  // VEK_RUN_TOOLTABLE_H_

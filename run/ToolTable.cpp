@@ -1,4 +1,4 @@
-#include "adapter/OptionTable.h"
+#include "run/ToolTable.h"
 
 #include <climits>
 

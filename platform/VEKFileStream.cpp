@@ -1,0 +1,81 @@
+#include "platform/VEKFileStream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ios>
+#include <system_error>
+
+VEKFileStream::VEKFileStream() : std::istream(nullptr) { rdbuf(&buffer_); }
+
+VEKFileStream::~VEKFileStream() = default;
+
+bool VEKFileStream::Open(const char* path, std::string* error) {
+  if (!buffer_.Open(path, error)) {
+    setstate(std::ios::failbit);
+    return false;
+  }
+  clear();
+  return true;
+}
+
+VEKFileStream::Buffer::~Buffer() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool VEKFileStream::Buffer::Open(const char* path, std::string* error) {
+  if (fd_ >= 0) ::close(fd_);
+  setg(data_, data_, data_);
+  fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd_ < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::size_t VEKFileStream::Buffer::ReadSome(char* s, std::size_t n) {
+  if (fd_ < 0) return 0;
+  for (;;) {
+    const ssize_t r = ::read(fd_, s, n);
+    if (r >= 0) return static_cast<std::size_t>(r);
+    if (errno == EINTR) continue;
+    // The stream's readers turn this into its badbit, as they do for a
+    // file stream's read error.
+    throw std::ios_base::failure("the file cannot be read",
+                                 std::error_code(errno, std::generic_category()));
+  }
+}
+
+VEKFileStream::Buffer::int_type VEKFileStream::Buffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  const std::size_t got = ReadSome(data_, sizeof data_);
+  if (got == 0) return traits_type::eof();
+  setg(data_, data_, data_ + got);
+  return traits_type::to_int_type(*gptr());
+}
+
+std::streamsize VEKFileStream::Buffer::xsgetn(char* s, std::streamsize n) {
+  std::streamsize done = 0;
+  while (done < n) {
+    const std::streamsize held = egptr() - gptr();
+    if (held > 0) {
+      const std::streamsize take = held < n - done ? held : n - done;
+      std::memcpy(s + done, gptr(), static_cast<std::size_t>(take));
+      gbump(static_cast<int>(take));
+      done += take;
+      continue;
+    }
+    const std::size_t want = static_cast<std::size_t>(n - done);
+    if (want >= sizeof data_) {
+      const std::size_t got = ReadSome(s + done, want);
+      if (got == 0) break;
+      done += static_cast<std::streamsize>(got);
+    } else if (traits_type::eq_int_type(underflow(), traits_type::eof())) {
+      break;
+    }
+  }
+  return done;
+}

@@ -1,0 +1,44 @@
+// A file read as a std::istream, for the readers that take a stream (the
+// text forms compiled into a record). It reads as std::ifstream does in
+// binary mode: a read error sets the stream's badbit. The OS is called here
+// and nowhere else.
+#ifndef VEK_PLATFORM_VEKFILESTREAM_H_
+#define VEK_PLATFORM_VEKFILESTREAM_H_
+
+#include <istream>
+#include <streambuf>
+#include <string>
+
+class VEKFileStream : public std::istream {
+ public:
+  VEKFileStream();
+  ~VEKFileStream() override;
+  VEKFileStream(const VEKFileStream&) = delete;
+  VEKFileStream& operator=(const VEKFileStream&) = delete;
+
+  // Opens path (links followed; "-" is a file of that name). False with the
+  // system's reason in *error.
+  bool Open(const char* path, std::string* error);
+
+ private:
+  class Buffer : public std::streambuf {
+   public:
+    ~Buffer() override;
+    bool Open(const char* path, std::string* error);
+
+   protected:
+    int_type underflow() override;
+    // A large read goes straight into the caller's memory.
+    std::streamsize xsgetn(char* s, std::streamsize n) override;
+
+   private:
+    // Up to n bytes from the file; 0 at its end. Throws on a read error.
+    std::size_t ReadSome(char* s, std::size_t n);
+
+    int fd_ = -1;
+    char data_[64 * 1024];
+  };
+  Buffer buffer_;
+};
+
+#endif  // VEK_PLATFORM_VEKFILESTREAM_H_
