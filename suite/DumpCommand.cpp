@@ -1,4 +1,4 @@
-// vekrec dump [--json | --html [--limit N]] IN.rec: the exact text form of
+// vekrec dump [--json | --html [--limit N] [--page-size N]] IN.rec: the exact text form of
 // a record on standard output (textform/RecordDumper.h), or its JSON Lines
 // form (textform/JsonLinesWriter.h), or a page to read it in a browser
 // (textform/HtmlView.h); IN "-" reads standard input. Status 0 done; 1 a
@@ -49,6 +49,13 @@ class DumpCommand : public Command {
         ->type_name("N")
         ->needs(html)
         ->check(CLI::Validator(CountRule, "", "COUNT"));
+    page_size_option_ =
+        app.add_option("--page-size", page_size_,
+                       "with --html: the interactions the page shows at most (default 10000; "
+                       "0: all of the transactions shown; with --limit 0, 0 unless given)")
+            ->type_name("N")
+            ->needs(html)
+            ->check(CLI::Validator(CountRule, "", "COUNT"));
     app.footer(
         "Exit status: 0 done; 1 the record cannot be read or is not a record, or standard\n"
         "output cannot be written; 3 the record is damaged (the text shows what came\n"
@@ -70,7 +77,7 @@ class DumpCommand : public Command {
     const textform::DumpResult r =
         json_   ? textform::DumpRecordJson(source, stdout)
         : html_ ? textform::ViewRecordHtml(source, in_ == "-" ? "(standard input)" : record,
-                                           stdout, limit_)
+                                           stdout, limit_, PageSize())
                 : textform::DumpRecord(source, stdout, StandardOutput().IsTerminal());
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
       return Fail(1, "", "standard output could not be written");
@@ -82,7 +89,15 @@ class DumpCommand : public Command {
   std::string in_;
   bool json_ = false;
   bool html_ = false;
+  // --limit 0 asks for the whole record: no page size unless one is given.
+  std::uint64_t PageSize() const {
+    if (limit_ == 0 && page_size_option_->count() == 0) return 0;
+    return page_size_;
+  }
+
   std::uint64_t limit_ = textform::kDefaultHtmlLimit;
+  std::uint64_t page_size_ = textform::kDefaultHtmlPageSize;
+  CLI::Option* page_size_option_ = nullptr;
 };
 
 }  // namespace

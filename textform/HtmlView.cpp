@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <span>
+#include <string>
+#include <unordered_set>
 
 #include "platform/RecordFormat.h"
 #include "platform/VEKUnicodeString.h"
@@ -33,6 +35,10 @@ void AppendNumber(std::string* out, std::uint64_t v) {
 // in its title, which holds text alone (an element there would show as its
 // markup).
 enum class Shown { kBody, kTitle };
+
+// How a text may wrap in the body: anywhere its style lets it, or (a path)
+// after each '/' it holds.
+enum class Wrap { kAsStyled, kAtSlash };
 
 // `<span class="e">TEXT</span>`: a mark where the text holds something that
 // would not show, or would show as something else; TEXT alone in the title.
@@ -66,7 +72,8 @@ std::uint32_t CodePoint(const unsigned char* p, std::size_t n) {
 
 // The bytes of a record text as HTML text, escaped and with marks (see
 // the header); cut after kTextShown bytes. An empty text is marked too.
-void AppendText(std::string* out, std::string_view bytes, Shown where = Shown::kBody) {
+void AppendText(std::string* out, std::string_view bytes, Shown where = Shown::kBody,
+                Wrap wrap = Wrap::kAsStyled) {
   if (bytes.empty()) return AppendMark(out, "(empty)", where);
   const std::size_t shown = std::min(bytes.size(), kTextShown);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -80,6 +87,9 @@ void AppendText(std::string* out, std::string_view bytes, Shown where = Shown::k
         case '>': out->append("&gt;"); break;
         case '"': out->append("&quot;"); break;
         case '\'': out->append("&#39;"); break;
+        case '/':
+          out->append(wrap == Wrap::kAtSlash ? "/<wbr>" : "/");
+          break;
         default: out->push_back(static_cast<char>(c));
       }
       ++p;
@@ -192,12 +202,48 @@ void AppendData(std::string* out, const MemoryItem& item) {
   out->append("</li>");
 }
 
-void AppendInteraction(std::string* out, std::span<const MemoryItem> items) {
-  out->append("<tr><td class=\"id\">");
+// The id of the first row of an ident: "id-" and the ident, its letters
+// and digits as they are and every other byte as _XX, so that any ident
+// makes a valid id and two idents never make the same one.
+std::string IdentAnchor(std::string_view ident) {
+  std::string id = "id-";
+  for (const char ch : ident) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      id.push_back(ch);
+    } else {
+      id.push_back('_');
+      id.push_back(kHexDigits[c >> 4]);
+      id.push_back(kHexDigits[c & 0xF]);
+    }
+  }
+  return id;
+}
+
+// The row of interaction k (from 1) of a transaction: its id "tN-iK", and
+// on the ident's first row its id (IdentAnchor) too. The ident links to
+// its row.
+void AppendInteraction(std::string* out, std::span<const MemoryItem> items,
+                       std::uint64_t transaction, std::uint64_t k, bool first_of_ident) {
+  std::string row = "t";
+  AppendNumber(&row, transaction);
+  row += "-i";
+  AppendNumber(&row, k);
+  out->append("<tr id=\"");
+  out->append(row);
+  out->append("\"><td class=\"id\"");
+  if (first_of_ident) {
+    out->append(" id=\"");
+    out->append(IdentAnchor(items[0].payload));
+    out->push_back('"');
+  }
+  out->append("><a href=\"#");
+  out->append(row);
+  out->append("\">");
   AppendText(out, items[0].payload);
-  out->append("</td><td>");
-  AppendText(out, items[1].payload);
-  out->append("</td><td>");
+  out->append("</a></td><td class=\"p\">");
+  AppendText(out, items[1].payload, Shown::kBody, Wrap::kAtSlash);
+  out->append("</td><td class=\"ev\">");
   AppendText(out, items[2].payload);
   out->append("</td><td>");
   if (items.size() > 3) {
@@ -226,7 +272,7 @@ void AppendWideRow(std::string* out, std::string_view what, std::uint8_t code,
 void AppendGroupStart(std::string* out, std::uint64_t number, std::string_view what) {
   out->append("<tbody id=\"t");
   AppendNumber(out, number);
-  out->append("\"><tr class=\"g\"><th colspan=\"4\">Transaction ");
+  out->append("\"><tr class=\"g\"><th colspan=\"4\" scope=\"rowgroup\">Transaction ");
   AppendNumber(out, number);
   out->append(what);
   out->append("</th></tr>\n");
@@ -258,14 +304,22 @@ void AppendHeader(std::string* out, const RecordBlock& block) {
     AppendBytes(out, block.payload);
     out->append(" (not a header of the usual layout)</dd>");
   }
-  out->append("</dl></section>\n<table>\n<thead><tr><th>Ident</th><th>Path</th><th>Event</th>"
-              "<th>Data</th></tr></thead>\n");
+  out->append("</dl></section>\n<table>\n<thead><tr><th scope=\"col\">Ident</th><th scope=\"col\">Path</th>"
+              "<th scope=\"col\">Event</th><th scope=\"col\">Data</th></tr></thead>\n");
 }
 
 class HtmlFormatter {
  public:
+  explicit HtmlFormatter(std::uint64_t page_size) : page_size_(page_size) {}
+
   void Format(const RecordBlock& block, std::string* out) {
     if (block.number == 0) return AppendHeader(out, block);
+    if (Full()) {
+      // The page holds all it may: the transaction is counted, not shown.
+      if (shape_.Take(block))
+        for (const BlocShape& b : shape_.blocs()) left_out_ += b.kind == BlocShape::kInteraction;
+      return;
+    }
     if (!shape_.Take(block)) {
       AppendGroupStart(out, block.number, ": a block that is not a transaction");
       AppendWideRow(out, "Block bytes", block.code, block.payload);
@@ -278,13 +332,22 @@ class HtmlFormatter {
     AppendGroupStart(out, block.number,
                      shape_.plain() ? "" : has_end ? ", blocs as stored"
                                                    : ", blocs as stored, no end bloc");
+    std::uint64_t k = 0;  // the interactions of this transaction
     for (std::size_t i = 0; i < blocs.size(); ++i) {
       const BlocShape& b = blocs[i];
       if (shape_.plain() && i + 1 == blocs.size()) break;  // the usual "CEOB"
       switch (b.kind) {
         case BlocShape::kInteraction:
+          if (Full()) {
+            ++left_out_;
+            break;
+          }
           ++interactions_;
-          AppendInteraction(out, shape_.ItemsOf(b));
+          {
+            const std::span<const MemoryItem> items = shape_.ItemsOf(b);
+            const bool first = idents_.emplace(items[0].payload).second;
+            AppendInteraction(out, items, block.number, ++k, first);
+          }
           break;
         case BlocShape::kEnd: {
           out->append("<tr class=\"o\"><td colspan=\"4\">End of transaction: ");
@@ -301,10 +364,17 @@ class HtmlFormatter {
   }
 
   std::uint64_t interactions() const { return interactions_; }
+  // The interactions of the transactions read that the page size left out.
+  std::uint64_t left_out() const { return left_out_; }
 
  private:
+  bool Full() const { return page_size_ != 0 && interactions_ >= page_size_; }
+
+  std::uint64_t page_size_;
+  std::uint64_t left_out_ = 0;
   TransactionShape shape_;
   std::uint64_t interactions_ = 0;
+  std::unordered_set<std::string> idents_;  // those shown so far
 };
 
 constexpr std::string_view kStyle =
@@ -318,7 +388,12 @@ constexpr std::string_view kStyle =
     "table{border-collapse:collapse;width:100%}"
     "thead th{position:sticky;top:0;background:#e9eef5;text-align:left}"
     "th,td{border:1px solid #c9d1db;padding:.2em .5em;vertical-align:top}"
-    "td{font-family:ui-monospace,monospace;word-break:break-all}"
+    "td{font-family:ui-monospace,monospace;overflow-wrap:anywhere}"
+    // Idents, events and type names are words: never broken. Paths break
+    // at their '/' (<wbr>), and inside a name only when it is wider than
+    // the window.
+    "td.id,td.ev,.ty{white-space:nowrap}td.p{overflow-wrap:break-word}"
+    "td.id a{color:inherit;text-decoration:none}td.id a:hover{text-decoration:underline}"
     "tr.g th{background:#f3f5f8;text-align:left;font-weight:600}"
     "tr.o td{color:#555;font-style:italic}"
     "ol{margin:0;padding-left:1.8em}"
@@ -329,7 +404,7 @@ constexpr std::string_view kStyle =
 }  // namespace
 
 DumpResult ViewRecordHtml(const char* path, std::string_view name, std::FILE* out,
-                          std::uint64_t limit) {
+                          std::uint64_t limit, std::uint64_t page_size) {
   FormatPlan plan;
   plan.workers = 0;  // a page of limit blocks at most: one thread does
   plan.shown_blocks = limit == 0 ? UINT64_MAX : limit;
@@ -345,11 +420,12 @@ DumpResult ViewRecordHtml(const char* path, std::string_view name, std::FILE* ou
   AppendText(&s, name);
   s.append("</h1>\n");
 
-  HtmlFormatter formatter;
+  HtmlFormatter formatter(page_size);
   plan.format = [&formatter](const RecordBlock& block, std::string* text, std::size_t) {
     formatter.Format(block, text);
   };
-  plan.end = [&formatter, limit](const RecordTotals& totals, const DumpResult& result) {
+  plan.end = [&formatter, limit, page_size](const RecordTotals& totals,
+                                           const DumpResult& result) {
     std::string text;
     if (totals.header) text.append("</table>\n");
     // The note is written last, once everything is counted, and shown at
@@ -357,6 +433,26 @@ DumpResult ViewRecordHtml(const char* path, std::string_view name, std::FILE* ou
     text.append("<p class=\"n\">");
     if (!totals.header) {
       text.append("This record holds no block, not even a header.");
+    } else if (formatter.left_out() != 0) {
+      text.append("This page shows the first ");
+      AppendNumber(&text, formatter.interactions());
+      text.append(" interactions, as many as a page holds (--page-size ");
+      AppendNumber(&text, page_size);
+      text.append("); ");
+      AppendNumber(&text, formatter.left_out());
+      text.append(" more of the first ");
+      AppendNumber(&text, totals.shown);
+      text.append(totals.shown == 1 ? " transaction" : " transactions");
+      text.append(" are left out");
+      if (totals.shown != totals.blocks) {
+        text.append(", and ");
+        AppendNumber(&text, totals.blocks - totals.shown);
+        text.append(totals.blocks - totals.shown == 1 ? " transaction" : " transactions");
+        text.append(" after them (--limit ");
+        AppendNumber(&text, limit);
+        text.append(")");
+      }
+      text.append(". A larger --page-size shows more; --page-size 0 --limit 0 all.");
     } else if (totals.shown == totals.blocks) {
       text.append(totals.blocks == 1 ? "The one transaction" : "All ");
       if (totals.blocks != 1) {

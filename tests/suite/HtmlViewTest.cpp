@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -77,9 +79,13 @@ TEST(HtmlView, EveryTextEscaped) {
   EXPECT_EQ(page.out.find("<b>"), std::string::npos);
   EXPECT_NE(page.out.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(page.out.find("Content-Security-Policy"), std::string::npos);
-  // Self-contained: no outside file or address.
-  for (const char* outside : {" src=\"", " href=\"", "http:", "https:", "url("})
+  // Self-contained: no outside file or address; the links lead within the
+  // page.
+  for (const char* outside : {" src=\"", "http:", "https:", "url("})
     EXPECT_EQ(page.out.find(outside), std::string::npos) << outside;
+  for (std::size_t at = page.out.find(" href=\""); at != std::string::npos;
+       at = page.out.find(" href=\"", at + 1))
+    EXPECT_EQ(page.out.compare(at, 8, " href=\"#"), 0) << page.out.substr(at, 40);
 }
 
 TEST(HtmlView, ABrowserShowsEveryIdent) {
@@ -98,8 +104,7 @@ TEST(HtmlView, ABrowserShowsEveryIdent) {
   ASSERT_NE(dom.out.find("</html>"), std::string::npos) << browser << " gave no DOM:\n" << dom.err;
   for (const Ident& i : Idents()) {
     SCOPED_TRACE(i.dom);
-    EXPECT_NE(dom.out.find("<td class=\"id\">" + i.dom + "</td>"),
-              std::string::npos);
+    EXPECT_NE(dom.out.find("\">" + i.dom + "</a></td><td class=\"p\">"), std::string::npos);
   }
   EXPECT_EQ(dom.out.find("<script"), std::string::npos);
   EXPECT_EQ(dom.out.find("<img"), std::string::npos);
@@ -158,8 +163,8 @@ TEST(HtmlView, LimitLeavesTransactionsOutAndSaysSo) {
   WriteFile(dir / "view.html", page.out);
   const RunResult dom = DumpDom(browser, dir, dir / "view.html");
   ASSERT_EQ(dom.status, 0) << browser << " did not start:\n" << dom.err;
-  EXPECT_NE(dom.out.find("<td class=\"id\">I2</td>"), std::string::npos) << dom.out;
-  EXPECT_EQ(dom.out.find("<td class=\"id\">I3</td>"), std::string::npos);
+  EXPECT_NE(dom.out.find("<a href=\"#t2-i1\">I2</a></td>"), std::string::npos) << dom.out;
+  EXPECT_EQ(dom.out.find(">I3</a></td>"), std::string::npos);
   EXPECT_NE(dom.out.find("3 left out."), std::string::npos);
 }
 
@@ -173,9 +178,154 @@ TEST(HtmlView, DamagedRecord) {
   const RunResult page = RunVekrec({"dump", "--html", "cut.rec"}, dir.path());
   EXPECT_EQ(page.status, 3);
   EXPECT_NE(page.err.find("cut.rec: damaged at block 3"), std::string::npos) << page.err;
-  EXPECT_NE(page.out.find("<td class=\"id\">I1</td>"), std::string::npos);
+  EXPECT_NE(page.out.find("<a href=\"#t1-i1\">I1</a></td>"), std::string::npos);
   EXPECT_NE(page.out.find("The record is damaged at block 3"), std::string::npos) << page.out;
   EXPECT_NE(page.out.find("</html>\n"), std::string::npos);
+}
+
+// The validator the set-up script's test group installs into the tree
+// (.cache/npm), or one on PATH; empty when there is none.
+std::string HtmlValidator() {
+  const std::string in_tree = std::string(VEK_SOURCE_DIR) + "/.cache/npm/node_modules/.bin/html-validate";
+  if (PathExists(in_tree)) return in_tree;
+  return FindProgram("html-validate");
+}
+
+// The ids of a page and the targets of its links within it.
+struct Anchors {
+  std::map<std::string, int> ids;  // id and how many elements have it
+  std::vector<std::string> links;
+};
+Anchors AnchorsOf(const std::string& html) {
+  Anchors a;
+  static const std::regex id(" id=\"([^\"]*)\"");
+  static const std::regex href(" href=\"#([^\"]*)\"");
+  for (std::sregex_iterator m(html.begin(), html.end(), id), end; m != end; ++m)
+    ++a.ids[(*m)[1]];
+  for (std::sregex_iterator m(html.begin(), html.end(), href), end; m != end; ++m)
+    a.links.push_back((*m)[1]);
+  return a;
+}
+
+// --page-size: the first N interactions, wherever they fall, and a note of
+// what was left out; --limit 0 alone shows everything.
+TEST(HtmlView, PageSizeCutsInsideTransactionsAndSaysSo) {
+  ScratchDir dir;
+  RecordBuilder r;
+  r.Header();
+  for (int t = 1; t <= 3; ++t) {
+    std::vector<Interaction> four;
+    for (int i = 1; i <= 4; ++i) four.push_back({"I" + std::to_string(t) + std::to_string(i), "P", "E", {}});
+    r.Transaction(four);
+  }
+  r.WriteTo(dir / "twelve.rec");
+  const struct {
+    std::vector<std::string> options;
+    const char* last_row;   // the last row shown
+    const char* first_out;  // the first row left out, or null
+    const char* note;
+  } cases[] = {
+      {{"--page-size", "6"}, "t2-i2", "t2-i3",
+       "This page shows the first 6 interactions, as many as a page holds (--page-size 6); 6 "
+       "more of the first 3 transactions are left out. A larger --page-size shows more; "
+       "--page-size 0 --limit 0 all."},
+      {{"--page-size", "5", "--limit", "2"}, "t2-i1", "t2-i2",
+       "This page shows the first 5 interactions, as many as a page holds (--page-size 5); 3 "
+       "more of the first 2 transactions are left out, and 1 transaction after them (--limit "
+       "2)."},
+      {{"--page-size", "8"}, "t2-i4", "t3-i1", "(--page-size 8); 4 more of the first 3"},
+      {{"--page-size", "12"}, "t3-i4", nullptr, "All 3 transactions shown, 12 interactions."},
+      {{"--page-size", "0"}, "t3-i4", nullptr, "All 3 transactions shown, 12 interactions."},
+      {{"--limit", "0"}, "t3-i4", nullptr, "All 3 transactions shown, 12 interactions."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    std::vector<std::string> args = {"dump", "--html"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("twelve.rec");
+    const RunResult page = RunVekrec(args, dir.path());
+    ASSERT_EQ(page.status, 0) << page.err;
+    EXPECT_NE(page.out.find(std::string("<tr id=\"") + c.last_row + "\">"), std::string::npos);
+    if (c.first_out != nullptr) {
+      EXPECT_EQ(page.out.find(std::string("<tr id=\"") + c.first_out + "\">"), std::string::npos);
+    }
+    EXPECT_NE(page.out.find(c.note), std::string::npos) << page.out;
+  }
+  EXPECT_EQ(RunVekrec({"dump", "--page-size", "3", "twelve.rec"}, dir.path()).status, 2);
+}
+
+// Every kind of page passes the validator's recommended rules: a plain
+// record, one of hostile texts, a page cut by --limit, a damaged record.
+TEST(HtmlView, EveryPagePassesTheValidator) {
+  const std::string validator = HtmlValidator();
+  if (validator.empty())
+    GTEST_SKIP() << "html-validate is not installed (./setup test installs it into .cache/npm)";
+  ScratchDir dir;
+  WriteHostileRecord(dir / "hostile.rec");
+  RecordBuilder five;
+  five.Header();
+  for (int t = 1; t <= 5; ++t) five.Transaction({{"I" + std::to_string(t), "P/Q", "E", {}}});
+  five.WriteTo(dir / "five.rec");
+  WriteFile(dir / "cut.rec", five.Bytes().substr(0, five.Bytes().size() - 3));
+  WriteFile(dir / ".htmlvalidate.json", "{\"extends\": [\"html-validate:recommended\"]}\n");
+  const std::vector<std::vector<std::string>> pages = {
+      {"dump", "--html", "hostile.rec"},
+      {"dump", "--html", "five.rec"},
+      {"dump", "--html", "--limit", "2", "five.rec"},
+      {"dump", "--html", "cut.rec"},
+      {"dump", "--html", "--page-size", "3", "five.rec"},
+  };
+  std::vector<std::string> argv = {validator, "--config", dir / ".htmlvalidate.json"};
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    const RunResult page = RunVekrec(pages[k], dir.path());
+    ASSERT_NE(page.out.find("</html>"), std::string::npos) << page.err;
+    const std::string file = dir / ("page" + std::to_string(k) + ".html");
+    WriteFile(file, page.out);
+    argv.push_back(file);
+  }
+  const RunResult checked = RunProgram(argv, dir.path());
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+}
+
+// An anchor a row, "#tN-iK" (interaction K of transaction N), one an
+// ident on its first row, every ident a link to its row, and every link
+// leading to an element of the page as the browser builds it.
+TEST(HtmlView, AnchorsForInteractionsAndIdents) {
+  ScratchDir dir;
+  RecordBuilder r;
+  r.Header()
+      .Transaction({{"I000001", "Main/Dialog/OK", "Click", {}}, {"A b", "Main", "Open", {}}})
+      .Transaction({{"I000002", "Main", "Close", {}}, {"I000001", "Main/Dialog/OK", "Click", {}},
+                    {"I000003", "Main/Dialog", "Close", {}}});
+  r.WriteTo(dir / "two.rec");
+  const RunResult page = RunVekrec({"dump", "--html", "two.rec"}, dir.path());
+  ASSERT_EQ(page.status, 0) << page.err;
+  const Anchors a = AnchorsOf(page.out);
+  for (const char* id : {"t1", "t2", "t1-i1", "t1-i2", "t2-i1", "t2-i2", "t2-i3", "id-I000001",
+                         "id-A_20b", "id-I000002", "id-I000003"}) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(a.ids.count(id), 1u);
+    EXPECT_EQ(a.ids.at(id), 1);  // an ident's anchor is on its first row only
+  }
+  EXPECT_NE(page.out.find("<tr id=\"t1-i1\"><td class=\"id\" id=\"id-I000001\">"
+                          "<a href=\"#t1-i1\">I000001</a></td>"
+                          "<td class=\"p\">Main/<wbr>Dialog/<wbr>OK</td>"),
+            std::string::npos)
+      << page.out;
+  EXPECT_NE(page.out.find("<tr id=\"t2-i2\"><td class=\"id\"><a href=\"#t2-i2\">I000001</a>"),
+            std::string::npos);
+  EXPECT_EQ(a.links.size(), 5u);
+
+  const std::string browser = Browser();
+  if (browser.empty()) GTEST_SKIP() << "no browser installed: the page is not opened";
+  WriteFile(dir / "view.html", page.out);
+  const RunResult dom = DumpDom(browser, dir, dir / "view.html");
+  ASSERT_EQ(dom.status, 0) << browser << " did not start:\n" << dom.err;
+  const Anchors in_dom = AnchorsOf(dom.out);
+  EXPECT_EQ(in_dom.links.size(), 5u);
+  for (const std::string& link : in_dom.links) EXPECT_EQ(in_dom.ids.count(link), 1u) << link;
+  for (const char* word : {"Uncaught", "CONSOLE", "Refused to"})
+    EXPECT_EQ(dom.err.find(word), std::string::npos) << word << "\n" << dom.err;
 }
 
 }  // namespace
