@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "suite/CloseNames.h"
@@ -69,19 +70,28 @@ std::string_view ChangedNode(const PathTree& known, std::string_view path) {
   }
 }
 
-// The paths that recordings use, as sorted lists: a node is used when a
-// path is the node or lies below it.
+// The paths that recordings use: the stale ones as sorted lists, the known
+// ones as a set with the folders above them. A node is used when a path is
+// the node or lies below it.
 class UsedPaths {
  public:
   void AddSorted(std::vector<std::string_view> paths) { lists_.push_back(std::move(paths)); }
+  void AddKnown(std::string_view path) {
+    if (!known_.insert(path).second) return;
+    for (std::size_t slash = path.rfind('/'); slash != std::string_view::npos && slash != 0;
+         slash = path.rfind('/', slash - 1))
+      if (!known_folders_.insert(path.substr(0, slash)).second) break;
+    if (!path.empty() && path[0] == '/') known_folders_.insert(std::string_view());
+  }
 
   bool Has(std::string_view path) const {
+    if (known_.count(path) != 0) return true;
     for (const auto& list : lists_)
       if (std::binary_search(list.begin(), list.end(), path)) return true;
     return false;
   }
   bool HasNode(std::string_view node) const {
-    if (Has(node)) return true;
+    if (Has(node) || known_folders_.count(node) != 0) return true;
     std::string below(node);
     below += '/';
     for (const auto& list : lists_) {
@@ -93,6 +103,7 @@ class UsedPaths {
 
  private:
   std::vector<std::vector<std::string_view>> lists_;
+  std::unordered_set<std::string_view> known_, known_folders_;
 };
 
 class Proposer {
@@ -102,7 +113,10 @@ class Proposer {
     std::vector<std::string_view> paths;
     paths.reserve(census.uses.size());
     for (const PathUse& u : census.uses) paths.push_back(u.path);  // sorted already
+    // census.uses may hold every path used or the stale ones only, the
+    // known ones then in used_known.
     used_.AddSorted(std::move(paths));
+    for (const std::string_view p : census.used_known) used_.AddKnown(p);
     if (learned != nullptr) {
       std::vector<std::string_view> old(learned->old_paths.begin(), learned->old_paths.end());
       std::sort(old.begin(), old.end());

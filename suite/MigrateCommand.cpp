@@ -80,7 +80,7 @@ class MigrateCommand : public Command {
       }
     }
     if (!learned_all) return 1;
-    const Census census = TakeCensus(inputs, /*by_event=*/false, "migrate");
+    const Census census = TakeStaleCensus(inputs, known, "migrate");
     const MigrateResult result = ProposeEdits(census, known, learn_.empty() ? nullptr : &learned);
     SuiteOutput output("migrate", 0);
     output.Emit(result.text, {});

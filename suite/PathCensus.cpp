@@ -18,12 +18,14 @@ using KeyCounts = std::unordered_map<std::string, std::int64_t, TextHash, std::e
 
 struct Counted {
   KeyCounts keys;  // path, or path NUL event
+  std::unordered_set<std::string_view> known;  // with a known tree: its paths used
   std::int64_t interactions = 0;
   bool record = false, failed = false, damaged = false;
   std::string err;
 };
 
-Counted CountRecord(const FoundPath& found, bool by_event, bool err_terminal) {
+Counted CountRecord(const FoundPath& found, bool by_event, const PathTree* known,
+                    bool err_terminal) {
   Counted c;
   if (found.kind != FoundPath::kRecord) {
     c.failed = true;
@@ -53,6 +55,12 @@ Counted CountRecord(const FoundPath& found, bool by_event, bool err_terminal) {
       while (walk.Next(&f)) {
         ++c.interactions;
         std::string_view k = UpToNul(f.path);
+        if (known != nullptr) {
+          if (const std::string* held = known->Held(k)) {
+            c.known.insert(*held);
+            continue;
+          }
+        }
         if (by_event) {
           key.assign(k).push_back('\0');
           key.append(UpToNul(f.event));
@@ -87,9 +95,7 @@ Counted CountRecord(const FoundPath& found, bool by_event, bool err_terminal) {
   return c;
 }
 
-}  // namespace
-
-Census TakeCensus(const Inputs& inputs, bool by_event, std::string_view command) {
+Census Take(const Inputs& inputs, bool by_event, const PathTree* known, std::string_view command) {
   SuiteOutput output(command, inputs.paths.size());
   const bool err_terminal = output.ErrTerminal();
   Census census;
@@ -97,7 +103,7 @@ Census TakeCensus(const Inputs& inputs, bool by_event, std::string_view command)
   std::size_t done = 0;
   RunInOrder<Counted>(
       inputs.paths.size(), inputs.jobs,
-      [&](std::size_t i) { return CountRecord(inputs.paths[i], by_event, err_terminal); },
+      [&](std::size_t i) { return CountRecord(inputs.paths[i], by_event, known, err_terminal); },
       [&](std::size_t, Counted& c) {
         ++done;
         census.failed = census.failed || c.failed;
@@ -105,6 +111,7 @@ Census TakeCensus(const Inputs& inputs, bool by_event, std::string_view command)
         if (c.record) {
           ++census.records;
           census.interactions += c.interactions;
+          census.used_known.insert(c.known.begin(), c.known.end());
           std::vector<std::uint32_t>& uses = census.record_uses.emplace_back();
           uses.reserve(c.keys.size());
           for (auto& [key, n] : c.keys) {
@@ -145,6 +152,16 @@ Census TakeCensus(const Inputs& inputs, bool by_event, std::string_view command)
   for (std::vector<std::uint32_t>& uses : census.record_uses)
     for (std::uint32_t& u : uses) u = place[u];
   return census;
+}
+
+}  // namespace
+
+Census TakeCensus(const Inputs& inputs, bool by_event, std::string_view command) {
+  return Take(inputs, by_event, nullptr, command);
+}
+
+Census TakeStaleCensus(const Inputs& inputs, const PathTree& known, std::string_view command) {
+  return Take(inputs, /*by_event=*/false, &known, command);
 }
 
 }  // namespace vek::suite

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "suite/InputOptions.h"
+#include "suite/PathTree.h"
 
 namespace vek::suite {
 
@@ -29,12 +31,21 @@ struct Census {
   // For each record read, the indexes in uses of what it uses, each once.
   std::vector<std::vector<std::uint32_t>> record_uses;
   std::int64_t records = 0, interactions = 0;
+  // With TakeStaleCensus: the known paths that some record uses, as views
+  // of the known tree's own copies.
+  std::unordered_set<std::string_view> used_known;
   bool failed = false;   // a path that cannot be read, or is not a record
   bool damaged = false;  // damage or defects in a record read
 };
 
 // command: the command's word, for the progress line and the messages.
 Census TakeCensus(const Inputs& inputs, bool by_event, std::string_view command);
+
+// The same count for the paths that known does not hold only (the stale
+// paths, in uses and record_uses); of the known paths it keeps only which
+// are used (used_known). Its memory follows the known and the stale paths,
+// not every path of the records.
+Census TakeStaleCensus(const Inputs& inputs, const PathTree& known, std::string_view command);
 
 }  // namespace vek::suite
 

@@ -35,6 +35,11 @@ class PathTree {
     const auto it = nodes_.find(path);
     return it != nodes_.end() && it->second;
   }
+  // The tree's own copy of path when it holds that path, else null.
+  const std::string* Held(std::string_view path) const {
+    const auto it = nodes_.find(path);
+    return it != nodes_.end() && it->second ? &it->first : nullptr;
+  }
   // A path, or a folder of one.
   bool HasNode(std::string_view node) const { return nodes_.find(node) != nodes_.end(); }
   // Some path lies below node.
