@@ -36,6 +36,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/VEKArchiveDamage.h"
 #include "platform/VEKWriteSeams.h"
 
 enum VEKMarshalMode {
@@ -49,21 +50,6 @@ enum VEKMarshalMode {
 // that the typed appends and reads pick their own codes on every data model.
 enum class VEKLong : std::int32_t {};
 enum class VEKULong : std::uint32_t {};
-
-// How a file reader's record ended, and where.
-struct VEKArchiveDamage {
-  enum Kind {
-    kNone,       // still reading
-    kCleanEnd,   // end of file on an item boundary
-    kTruncated,  // an item cut by the end of the file
-    kCorrupt,    // bad varint, CRC mismatch, empty block
-  };
-  Kind kind = kNone;
-  int block = 0;               // 1-based; the header block is 1
-  long long offset = 0;        // byte offset of the damaged item in the file
-  std::string what;            // short description, e.g. "CRC mismatch"
-  bool IsDamage() const { return kind == kTruncated || kind == kCorrupt; }
-};
 
 // Type code of the item last measured by ReadNextLength on any reader of
 // the calling thread.
