@@ -26,23 +26,7 @@
 // removes from a signal handler; only a process killed outright (SIGKILL)
 // leaves such a file behind.
 //
-// Test seams of the file writer, each read from the environment once, at
-// the first file writer of the process (the fault tests set them for the
-// programs they run; nothing else should):
-//   VEK_NAMED_TEMPORARY_FILES=1   the named temporary file, as where the
-//                                 system has no unnamed ones
-//   VEK_WRITE_FAULT=CALL:N:WHAT   the Nth call (from 1) of CALL, "write"
-//                                 (write(2)), "fsync" (the record's) or
-//                                 "link" (publishing), made by the file
-//                                 writers of the process, fails with errno
-//                                 WHAT (a number, or ENOSPC, EIO, EDQUOT,
-//                                 EFBIG, EROFS, EACCES, EPERM, EEXIST,
-//                                 EMLINK), or, with WHAT "stop", the
-//                                 process stops itself (SIGSTOP) just
-//                                 before that call and makes it when
-//                                 continued
-// vek::SetNamedTemporaryFilesForTest and vek::SetWriteFaultForTest set the
-// same in process.
+// The file writer's test seams are VEKWriteSeams.h.
 #ifndef VEK_PLATFORM_VEKMARSHAL_H_
 #define VEK_PLATFORM_VEKMARSHAL_H_
 
@@ -51,6 +35,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/VEKArchiveDamage.h"
+#include "platform/VEKWriteSeams.h"
 
 enum VEKMarshalMode {
   VEKMarshalFileWriter = 1,
@@ -63,21 +50,6 @@ enum VEKMarshalMode {
 // that the typed appends and reads pick their own codes on every data model.
 enum class VEKLong : std::int32_t {};
 enum class VEKULong : std::uint32_t {};
-
-// How a file reader's record ended, and where.
-struct VEKArchiveDamage {
-  enum Kind {
-    kNone,       // still reading
-    kCleanEnd,   // end of file on an item boundary
-    kTruncated,  // an item cut by the end of the file
-    kCorrupt,    // bad varint, CRC mismatch, empty block
-  };
-  Kind kind = kNone;
-  int block = 0;               // 1-based; the header block is 1
-  long long offset = 0;        // byte offset of the damaged item in the file
-  std::string what;            // short description, e.g. "CRC mismatch"
-  bool IsDamage() const { return kind == kTruncated || kind == kCorrupt; }
-};
 
 // Type code of the item last measured by ReadNextLength on any reader of
 // the calling thread.
@@ -278,17 +250,5 @@ class VEKMarshal {
   int last_length_size_ = 0;
   std::uint32_t last_crc_ = 0;
 };
-
-namespace vek {
-
-// The file writer's test seams (see the top of this file). 1 forces the
-// named temporary file, 0 the unnamed one where the system has it, -1 goes
-// back to what VEK_NAMED_TEMPORARY_FILES says.
-void SetNamedTemporaryFilesForTest(int on);
-// The fault in VEK_WRITE_FAULT's form ("write:3:ENOSPC"); null or a form
-// that does not parse clears it. The calls are counted from here.
-void SetWriteFaultForTest(const char* spec);
-
-}  // namespace vek
 
 #endif  // VEK_PLATFORM_VEKMARSHAL_H_

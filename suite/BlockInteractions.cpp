@@ -16,16 +16,14 @@ bool TakeItem(BlocReader& bloc, ItemView* item) {
   return true;
 }
 
-// A field as the walk takes it: an item of at least one byte, wholly in
-// the bloc.
-bool TakeField(BlocReader& bloc, std::string_view* field) {
+}  // namespace
+
+bool TakeInteractionField(BlocReader& bloc, std::string_view* field) {
   ItemView item;
   if (!TakeItem(bloc, &item) || item.payload.empty()) return false;
   *field = item.payload;
   return true;
 }
-
-}  // namespace
 
 BlockInteractions::BlockInteractions(std::string_view block) : transaction_(block) {
   if (!fmt::StartsWithMemoryHeader(block)) {
@@ -52,7 +50,7 @@ bool BlockInteractions::Next(BlocInteraction* f) {
       return false;
   }
   BlocReader bloc(bytes);
-  if (!TakeField(bloc, &f->ident)) {
+  if (!TakeInteractionField(bloc, &f->ident)) {
     done_ = true;
     defect_ = "an ident cannot be read";
     return false;
@@ -62,7 +60,7 @@ bool BlockInteractions::Next(BlocInteraction* f) {
     end_ident_ = f->ident;
     return false;
   }
-  if (!TakeField(bloc, &f->path) || !TakeField(bloc, &f->event)) {
+  if (!TakeInteractionField(bloc, &f->path) || !TakeInteractionField(bloc, &f->event)) {
     done_ = true;
     defect_ = "a path or an event cannot be read";
     return false;

@@ -31,6 +31,11 @@ struct BlocInteraction {
   bool whole = true;      // every data item lies in the bloc
 };
 
+// A field (ident, path or event) as the walk takes it: the next item, of at
+// least one byte, wholly in the bloc; false when there is none. The view
+// points into the bloc.
+bool TakeInteractionField(BlocReader& bloc, std::string_view* field);
+
 class BlockInteractions {
  public:
   explicit BlockInteractions(std::string_view block);

@@ -33,8 +33,7 @@ class CheckCommand : public Command {
   int Run(const CommandContext&) override {
     const bool stale = known_option_->count() != 0;
     if (stale && known_paths_ == "-" && inputs_.TakesStandardInput()) {
-      std::fprintf(stderr, "vekrec check: --known-paths - and a - among the inputs both read "
-                           "standard input\n");
+      SayError("", "--known-paths - and a - among the inputs both read standard input");
       return 2;
     }
     Inputs inputs;
@@ -47,7 +46,7 @@ class CheckCommand : public Command {
     if (!stale) return RunCheck(inputs, json_);
     PathTree known;
     if (!ReadKnownPaths(known_paths_, &known, &error)) {
-      std::fprintf(stderr, "vekrec check: --known-paths %s\n", error.c_str());
+      SayError("", "--known-paths " + error);
       return 1;
     }
     return RunCheck(inputs, json_, &known);

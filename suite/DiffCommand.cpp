@@ -3,7 +3,6 @@
 // with --against-backups PATH....
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 
 #include "platform/VEKOutput.h"
 #include "suite/BackupNames.h"
@@ -111,7 +110,7 @@ class DiffCommand : public Command {
 
  private:
   static int Refuse(const std::string& message) {
-    std::fprintf(stderr, "vekrec diff: %s\n", message.c_str());
+    SayError("", message);
     return 2;
   }
   static int Fail(const std::string& path, const std::string& error, int status) {

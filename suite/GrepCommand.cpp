@@ -122,7 +122,7 @@ class GrepCommand : public Command {
 
  private:
   static int Refuse(const std::string& message) {
-    std::fprintf(stderr, "vekrec grep: %s\n", message.c_str());
+    SayError("", message);
     return 2;
   }
 

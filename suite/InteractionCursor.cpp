@@ -1,25 +1,12 @@
 #include "suite/InteractionCursor.h"
 
 #include "platform/RecordFormat.h"
+#include "suite/BlockInteractions.h"
 
 namespace vek::suite {
 namespace {
 
 namespace fmt = vek::format;
-
-// A field as the walk takes it: an item of at least one byte, wholly in
-// the bloc.
-bool TakeField(BlocReader& bloc, std::string_view* field) {
-  ItemView item;
-  if (!bloc.TakeInBloc(&item)) {
-    const Measure m = bloc.Next();
-    if (m.length < 1 || !m.in_bloc) return false;
-    item = bloc.Take();
-  }
-  if (item.payload.empty()) return false;
-  *field = item.payload;
-  return true;
-}
 
 }  // namespace
 
@@ -32,10 +19,10 @@ bool InteractionCursor::Next(InteractionFields* f) {
     return false;
   }
   BlocReader bloc(bytes);
-  if (!TakeField(bloc, &f->ident) ||
+  if (!TakeInteractionField(bloc, &f->ident) ||
       f->ident.compare(0, fmt::kEndOfTransactionPrefixSize, fmt::kEndOfTransactionPrefix) ==
           0 ||
-      !TakeField(bloc, &f->path) || !TakeField(bloc, &f->event)) {
+      !TakeInteractionField(bloc, &f->path) || !TakeInteractionField(bloc, &f->event)) {
     done_ = true;
     return false;
   }

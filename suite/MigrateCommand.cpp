@@ -8,7 +8,6 @@
 // when nothing was stale; else 0 (every stale path has its edit).
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 
 #include "suite/Command.h"
 #include "suite/InputOptions.h"
@@ -50,21 +49,19 @@ class MigrateCommand : public Command {
 
   int Run(const CommandContext&) override {
     if (known_paths_ == "-" && inputs_.TakesStandardInput()) {
-      std::fprintf(stderr,
-                   "vekrec migrate: --known-paths - and a - among the inputs both read standard "
-                   "input\n");
+      SayError("", "--known-paths - and a - among the inputs both read standard input");
       return 2;
     }
     Inputs inputs;
     std::string error;
     int status = 0;
     if (!inputs_.Gather(&inputs, &error, &status)) {
-      std::fprintf(stderr, "vekrec migrate: %s\n", error.c_str());
+      SayError("", error);
       return status;
     }
     PathTree known;
     if (!ReadKnownPaths(known_paths_, &known, &error)) {
-      std::fprintf(stderr, "vekrec migrate: --known-paths %s\n", error.c_str());
+      SayError("", "--known-paths " + error);
       return 1;
     }
     Learned learned;

@@ -18,7 +18,6 @@
 // when no record was found; else 0.
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 
 #include "suite/Command.h"
 #include "suite/FieldText.h"
@@ -50,7 +49,7 @@ class PathsCommand : public Command {
     std::string error;
     int status = 0;
     if (!inputs_.Gather(&inputs, &error, &status)) {
-      std::fprintf(stderr, "vekrec paths: %s\n", error.c_str());
+      SayError("", error);
       return status;
     }
     const Census census = TakeCensus(inputs, events_, "paths");

@@ -9,6 +9,7 @@
 #include "record/DataTypes.h"
 #include "run/RunParameters.h"
 #include "run/ToolTable.h"
+#include "suite/BlockInteractions.h"
 #include "textform/JsonText.h"
 #include "xml/HexText.h"
 
@@ -41,20 +42,6 @@ void AppendShortest(std::string* out, Real v) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   out->append(buf, static_cast<std::size_t>(r.ptr - buf));
-}
-
-// A field as the walk takes it: an item of at least one byte, wholly in
-// the bloc.
-bool TakeField(BlocReader& bloc, std::string_view* field) {
-  ItemView item;
-  if (!bloc.TakeInBloc(&item)) {
-    const Measure m = bloc.Next();
-    if (m.length < 1 || !m.in_bloc) return false;
-    item = bloc.Take();
-  }
-  if (item.payload.empty()) return false;
-  *field = item.payload;
-  return true;
 }
 
 }  // namespace
@@ -193,9 +180,9 @@ bool ReadBlocFields(std::string_view bytes, bool with_data, SelectorFields* f,
                     std::vector<DataItem>* data, bool* whole) {
   *whole = true;
   BlocReader bloc(bytes);
-  if (!TakeField(bloc, &f->ident) ||
+  if (!TakeInteractionField(bloc, &f->ident) ||
       f->ident.compare(0, fmt::kEndOfTransactionPrefixSize, fmt::kEndOfTransactionPrefix) == 0 ||
-      !TakeField(bloc, &f->path) || !TakeField(bloc, &f->event))
+      !TakeInteractionField(bloc, &f->path) || !TakeInteractionField(bloc, &f->event))
     return false;
   f->data = nullptr;
   if (!with_data) return true;

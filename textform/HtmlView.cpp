@@ -399,7 +399,19 @@ constexpr std::string_view kStyle =
     "ol{margin:0;padding-left:1.8em}"
     ".ty{color:#6a3d9a;font-size:.85em}"
     ".x{color:#8a5300}"
+    ".f{margin:0 0 .8em}.f input{font:inherit;width:min(30em,100%)}"
     ".e{background:#ffe0e0;color:#a00;border-radius:3px;padding:0 .15em;font-size:.85em}";
+
+// The filter box's script: it hides the rows whose text (ident, path,
+// event, data) does not hold what is typed, and the transactions left
+// without a row; "?filter=TEXT" in the page's address fills the box. It
+// holds no data of the record. The page's content security policy allows
+// this script alone, by its hash: kFilterScriptHash is the SHA-256 of
+// kFilterScript in base64, and changes with it (the browser refuses the
+// script otherwise, and the page tests say so).
+constexpr std::string_view kFilterScript =
+    "(function(){var f=document.getElementById(\"filter\");var rows=document.querySelectorAll(\"tbody tr[id]\");var groups=document.querySelectorAll(\"tbody\");function run(){var q=f.value.toLowerCase();for(var i=0;i<rows.length;i++){rows[i].hidden=q!==\"\"&&rows[i].textContent.toLowerCase().indexOf(q)<0;}for(var g=0;g<groups.length;g++){groups[g].hidden=q!==\"\"&&!groups[g].querySelector(\"tr[id]:not([hidden])\");}}f.addEventListener(\"input\",run);var p=new URLSearchParams(location.search).get(\"filter\");if(p){f.value=p;}run();})();";
+constexpr std::string_view kFilterScriptHash = "gk1UXpaZ9qjH18QnLx20RohLmJXLgOLNBEIECdYEKhs=";
 
 }  // namespace
 
@@ -411,14 +423,17 @@ DumpResult ViewRecordHtml(const char* path, std::string_view name, std::FILE* ou
   std::string& s = plan.start;
   s.append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-           "style-src 'unsafe-inline'\">\n"
+           "style-src 'unsafe-inline'; script-src 'sha256-");
+  s.append(kFilterScriptHash);
+  s.append("'\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
   AppendText(&s, name, Shown::kTitle);
   s.append("</title>\n<style>");
   s.append(kStyle);
   s.append("</style>\n</head>\n<body>\n<h1>Record ");
   AppendText(&s, name);
-  s.append("</h1>\n");
+  s.append("</h1>\n<p class=\"f\"><label>Filter <input id=\"filter\" type=\"search\" "
+           "placeholder=\"path, event, ident or value\" autocomplete=\"off\"></label></p>\n");
 
   HtmlFormatter formatter(page_size);
   plan.format = [&formatter](const RecordBlock& block, std::string* text, std::size_t) {
@@ -480,7 +495,9 @@ DumpResult ViewRecordHtml(const char* path, std::string_view name, std::FILE* ou
       AppendText(&text, result.message);
       text.push_back('.');
     }
-    text.append("</p>\n</body>\n</html>\n");
+    text.append("</p>\n<script>");
+    text.append(kFilterScript);
+    text.append("</script>\n</body>\n</html>\n");
     return text;
   };
   return FormatRecord(path, out, plan);

@@ -3,8 +3,11 @@
 // (ident, path, event, its data items with number, type and value), each
 // row with its anchor "tN-iK" (interaction K of transaction N) and the first
 // row of each ident with "id-IDENT" (its letters and digits, every other
-// byte as _XX). The page is self-contained (its style inline, no script, no
-// outside file, links only within the page; its content security policy forbids any script or load) and every text
+// byte as _XX). Above the table, a filter box keeps the rows that hold what
+// is typed. The page is self-contained (its style inline, one inline script
+// of ours, the filter's, which holds no data; no outside file, links only
+// within the page; its content security policy allows that script alone,
+// by its hash, and no load) and every text
 // of the record is escaped: markup, quotes and ampersands show as
 // themselves; control characters, bytes that are not UTF-8 and the
 // invisible characters that reorder or hide text (bidirectional controls,

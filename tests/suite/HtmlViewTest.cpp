@@ -49,6 +49,12 @@ void WriteHostileRecord(const std::string& path) {
   r.WriteTo(path);
 }
 
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // The browser on PATH, or empty.
 std::string Browser() {
   for (const char* name : {"chromium", "chromium-browser"})
@@ -74,7 +80,9 @@ TEST(HtmlView, EveryTextEscaped) {
   const RunResult page = RunVekrec({"dump", "--html", "hostile.rec"}, dir.path());
   ASSERT_EQ(page.status, 0) << page.err;
   EXPECT_EQ(page.out.rfind("<!DOCTYPE html>\n", 0), 0u);
-  EXPECT_EQ(page.out.find("<script"), std::string::npos);
+  // One script, the filter box's, at the end; none from the record.
+  EXPECT_EQ(Count(page.out, "<script"), 1u);
+  EXPECT_EQ(page.out.find("<script>(function(){"), page.out.rfind("<script"));
   EXPECT_EQ(page.out.find("<img"), std::string::npos);
   EXPECT_EQ(page.out.find("<b>"), std::string::npos);
   EXPECT_NE(page.out.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
@@ -106,7 +114,7 @@ TEST(HtmlView, ABrowserShowsEveryIdent) {
     SCOPED_TRACE(i.dom);
     EXPECT_NE(dom.out.find("\">" + i.dom + "</a></td><td class=\"p\">"), std::string::npos);
   }
-  EXPECT_EQ(dom.out.find("<script"), std::string::npos);
+  EXPECT_EQ(Count(dom.out, "<script"), 1u);
   EXPECT_EQ(dom.out.find("<img"), std::string::npos);
   EXPECT_EQ(dom.out.find("<b>"), std::string::npos);
   EXPECT_NE(dom.out.find("&lt;/li&gt;&lt;script&gt;alert(3)&lt;/script&gt;"), std::string::npos);
@@ -252,6 +260,62 @@ TEST(HtmlView, PageSizeCutsInsideTransactionsAndSaysSo) {
     EXPECT_NE(page.out.find(c.note), std::string::npos) << page.out;
   }
   EXPECT_EQ(RunVekrec({"dump", "--page-size", "3", "twelve.rec"}, dir.path()).status, 2);
+}
+
+// The filter box on a record of 10,000 interactions, filled from the
+// page's address: the rows whose ident, path, event or value hold the text
+// stay, the others and the transactions left empty are hidden; the browser
+// runs the script (its hash is the one the page's policy allows) with no
+// console message.
+TEST(HtmlView, FilterBoxKeepsTheMatchingRows) {
+  const std::string browser = Browser();
+  if (browser.empty()) GTEST_SKIP() << "no browser installed: the page is not opened";
+  ScratchDir dir;
+  RecordBuilder r;
+  r.Header();
+  for (int t = 0; t < 1000; ++t) {
+    std::vector<Interaction> ten;
+    for (int i = 0; i < 10; ++i) {
+      const int n = t * 10 + i;
+      ten.push_back({"I" + std::to_string(n), i == 3 ? "Main/Dialog/OK" : "Main/Field" + std::to_string(i),
+                     i == 7 ? "Close" : "Click", {CharItem(n == 4242 ? "needle" : "hay")}});
+    }
+    r.Transaction(ten);
+  }
+  r.WriteTo(dir / "big.rec");
+  const RunResult page = RunVekrec({"dump", "--html", "big.rec"}, dir.path());
+  ASSERT_EQ(page.status, 0) << page.err;
+  ASSERT_NE(page.out.find("All 1000 transactions shown, 10000 interactions."), std::string::npos);
+  WriteFile(dir / "view.html", page.out);
+  const struct {
+    const char* filter;
+    std::size_t rows;   // rows shown
+    std::size_t groups; // transactions shown
+  } cases[] = {
+      {"needle", 1, 1},               // a value
+      {"dialog/ok", 1000, 1000},      // a path, any case
+      {"close", 1000, 1000},          // an event
+      {"I4242", 1, 1},                // an ident
+      {"I999", 11, 2},                // I999 and I9990..I9999
+      {"nothing-like-it", 0, 0},
+      {"", 10000, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    ScratchDir profile;
+    std::vector<std::string> argv{browser, "--headless", "--disable-gpu", "--no-first-run",
+                                  "--user-data-dir=" + profile / "p", "--enable-logging=stderr",
+                                  "--v=0", "--dump-dom",
+                                  "file://" + dir / "view.html" + "?filter=" + c.filter};
+    if (geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
+    const RunResult dom = RunProgram(argv, dir.path());
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    EXPECT_EQ(Count(dom.out, "<tr id=\"") - Count(dom.out, "\" hidden=\"\"><td"), c.rows);
+    EXPECT_EQ(Count(dom.out, "<tbody id=\"") - Count(dom.out, "\" hidden=\"\"><tr class=\"g\""),
+              c.groups);
+    for (const char* word : {"Uncaught", "CONSOLE", "Refused to"})
+      EXPECT_EQ(dom.err.find(word), std::string::npos) << word << "\n" << dom.err;
+  }
 }
 
 // Every kind of page passes the validator's recommended rules: a plain

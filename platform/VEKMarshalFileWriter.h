@@ -1,0 +1,248 @@
+// The file writer behind VEKMarshal's file mode: writes beside the target,
+// publishes by linking it in (VEKMarshal.h says how). Only VEKMarshal.cpp
+// uses it.
+#ifndef VEK_PLATFORM_VEKMARSHALFILEWRITER_H_
+#define VEK_PLATFORM_VEKMARSHALFILEWRITER_H_
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "platform/RecordFormat.h"
+#include "platform/VEKMarshal.h"
+#include "platform/VEKPendingFiles.h"
+#include "platform/VEKWriteSeams.h"
+
+namespace vek {
+
+// Writes all n bytes at p to fd, write(2) retried on EINTR; false with
+// *error set when a write fails.
+bool WriteAll(int fd, const char* p, std::size_t n, std::string* error);
+// Six characters of [A-Za-z0-9], as mkstemp would put in place of XXXXXX.
+std::string RandomSuffix();
+
+}  // namespace vek
+
+class VEKMarshal::FileWriter {
+ public:
+  ~FileWriter() { Discard(); }
+
+  bool Open(const char* path, std::string* error, int* failure) {
+    path_ = path;
+    struct stat st;
+    if (::lstat(path, &st) == 0) {
+      *failure = kOpenExists;
+      *error = "a file of that name exists";
+      return false;
+    }
+    *failure = kOpenSystem;
+    std::string dir = ".";
+    std::string base = path_;
+    if (std::size_t slash = path_.rfind('/'); slash != std::string::npos) {
+      dir = slash == 0 ? "/" : path_.substr(0, slash);
+      base = path_.substr(slash + 1);
+    }
+    if (base.empty()) {
+      *error = "the name has no file part";
+      return false;
+    }
+#ifdef O_TMPFILE
+    // An unnamed file in the target's folder: nothing to clean up if the
+    // process dies, linked in under the name when complete.
+    if (!vek::NamedTemporaryFilesForced() && ::access("/proc/self/fd", X_OK) == 0) {
+      fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    }
+#endif
+    if (fd_ < 0 && !CreateNamed(dir + "/." + NamedPrefix(dir, base) + ".part-", error))
+      return false;
+    buffer_.assign(vek::format::kFileMagic, vek::format::kFileHeaderSize);
+    return true;
+  }
+
+  bool Append(const char* p, std::size_t n, std::string* error) {
+    if (failed_) return false;
+    if (n >= kBufferSize) {
+      if (!Flush(error) || !vek::WriteAll(fd_, p, n, error)) return Fail();
+      return true;
+    }
+    buffer_.append(p, n);
+    if (buffer_.size() >= kBufferSize) return Flush(error);
+    return true;
+  }
+
+  bool Flush(std::string* error) {
+    if (failed_) return false;
+    if (!buffer_.empty()) {
+      if (!vek::WriteAll(fd_, buffer_.data(), buffer_.size(), error)) return Fail();
+      written_ += buffer_.size();
+      buffer_.clear();
+      StartWriteBack();
+    }
+    return true;
+  }
+
+  bool Publish(std::string* error) {
+    if (published_) return true;
+    if (failed_ || fd_ < 0) {
+      if (error->empty()) *error = "the record was not written";
+      Discard();
+      return false;
+    }
+    if (!Flush(error)) {
+      Discard();
+      return false;
+    }
+    if (const int injected = vek::InjectedWriteFault(vek::kWriteFaultFsync)) {
+      *error = ErrnoText(injected);
+      Discard();
+      return false;
+    }
+    if (::fsync(fd_) != 0) {
+      *error = ErrnoText(errno);
+      Discard();
+      return false;
+    }
+    // No name is linked in once the process is ending on a signal: the
+    // removal of the temporary files waits for this step, and none starts
+    // after it.
+    vek::PublishingStep step;
+    if (!step.Allowed()) {
+      *error = "the run is ending on a signal";
+      Discard();
+      return false;
+    }
+    int rc;
+    if (const int injected = vek::InjectedWriteFault(vek::kWriteFaultLink)) {
+      errno = injected;
+      rc = -1;
+    } else if (temp_path_.empty()) {
+      std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+      rc = ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path_.c_str(),
+                    AT_SYMLINK_FOLLOW);
+    } else {
+      rc = ::link(temp_path_.c_str(), path_.c_str());
+    }
+    if (rc != 0) {
+      *error = errno == EEXIST ? "a file of that name appeared while writing"
+                               : ErrnoText(errno);
+      Discard();
+      return false;
+    }
+    published_ = true;
+    Discard();  // closes the descriptor and removes the temporary name
+    SyncDirectory();
+    return true;
+  }
+
+  void Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_path_.empty()) {
+      ::unlink(temp_path_.c_str());
+      temp_path_.clear();
+    }
+    pending_.Disarm();  // only once the file is gone
+    buffer_.clear();
+  }
+
+  bool Failed() const { return failed_; }
+
+ private:
+  static std::string ErrnoText(int err) { return std::strerror(err); }
+
+  static constexpr std::size_t kBufferSize = 1 << 20;
+
+  bool Fail() {
+    failed_ = true;
+    return false;
+  }
+
+  // NAME of ".NAME.part-XXXXXX": the target's name, cut short where the
+  // whole would be longer than the folder's file system allows a name to be
+  // (at the start of a UTF-8 character), so that every name that can be a
+  // target can be written on this path too.
+  static std::string NamedPrefix(const std::string& dir, const std::string& base) {
+    constexpr std::size_t kAround = 1 + 6 + 6;  // ".", ".part-", XXXXXX
+    long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (limit <= 0) limit = 255;
+    const auto room = static_cast<std::size_t>(limit) > kAround
+                          ? static_cast<std::size_t>(limit) - kAround
+                          : std::size_t{1};
+    if (base.size() <= room) return base;
+    std::size_t cut = room;
+    while (cut > 1 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    return base.substr(0, cut);
+  }
+
+  // Creates ".NAME.part-XXXXXX" beside the target, its name armed for
+  // VEKRecordRemoveTemporaryFiles before the file exists. The file's mode
+  // is the one the process's umask gives a new file.
+  bool CreateNamed(const std::string& prefix, std::string* error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = prefix + vek::RandomSuffix();
+      if (!pending_.Arm(name.c_str())) {
+        *error = "no room is left to keep the name of its temporary file";
+        return false;
+      }
+      vek::PublishingStep step;
+      if (!step.Allowed()) {
+        pending_.Disarm();
+        *error = "the run is ending on a signal";
+        return false;
+      }
+      fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) {
+        temp_path_ = name;
+        return true;
+      }
+      const int err = errno;
+      pending_.Disarm();  // the name is another's, or nothing was made
+      if (err != EEXIST && err != EINTR) {
+        *error = ErrnoText(err);
+        return false;
+      }
+    }
+    *error = ErrnoText(EEXIST);
+    return false;
+  }
+
+  // Asks the system to start writing what is written so far to the disk,
+  // without waiting, every few MiB: the sync before publishing then waits
+  // for the last of it only, while the rest was written as the run went on.
+  void StartWriteBack() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    constexpr std::size_t kStep = std::size_t{8} << 20;
+    if (written_ - started_ < kStep) return;
+    ::sync_file_range(fd_, static_cast<off_t>(started_),
+                      static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
+    started_ = written_;
+#endif
+  }
+
+  void SyncDirectory() {
+    std::string dir = ".";
+    if (std::size_t slash = path_.rfind('/'); slash != std::string::npos)
+      dir = slash == 0 ? "/" : path_.substr(0, slash);
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+  }
+
+  std::string path_;
+  std::string temp_path_;
+  vek::PendingFile pending_;  // temp_path_, for the signal handlers
+  int fd_ = -1;
+  bool failed_ = false;
+  bool published_ = false;
+  std::string buffer_;
+  std::size_t written_ = 0;  // bytes written to the file
+  std::size_t started_ = 0;  // bytes whose write-back has been started
+};
+#endif  // VEK_PLATFORM_VEKMARSHALFILEWRITER_H_
