@@ -10,25 +10,33 @@ namespace {
 
 constexpr std::size_t kBlock = 1 << 20;
 
-// Puts entry (its hash given) into a table of slots that has room for it.
-void Place(std::vector<std::uint32_t>* slots, std::uint32_t entry, std::uint32_t hash) {
+// A slot of a table: the entry's hash above, its number + 1 below (0 for
+// an empty slot), so that a probe reads the entries it may match only.
+using Slot = std::uint64_t;
+
+Slot SlotOf(std::uint32_t entry, std::uint32_t hash) {
+  return static_cast<Slot>(hash) << 32 | (static_cast<Slot>(entry) + 1);
+}
+std::uint32_t EntryOf(Slot s) { return static_cast<std::uint32_t>(s) - 1; }
+std::uint32_t HashOf(Slot s) { return static_cast<std::uint32_t>(s >> 32); }
+
+// Puts a slot into a table that has room for it.
+void Place(std::vector<Slot>* slots, Slot slot) {
   const std::size_t mask = slots->size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+  for (std::size_t at = HashOf(slot) & mask;; at = (at + 1) & mask) {
     if ((*slots)[at] == 0) {
-      (*slots)[at] = entry + 1;
+      (*slots)[at] = slot;
       return;
     }
   }
 }
 
-// Keeps a table of slots at most half full for count entries; hash_of(k)
-// gives entry k's hash.
-template <typename HashOf>
-void Room(std::vector<std::uint32_t>* slots, std::size_t count, HashOf hash_of) {
+// Keeps a table at most half full for count entries.
+void Room(std::vector<Slot>* slots, std::size_t count) {
   if (count * 2 < slots->size()) return;
-  std::vector<std::uint32_t> bigger(slots->empty() ? 64 : slots->size() * 2, 0);
-  for (const std::uint32_t s : *slots)
-    if (s != 0) Place(&bigger, s - 1, hash_of(s - 1));
+  std::vector<Slot> bigger(slots->empty() ? 64 : slots->size() * 2, 0);
+  for (const Slot s : *slots)
+    if (s != 0) Place(&bigger, s);
   *slots = std::move(bigger);
 }
 
@@ -67,12 +75,12 @@ PathTree::NodeId PathTree::Find(std::string_view node, std::uint32_t hash) const
   if (slots_.empty()) return kNone;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const std::uint32_t s = slots_[at];
+    const Slot s = slots_[at];
     if (s == 0) return kNone;
-    const Node& n = nodes_[s - 1];
-    if (n.hash == hash && n.size == node.size() &&
-        (n.size == 0 || std::memcmp(n.text, node.data(), n.size) == 0))
-      return s - 1;
+    if (HashOf(s) != hash) continue;
+    const Node& n = nodes_[EntryOf(s)];
+    if (n.size == node.size() && (n.size == 0 || std::memcmp(n.text, node.data(), n.size) == 0))
+      return EntryOf(s);
   }
 }
 
@@ -80,10 +88,12 @@ std::uint32_t PathTree::FindName(std::string_view name, std::uint32_t hash) cons
   if (name_slots_.empty()) return kNone;
   const std::size_t mask = name_slots_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const std::uint32_t s = name_slots_[at];
+    const Slot s = name_slots_[at];
     if (s == 0) return kNone;
-    const Name& n = names_[s - 1];
-    if (n.hash == hash && NameOf(Text(n.first)) == name) return s - 1;
+    if (HashOf(s) != hash) continue;
+    const Name& n = names_[EntryOf(s)];
+    if (n.size == name.size() && (n.size == 0 || std::memcmp(n.text, name.data(), n.size) == 0))
+      return EntryOf(s);
   }
 }
 
@@ -113,10 +123,9 @@ PathTree::NodeId PathTree::Make(std::string_view text, std::uint32_t hash, bool 
   Node& n = nodes_.emplace_back();
   n.text = text.data();
   n.size = text.size();
-  n.hash = hash;
   n.path = path;
-  Room(&slots_, nodes_.size(), [&](std::uint32_t k) { return nodes_[k].hash; });
-  Place(&slots_, id, hash);
+  Room(&slots_, nodes_.size());
+  Place(&slots_, SlotOf(id, hash));
   return id;
 }
 
@@ -126,9 +135,9 @@ void PathTree::Join(NodeId id) {
   std::uint32_t k = FindName(name, hash);
   if (k == kNone) {
     k = static_cast<std::uint32_t>(names_.size());
-    names_.push_back({id, id, hash});
-    Room(&name_slots_, names_.size(), [&](std::uint32_t j) { return names_[j].hash; });
-    Place(&name_slots_, k, hash);
+    names_.push_back({name.data(), name.size(), id, id});
+    Room(&name_slots_, names_.size());
+    Place(&name_slots_, SlotOf(k, hash));
     return;
   }
   nodes_[names_[k].last].next_named = id;

@@ -116,15 +116,15 @@ class PathTree {
   struct Node {
     const char* text;
     std::size_t size;
-    std::uint32_t hash;
     NodeId parent = kNone;
     NodeId first_child = kNone, last_child = kNone, next_sibling = kNone;
     NodeId next_named = kNone;
     bool path = false;
   };
   struct Name {
+    const char* text;
+    std::size_t size;
     NodeId first, last;
-    std::uint32_t hash;
   };
 
   static std::uint32_t Hash(std::string_view text);
@@ -135,9 +135,11 @@ class PathTree {
   const char* Keep(std::string_view text);
 
   std::vector<Node> nodes_;
-  std::vector<std::uint32_t> slots_;  // node + 1, 0 empty; a power of two long
+  // Open-addressing tables of nodes and of names, a power of two long: in
+  // each slot the hash above, the number + 1 below, 0 when empty.
+  std::vector<std::uint64_t> slots_;
   std::vector<Name> names_;
-  std::vector<std::uint32_t> name_slots_;  // name + 1, 0 empty
+  std::vector<std::uint64_t> name_slots_;
   NodeId top_first_ = kNone, top_last_ = kNone;
   // The texts of the paths added, in blocks that never move.
   std::vector<std::unique_ptr<char[]>> blocks_;
