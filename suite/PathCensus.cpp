@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/VEKString.h"
-#include "suite/BlockInteractions.h"
+#include "api/BlockInteractions.h"
 #include "suite/OrderedRunner.h"
-#include "suite/PathTree.h"
+#include "api/PathTree.h"
 #include "suite/RecordBlocks.h"
 #include "suite/SuiteOutput.h"
 
