@@ -26,7 +26,7 @@
 #include "api/MirrorPath.h"
 #include "suite/OrderedRunner.h"
 #include "api/RecordFinder.h"
-#include "suite/SourceRecord.h"
+#include "api/SourceRecord.h"
 #include "suite/SuiteOutput.h"
 #include "suite/TerminalChoices.h"
 

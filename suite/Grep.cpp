@@ -8,10 +8,10 @@
 #include "run/RunOutcome.h"
 #include "api/ErrorDigest.h"
 #include "suite/FieldText.h"
-#include "suite/InteractionCursor.h"
+#include "api/InteractionCursor.h"
 #include "suite/OrderedRunner.h"
 #include "api/RecordFinder.h"
-#include "suite/SourceRecord.h"
+#include "api/SourceRecord.h"
 #include "suite/SuiteOutput.h"
 #include "textform/JsonText.h"
 

@@ -20,7 +20,7 @@
 #include "platform/VEKOutput.h"
 #include "record/VEKRecordStream.h"
 #include "run/Run.h"
-#include "suite/InteractionCursor.h"
+#include "api/InteractionCursor.h"
 
 namespace vek::suite {
 

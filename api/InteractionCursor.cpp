@@ -1,4 +1,4 @@
-#include "suite/InteractionCursor.h"
+#include "api/InteractionCursor.h"
 
 #include "platform/RecordFormat.h"
 #include "api/BlockInteractions.h"
