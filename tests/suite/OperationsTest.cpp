@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/vek/Check.h"
+#include "api/vek/Grep.h"
 #include "tests/suite/SuiteRun.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/RecordFixture.h"
@@ -168,6 +169,87 @@ TEST(Operations, CheckSaysWhatCannotBeRead) {
       vek::Check({dir.path()}, {dir / "no-such-list.txt"}, &error);
   EXPECT_TRUE(none.empty());
   EXPECT_NE(error.find("--known-paths"), std::string::npos) << error;
+}
+
+// grep --json's match and count lines against vek::Grep, selector by
+// selector; the JSON's NAME_hex texts read back to bytes.
+TEST(Operations, GrepGivesWhatGrepJsonSays) {
+  ScratchDir dir;
+  const std::string suite = WriteSuite(dir);
+  WriteFile(dir / "known.txt", "Main/Dialog/OK\nMain/B\n");
+  vek::GrepOptions inverted, counted, stale;
+  inverted.invert = true;
+  counted.count_only = true;
+  stale.known_paths = dir / "known.txt";
+  struct Case {
+    const char* name;
+    std::vector<std::string> selector;  // as grep takes them
+    vek::GrepOptions options;
+    std::vector<std::string> extra;     // grep's own words for the options
+  };
+  const std::vector<Case> cases = {
+      {"contains", {"--path-contains", "Main"}, {}, {}},
+      {"prefix and event", {"--path-prefix", "Main/Dialog", "--event", "Click"}, {}, {}},
+      {"ignoring case", {"--path-glob", "main/*", "-i"}, {}, {}},
+      {"data", {"--data-contains", "x"}, {}, {}},
+      {"inverted", {"--path", "Main/B"}, inverted, {"-v"}},
+      {"counted", {"--path-regex", "Main/.*"}, counted, {"-c"}},
+      {"stale", {}, stale, {"--stale", dir / "known.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"grep", "--json"};
+    args.insert(args.end(), c.selector.begin(), c.selector.end());
+    for (std::string w : c.extra) args.push_back(w);
+    args.push_back(suite);
+    const RunResult run = RunVekrec(args);
+    EXPECT_EQ(run.status, 1) << run.err;  // notes.rec is not a record
+    std::vector<Json> command = JsonLines(run.out);
+    ASSERT_FALSE(command.empty());
+    const Json summary = command.back();
+    command.pop_back();
+    for (Json& o : command) o = Unhex(o);
+
+    std::string error;
+    const std::vector<vek::GreppedRecord> records =
+        vek::Grep({suite}, c.selector, c.options, &error);
+    EXPECT_EQ(error, "");
+    std::vector<Json> function;
+    std::int64_t read = 0, with_matches = 0, matches = 0;
+    std::string said;
+    for (const vek::GreppedRecord& r : records) {
+      read += r.read ? 1 : 0;
+      with_matches += r.count != 0 ? 1 : 0;
+      matches += r.count;
+      for (const std::string& m : r.messages) said += "vekrec grep: " + r.record + ": " + m + "\n";
+      if (c.options.count_only) {
+        if (r.read) function.push_back({{"kind", "count"}, {"record", r.record}, {"matches", r.count}});
+        EXPECT_TRUE(r.matches.empty());
+        continue;
+      }
+      EXPECT_EQ(static_cast<std::int64_t>(r.matches.size()), r.count);
+      for (const vek::GrepMatch& m : r.matches)
+        function.push_back({{"kind", "match"}, {"record", r.record}, {"transaction", m.transaction},
+                            {"ident", m.ident}, {"path", m.path}, {"event", m.event}});
+    }
+    EXPECT_FALSE(function.empty());
+    ASSERT_EQ(function.size(), command.size());
+    for (std::size_t i = 0; i < command.size(); ++i) EXPECT_EQ(function[i], command[i]);
+    EXPECT_EQ(summary, Json({{"kind", "summary"}, {"records", read},
+                             {"with_matches", with_matches}, {"matches", matches}}));
+    EXPECT_EQ(said, run.err);
+  }
+}
+
+TEST(Operations, GrepRefusesAMalformedSelector) {
+  ScratchDir dir;
+  const std::string suite = WriteSuite(dir);
+  for (const std::vector<std::string>& selector :
+       {std::vector<std::string>{"--path-regex", "Main/("}, {"--path"}, {"--nonsense", "x"}}) {
+    std::string error;
+    EXPECT_TRUE(vek::Grep({suite}, selector, {}, &error).empty());
+    EXPECT_NE(error, "") << selector[0];
+  }
 }
 
 }  // namespace
