@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <random>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +15,7 @@
 #include "platform/VEKPendingFiles.h"
 #include "platform/VEKReplace.h"
 #include "platform/VEKString.h"
+#include "platform/VEKTemporaryName.h"
 #include "record/DataTypes.h"
 #include "record/VEKRecordStream.h"
 #include "run/RunOutcome.h"
@@ -265,12 +265,7 @@ class Applier {
         targets_(std::move(targets)),
         also_named_(std::move(also_named)),
         out_terminal_(out_terminal),
-        err_terminal_(err_terminal) {
-    std::random_device random;
-    char id[32];
-    std::snprintf(id, sizeof id, "%08x%08x", random(), random());
-    temp_id_ = id;
-  }
+        err_terminal_(err_terminal) {}
 
   Applied Record(std::size_t i) {
     const FoundPath& found = inputs_.paths[i];
@@ -520,21 +515,15 @@ class Applier {
     return true;
   }
 
-  // A name beside path that nothing else uses.
-  std::string TempName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    return FolderOf(path) + "/." + base + ".vekrec-" + temp_id_ + "-" +
-           std::to_string(counter_.fetch_add(1));
-  }
+  // A name beside path that nothing else uses, of the one scheme of the
+  // writers (platform/VEKTemporaryName.h), which folder scans pass over.
+  static std::string TempName(const std::string& path) { return TemporaryNameFor(path); }
 
   const ApplyOptions& o_;
   const Inputs& inputs_;
   const std::vector<std::string> targets_;
   const std::vector<std::string> also_named_;  // --in-place: another name of it here
   const bool out_terminal_, err_terminal_;
-  std::string temp_id_;
-  std::atomic<unsigned long> counter_{0};
   std::atomic<bool> stopped_{false};
 };
 
