@@ -1,5 +1,6 @@
 #include "engine/VEKRecordEngine.h"
 
+#include "engine/SourcePrologue.h"
 #include "platform/VEKTrace.h"
 #include "run/RunParameters.h"
 
@@ -25,6 +26,7 @@ int VEKRecordEngine::Run(const vek::ToolVariables& tool) {
 
   SourceStream = std::make_unique<VEKRecordStream>(VEKRecordStream::kReplay, run);
   int fd = SourceStream->Open(VEKRecordStream::kReplay);
+  vek::PrintSourcePrologue(run, *SourceStream);
   if (run.trace) traprint(run.trace_handle, vek::kTraceLevel, " open source fd = %d\n", fd);
 
   // The reading tools have no target.

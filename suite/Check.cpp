@@ -40,7 +40,7 @@ const char* KindWord(Checked::Kind kind) {
 // The record's line as JSON: the fields of the tab-separated line as keys.
 void AppendJsonLine(std::string* out, std::string_view path, Checked::Kind kind,
                     const SourceRecord& source, std::int64_t interactions,
-                    const VEKArchiveDamage* damage, std::string_view defect,
+                    const RecordDamage* damage, std::string_view defect,
                     const SalvageResult* salvage) {
   using textform::AppendJsonText;
   out->append("{\"kind\":\"record\",");
@@ -165,12 +165,12 @@ Checked CheckRecord(const FoundPath& found, const PathTree* known, bool out_term
     for (const ErrorMessage& m : messages) AppendMessage(&c.err, found.path, m.Text(), err_terminal);
     return c;
   }
-  const VEKArchiveDamage* damage = source.Damage();
+  const RecordDamage* damage = source.Damage();
   // A file header destroyed, blocks that hold behind it: damage at the
   // start of the file, nothing read.
-  VEKArchiveDamage destroyed;
+  RecordDamage destroyed;
   if (found.kind == FoundPath::kNotRecord && found.blocks_follow) {
-    destroyed.kind = VEKArchiveDamage::kCorrupt;
+    destroyed.kind = RecordDamage::Kind::kCorrupt;
     destroyed.block = 1;
     destroyed.offset = 0;
     destroyed.what = kDestroyedStart;

@@ -16,8 +16,8 @@
 #include <utility>
 
 #include "engine/TransactionEditor.h"
-#include "platform/VEKMarshal.h"
 #include "platform/VEKOutput.h"
+#include "record/RecordReader.h"
 #include "record/VEKRecordStream.h"
 #include "run/Run.h"
 #include "suite/InteractionCursor.h"
@@ -62,7 +62,7 @@ class SourceRecord {
   }
 
   // After the end: the damage the record ended on, or null.
-  const VEKArchiveDamage* Damage() const;
+  const RecordDamage* Damage() const;
   // Transaction blocks delivered by Next so far.
   int Transactions() const { return transactions_; }
 
