@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "suite/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 
 namespace vek::suite {
 

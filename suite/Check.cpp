@@ -8,7 +8,7 @@
 #include "run/RunOutcome.h"
 #include "suite/ErrorDigest.h"
 #include "suite/FieldText.h"
-#include "suite/InteractionCursor.h"
+#include "record/BlockInteractions.h"
 #include "suite/KnownPaths.h"
 #include "suite/OrderedRunner.h"
 #include "suite/Salvage.h"
@@ -89,7 +89,7 @@ void AppendSalvageHint(std::string* out, const SalvageResult& salvage) {
 // The line of an interaction whose path is not known:
 //   RECORD  stale  TRANSACTION  IDENT  PATH  [NEAREST]
 void AppendStaleLine(std::string* out, std::string_view record, int transaction,
-                     const InteractionFields& f, const std::string& nearest, bool json,
+                     const BlocInteraction& f, const std::string& nearest, bool json,
                      bool terminal) {
   using textform::AppendJsonText;
   if (json) {
@@ -141,7 +141,7 @@ Checked CheckRecord(const FoundPath& found, const PathTree* known, bool out_term
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> nearest;
   if (opened == SourceRecord::Opened::kYes) {
     try {
-      source.ForEachInteraction([&](const InteractionFields& f) {
+      source.ForEachInteraction([&](const BlocInteraction& f) {
         ++interactions;
         if (known == nullptr || known->Has(UpToNul(f.path))) return;
         ++c.stale;

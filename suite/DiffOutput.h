@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "platform/VEKOutput.h"
-#include "suite/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 
 namespace vek::suite {
 

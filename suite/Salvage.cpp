@@ -17,7 +17,7 @@
 #include "record/HeaderForm.h"
 #include "run/Run.h"
 #include "run/RunOutcome.h"
-#include "suite/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 #include "suite/ErrorDigest.h"
 #include "suite/FileWindow.h"
 #include "suite/Resync.h"

@@ -34,7 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "suite/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 #include "suite/PathGlob.h"
 #include "suite/PathRegex.h"
 
