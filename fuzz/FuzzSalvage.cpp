@@ -24,7 +24,7 @@
 #include "run/RunOutcome.h"
 #include "record/BlockInteractions.h"
 #include "suite/RecordDiff.h"
-#include "suite/Salvage.h"
+#include "api/Salvage.h"
 #include "suite/SourceRecord.h"
 
 namespace vekfuzz {

@@ -8,10 +8,10 @@
 #include "platform/VEKFolder.h"
 #include "platform/VEKString.h"
 #include "record/BlockInteractions.h"
-#include "suite/CanonicalValues.h"
+#include "api/CanonicalValues.h"
 #include "record/RecordReader.h"
-#include "suite/RecordFinder.h"
-#include "suite/SequenceAlign.h"
+#include "api/RecordFinder.h"
+#include "api/SequenceAlign.h"
 #include "suite/SuiteOutput.h"
 
 namespace vek::suite {

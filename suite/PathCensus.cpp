@@ -7,7 +7,7 @@
 #include "platform/VEKString.h"
 #include "record/BlockInteractions.h"
 #include "suite/OrderedRunner.h"
-#include "suite/PathTree.h"
+#include "api/PathTree.h"
 #include "record/RecordReader.h"
 #include "suite/SuiteOutput.h"
 

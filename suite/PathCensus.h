@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "suite/InputOptions.h"
-#include "suite/PathTree.h"
+#include "api/PathTree.h"
 
 namespace vek::suite {
 

@@ -1,5 +1,5 @@
 #include "suite/JsonTextMember.h"
-#include "suite/RecordFinder.h"
+#include "api/RecordFinder.h"
 #include "suite/RecordStats.h"
 
 #include <nlohmann/json.hpp>
@@ -14,7 +14,7 @@
 
 #include "platform/VEKInputFile.h"
 #include "record/BlockInteractions.h"
-#include "suite/DataValueText.h"
+#include "api/DataValueText.h"
 #include "suite/FieldText.h"
 #include "suite/OrderedRunner.h"
 #include "record/RecordReader.h"
