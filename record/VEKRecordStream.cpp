@@ -119,7 +119,7 @@ VEKRecordStream::~VEKRecordStream() {
 
 int VEKRecordStream::Open(int mode) {
   if (Mode == kCapture) {
-    if (Opened == 1) return -11;
+    if (Opened == 1) return kAlreadyOpen;
     DeleteArchives();
     CaptureArchive = new VEKRecordArchive(VEKMarshalFileWriter);
     CaptureArchive->OpenArchiving();
@@ -129,9 +129,9 @@ int VEKRecordStream::Open(int mode) {
                  " exist and/or the file permission", FailureOf(*CaptureArchive),
                  CaptureArchive->LastError());
     }
-    if (r == -10) {
+    if (r == kOpenRefused) {
       Opened = 0;
-      return -10;
+      return kOpenRefused;
     }
     abandoned_ = false;
     write_failed_ = false;
@@ -143,7 +143,7 @@ int VEKRecordStream::Open(int mode) {
     return r;
   }
   if (Mode == kReplay) {
-    if (mode != kReplay || Opened == 1) return -11;
+    if (mode != kReplay || Opened == 1) return kAlreadyOpen;
     DeleteArchives();
     reader_ = std::make_unique<vek::RecordReader>();
     const vek::RecordReader::Opened opened = reader_->Open(NameOrEmpty(FileName));
@@ -168,12 +168,12 @@ int VEKRecordStream::Open(int mode) {
     return reader_->Descriptor();
   }
   // A stream made with an invalid mode has no file to open.
-  return -11;
+  return kAlreadyOpen;
 }
 
 int VEKRecordStream::ReadBlock(char** data, int* length) {
-  if (Mode != kReplay) return 2;
-  if (reader_ == nullptr) return 1;
+  if (Mode != kReplay) return kWrongMode;
+  if (reader_ == nullptr) return kEndOfRecord;
   vek::RecordBlock block;
   if (!reader_->Next(&block)) return EndOfRecord();
   block_code_ = block.code;
@@ -184,7 +184,7 @@ int VEKRecordStream::ReadBlock(char** data, int* length) {
   block_ = block.payload;
   *data = const_cast<char*>(block_.data());
   *length = static_cast<int>(block_.size());
-  return 0;
+  return kDone;
 }
 
 const vek::RecordHeader* VEKRecordStream::Header() const {
@@ -222,7 +222,7 @@ int VEKRecordStream::EndOfRecord() {
             "; what follows is left out");
     run_.outcome.ReportDefect();
   }
-  return 1;
+  return kEndOfRecord;
 }
 
 void VEKRecordStream::WriteHeader() {
@@ -242,12 +242,12 @@ void VEKRecordStream::WriteHeader() {
 }
 
 int VEKRecordStream::WriteBlock(const char* data, int length) {
-  if (Mode != kCapture) return 2;
-  if (CaptureArchive == nullptr) return 0;
+  if (Mode != kCapture) return kWrongMode;
+  if (CaptureArchive == nullptr) return kDone;
   // The walk does not look at the result; a block that could not be
   // appended keeps the record from being published at Close.
   if (CaptureArchive->Write(data, length) != 0) write_failed_ = true;
-  return 0;
+  return kDone;
 }
 
 namespace {
@@ -261,8 +261,8 @@ bool WritersForm(std::string_view block, const VEKRecordStream::BlockItem& item)
 }  // namespace
 
 int VEKRecordStream::CopyBlock(const VEKRecordStream& source) {
-  if (Mode != kCapture) return 2;
-  if (CaptureArchive == nullptr) return 0;
+  if (Mode != kCapture) return kWrongMode;
+  if (CaptureArchive == nullptr) return kDone;
   const std::string_view block = source.block_;
   const BlockItem read = source.LastBlockItem();
   if (!WritersForm(block, read)) return WriteBlock(block.data(), static_cast<int>(block.size()));
@@ -280,12 +280,12 @@ VEKRecordStream::BlockItem VEKRecordStream::ItemToWrite(std::string_view block,
 }
 
 int VEKRecordStream::WriteBlockItem(std::string_view block, const BlockItem& item) {
-  if (Mode != kCapture) return 2;
-  if (CaptureArchive == nullptr) return 0;
+  if (Mode != kCapture) return kWrongMode;
+  if (CaptureArchive == nullptr) return kDone;
   if (CaptureArchive->WriteFileItem(item.code, block, static_cast<std::size_t>(item.length_size),
                                     item.crc) != 0)
     write_failed_ = true;
-  return 0;
+  return kDone;
 }
 
 void VEKRecordStream::GetMarshalFile(char& code, int& value) {
@@ -295,8 +295,8 @@ void VEKRecordStream::GetMarshalFile(char& code, int& value) {
 }
 
 int VEKRecordStream::Close() {
-  if (Opened == 0) return -12;
-  int result = 0;
+  if (Opened == 0) return kNotOpen;
+  int result = kDone;
   if (Mode == kCapture && CaptureArchive != nullptr && !abandoned_) {
     if (write_failed_) {
       std::string reason = CaptureArchive->LastError();
@@ -330,7 +330,13 @@ int VEKRecordStream::PublishFailed(const std::string& reason) {
       " Nothing was published under the name " + name +
           "; verify the free space and the permission of its folder");
   run_.outcome.ReportFailure();
-  return -13;
+  not_published_ = reason;
+  return kNotPublished;
+}
+
+vek::Status VEKRecordStream::Finish() {
+  if (Close() != kNotPublished) return vek::Status::Ok();
+  return vek::Status::IOError(NameOrEmpty(FileName) + std::string(": ") + not_published_);
 }
 
 void VEKRecordStream::Abandon() {
