@@ -218,7 +218,7 @@ class DumpCommand : public Command {
         }
         entry.href = folder + "/index.html";
         progress.Clear();
-        one = WriteRecordPages(f.path, entry.name, out_ + "/" + folder,
+        one = WriteRecordPages(f.path, f.path, out_ + "/" + folder,
                                {"../index.html", "All records"}, &entry);
         if (one == 1 && entry.state.empty()) return 1;  // an output that cannot be written
       }
