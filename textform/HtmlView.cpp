@@ -957,4 +957,32 @@ std::string SuiteIndexHtml(std::string_view suite, const std::vector<SuiteEntry>
   return s;
 }
 
+void AppendHtmlText(std::string* out, std::string_view bytes, bool path) {
+  AppendText(out, bytes, Shown::kBody, path ? Wrap::kAtSlash : Wrap::kAsStyled);
+}
+
+void AppendHtmlPageStart(std::string* s, std::string_view title, std::string_view heading,
+                         std::string_view extra_style) {
+  s->append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+            "style-src 'unsafe-inline'; script-src 'sha256-");
+  s->append(kFilterScriptHash);
+  s->append("'\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+  AppendText(s, title, Shown::kTitle);
+  s->append("</title>\n<style>");
+  s->append(kStyle);
+  s->append(extra_style);
+  s->append("</style>\n</head>\n<body>\n<h1>");
+  s->append(heading);
+  s->append("</h1>\n<p class=\"f\"><label>Filter <input id=\"filter\" type=\"search\" "
+            "placeholder=\"path, event, ident or value\" autocomplete=\"off\"></label></p>\n");
+}
+
+void AppendHtmlPageEnd(std::string* s) {
+  s->append("<script>");
+  s->append(kFilterScript);
+  s->append("</script>\n</body>\n</html>\n");
+}
+
 }  // namespace vek::textform

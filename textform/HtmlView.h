@@ -106,6 +106,19 @@ struct SuiteEntry {
 };
 std::string SuiteIndexHtml(std::string_view suite, const std::vector<SuiteEntry>& records);
 
+// For other pages of the same look and rules (vekrec diff --html).
+// A record's text as the page's text: escaped, marked and cut as the
+// page's texts are; a path breaks after its '/'.
+void AppendHtmlText(std::string* out, std::string_view bytes, bool path = false);
+// The page up to its body's content: the policy (which allows the filter
+// box's script), the style and extra_style, the title, then <h1> heading,
+// itself HTML, and the filter box. The rows of its table are filtered as
+// those of a record's page: "tbody tr[id]".
+void AppendHtmlPageStart(std::string* out, std::string_view title, std::string_view heading,
+                         std::string_view extra_style);
+// The filter box's script and the end of the page.
+void AppendHtmlPageEnd(std::string* out);
+
 }  // namespace vek::textform
 
 #endif  // VEK_TEXTFORM_HTMLVIEW_H_

@@ -672,5 +672,108 @@ TEST(HtmlPages, SuiteIndex) {
   EXPECT_EQ(RunVekrec({"dump", "--html", "--out", "site3", empty.path()}, dir.path()).status, 4);
 }
 
+// diff --html: a row for every line of the text form, in the same order,
+// the kind in words and as a class; A's side beside B's; hostile texts
+// escaped; the note counts; a browser builds it with no console message
+// and the filter box works on it.
+TEST(HtmlDiff, SideBySideAsTheLinesSay) {
+  ScratchDir dir;
+  RecordBuilder a, b;
+  HeaderFields other;
+  other.tool = "RECORX";  // of the same width: the header keeps its layout
+  a.Header()
+      .Transaction({{"I1", "Main/Name", "Changed", {CharItem("Jane")}}, {"I2", "Main", "Open", {}}})
+      .Transaction({{"I3", "Main/<b>x</b>", "Click", {IntItem(1)}}, {"I4", "Main", "Close", {}}});
+  b.Header(other)
+      .Transaction({{"I1", "Main/Name", "Changed", {CharItem("John")}}, {"I2", "Main", "Open", {}}})
+      .Transaction({{"I3", "Main/<b>y</b>", "Click", {IntItem(1), IntItem(2)}},
+                    {"I5", "Main", "Quit", {}}});
+  a.WriteTo(dir / "a.rec");
+  b.WriteTo(dir / "b.rec");
+  const RunResult text = RunVekrec({"diff", "a.rec", "b.rec"}, dir.path());
+  ASSERT_EQ(text.status, 4) << text.err;
+  const RunResult page = RunVekrec({"diff", "--html", "a.rec", "b.rec"}, dir.path());
+  ASSERT_EQ(page.status, 4) << page.err;
+  EXPECT_EQ(page.err, "");
+  // The kind and field of each row, in order, as the text's lines give
+  // them.
+  std::vector<std::string> lines, rows;
+  for (const std::string& line : Lines(text.out)) {
+    const std::size_t tab = line.find('\t');
+    const std::string mark = line.substr(0, tab);
+    const std::vector<std::string> field = [&] {
+      std::vector<std::string> f;
+      for (std::size_t at = 0; at != std::string::npos;) {
+        const std::size_t next = line.find('\t', at);
+        f.push_back(line.substr(at, next == std::string::npos ? next : next - at));
+        at = next == std::string::npos ? next : next + 1;
+      }
+      return f;
+    }();
+    lines.push_back(mark == "header" ? "header " + field[1]
+                    : mark == "~"    ? "changed " + field[3]
+                    : mark == "-"    ? "removed interaction"
+                                     : "added interaction");
+  }
+  static const std::regex row("<td class=\"k\">([a-z]+)</td><td class=\"id\">[^<]*</td>"
+                              "<td class=\"w\">([a-z0-9 ]+)</td>");
+  for (std::sregex_iterator m(page.out.begin(), page.out.end(), row), end; m != end; ++m)
+    rows.push_back((*m)[1].str() + " " + (*m)[2].str());
+  EXPECT_EQ(rows, lines) << text.out;
+  for (const char* part : {
+           "<tr class=\"ch\" id=\"d1\"><td class=\"k\">header</td><td class=\"id\"></td>"
+           "<td class=\"w\">tool</td><td class=\"t\"></td><td class=\"a\">RECORD</td>"
+           "<td class=\"t\"></td><td class=\"b\">RECORX</td></tr>",
+           "<td class=\"k\">changed</td><td class=\"id\">I1</td><td class=\"w\">data 1</td>"
+           "<td class=\"t\">1</td><td class=\"a\">CHAR: Jane</td><td class=\"t\">1</td>"
+           "<td class=\"b\">CHAR: John</td>",
+           "<td class=\"a\">Main/<wbr>&lt;b&gt;x&lt;/<wbr>b&gt;</td>",
+           "<td class=\"w\">data 2</td><td class=\"t\">2</td><td class=\"a\"><span "
+           "class=\"ty\">(none)</span></td><td class=\"t\">2</td><td class=\"b\">INT: 2</td>",
+           "<tr class=\"rm\"", "<tr class=\"ad\"",
+           "<td class=\"t\">2</td><td class=\"a\">Main <span class=\"ty\">event</span> Close</td>"
+           "<td class=\"t\"></td><td class=\"b\"></td></tr>",
+           "<td class=\"t\"></td><td class=\"a\"></td><td class=\"t\">2</td><td class=\"b\">Main "
+           "<span class=\"ty\">event</span> Quit</td></tr>",
+           "The records differ: 1 removed, 1 added, 2 changed, 1 header field; 1 interaction "
+           "alike (aligned by ident)."})
+    EXPECT_NE(page.out.find(part), std::string::npos) << part << "\n" << page.out;
+  EXPECT_EQ(page.out.find("<b>"), std::string::npos);
+  EXPECT_EQ(Count(page.out, "<script"), 1u);
+
+  const RunResult same = RunVekrec({"diff", "--html", "a.rec", "a.rec"}, dir.path());
+  EXPECT_EQ(same.status, 0);
+  EXPECT_NE(same.out.find("The records are the same; 4 interactions alike"), std::string::npos);
+  std::filesystem::create_directories(dir / "ta");
+  std::filesystem::create_directories(dir / "tb");
+  for (const std::vector<std::string>& refused :
+       {std::vector<std::string>{"diff", "--html", "--json", "a.rec", "b.rec"},
+        {"diff", "--html", "ta", "tb"},
+        {"diff", "--html", "--against-backups", "a.rec"}})
+    EXPECT_EQ(RunVekrec(refused, dir.path()).status, 2) << refused[2];
+
+  WriteFile(dir / "diff.html", page.out);
+  const std::string validator = HtmlValidator();
+  if (!validator.empty()) {
+    WriteFile(dir / ".htmlvalidate.json", "{\"extends\": [\"html-validate:recommended\"]}\n");
+    WriteFile(dir / "same.html", same.out);
+    const RunResult checked = RunProgram(
+        {validator, "--config", dir / ".htmlvalidate.json", dir / "diff.html", dir / "same.html"},
+        dir.path());
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  }
+  const std::string browser = Browser();
+  if (browser.empty()) GTEST_SKIP() << "no browser installed: the page is not opened";
+  for (const auto& [filter, shown] : {std::pair<const char*, std::size_t>{"", 6}, {"I3", 2}, {"john", 1}}) {
+    SCOPED_TRACE(filter);
+    const RunResult dom =
+        DumpDomAt(browser, dir, "file://" + dir / "diff.html" + "?filter=" + filter);
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    EXPECT_EQ(Count(dom.out, "<tr class=\"") - Count(dom.out, "\" hidden=\"\">"), shown);
+    for (const char* word : {"Uncaught", "CONSOLE", "Refused to"})
+      EXPECT_EQ(dom.err.find(word), std::string::npos) << word << "\n" << dom.err;
+  }
+}
+
 }  // namespace
 }  // namespace vektest
