@@ -15,14 +15,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "api/OneRecord.h"
+#include "api/RecordFinder.h"
 #include "platform/VEKFolder.h"
 #include "platform/VEKGlob.h"
 #include "platform/VEKNewFile.h"
 #include "platform/VEKOutput.h"
 #include "suite/Command.h"
-#include "suite/OneRecord.h"
 #include "suite/Progress.h"
-#include "suite/RecordFinder.h"
 #include "suite/SuiteOutput.h"
 #include "textform/HtmlView.h"
 #include "textform/JsonLinesWriter.h"

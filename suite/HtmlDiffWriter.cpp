@@ -9,7 +9,7 @@
 #include <charconv>
 #include <string>
 
-#include "suite/DataValueText.h"
+#include "api/DataValueText.h"
 #include "suite/DiffOutput.h"
 #include "textform/HtmlView.h"
 
