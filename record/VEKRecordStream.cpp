@@ -66,7 +66,7 @@ VEKRecordStream::~VEKRecordStream() {
 
 int VEKRecordStream::Open(int mode) {
   if (Mode == kCapture) {
-    if (Opened == 1) return -11;
+    if (Opened == 1) return kAlreadyOpen;
     DeleteArchives();
     CaptureArchive = new VEKRecordArchive(VEKMarshalFileWriter);
     CaptureArchive->OpenArchiving();
@@ -75,9 +75,9 @@ int VEKRecordStream::Open(int mode) {
       OpenFailed(run_, " Capture file Opened failed: ", FileName,
                  " exist and/or the file permission", *CaptureArchive);
     }
-    if (r == -10) {
+    if (r == kOpenRefused) {
       Opened = 0;
-      return -10;
+      return kOpenRefused;
     }
     abandoned_ = false;
     write_failed_ = false;
@@ -89,13 +89,13 @@ int VEKRecordStream::Open(int mode) {
     return r;
   }
   if (Mode == kReplay) {
-    if (mode != kReplay || Opened == 1) return -11;
+    if (mode != kReplay || Opened == 1) return kAlreadyOpen;
     DeleteArchives();
     ReplayArchive = new VEKRecordArchive(VEKMarshalFileReader);
     const int r = ReplayArchive->OpenArchiveBuffer(FileName, "rb");
     if (r == 0)
       OpenFailed(run_, " Replay file Opened failed: ", FileName, " exist ", *ReplayArchive);
-    Opened = r == -10 ? 0 : 1;
+    Opened = r == kOpenRefused ? 0 : 1;
     damage_reported_ = false;
     block_ = {};
     read_again_ = false;
@@ -104,17 +104,17 @@ int VEKRecordStream::Open(int mode) {
     return r;
   }
   // A stream made with an invalid mode has no file to open.
-  return -11;
+  return kAlreadyOpen;
 }
 
 int VEKRecordStream::ReadBlock(char** data, int* length) {
-  if (Mode != kReplay) return 2;
-  if (ReplayArchive == nullptr) return 1;
+  if (Mode != kReplay) return kWrongMode;
+  if (ReplayArchive == nullptr) return kEndOfRecord;
   if (read_again_) {
     read_again_ = false;
     *data = const_cast<char*>(block_.data());
     *length = static_cast<int>(block_.size());
-    return 0;
+    return kDone;
   }
   const int n = ReplayArchive->ReadNextLength();
   if (n <= 0 || ReplayArchive->GetLastStatus() != 0) return EndOfRecord();
@@ -125,10 +125,10 @@ int VEKRecordStream::ReadBlock(char** data, int* length) {
   // The payload stays where the archive read it (a NUL behind it): nothing
   // is copied.
   block_ = ReplayArchive->TakePendingPayload();
-  if (fmt::IsEndMarker(block_)) return 1;
+  if (fmt::IsEndMarker(block_)) return kEndOfRecord;
   *data = const_cast<char*>(block_.data());
   *length = static_cast<int>(block_.size());
-  return 0;
+  return kDone;
 }
 
 int VEKRecordStream::EndOfRecord() {
@@ -144,16 +144,16 @@ int VEKRecordStream::EndOfRecord() {
             "; what follows is left out");
     run_.outcome.ReportDefect();
   }
-  return 1;
+  return kEndOfRecord;
 }
 
 int VEKRecordStream::WriteBlock(const char* data, int length) {
-  if (Mode != kCapture) return 2;
-  if (CaptureArchive == nullptr) return 0;
+  if (Mode != kCapture) return kWrongMode;
+  if (CaptureArchive == nullptr) return kDone;
   // The walk does not look at the result; a block that could not be
   // appended keeps the record from being published at Close.
   if (CaptureArchive->Write(data, length) != 0) write_failed_ = true;
-  return 0;
+  return kDone;
 }
 
 namespace {
@@ -167,8 +167,8 @@ bool WritersForm(std::string_view block, const VEKRecordStream::BlockItem& item)
 }  // namespace
 
 int VEKRecordStream::CopyBlock(const VEKRecordStream& source) {
-  if (Mode != kCapture) return 2;
-  if (CaptureArchive == nullptr) return 0;
+  if (Mode != kCapture) return kWrongMode;
+  if (CaptureArchive == nullptr) return kDone;
   const std::string_view block = source.block_;
   const BlockItem read = source.LastBlockItem();
   if (!WritersForm(block, read)) return WriteBlock(block.data(), static_cast<int>(block.size()));
@@ -186,12 +186,12 @@ VEKRecordStream::BlockItem VEKRecordStream::ItemToWrite(std::string_view block,
 }
 
 int VEKRecordStream::WriteBlockItem(std::string_view block, const BlockItem& item) {
-  if (Mode != kCapture) return 2;
-  if (CaptureArchive == nullptr) return 0;
+  if (Mode != kCapture) return kWrongMode;
+  if (CaptureArchive == nullptr) return kDone;
   if (CaptureArchive->WriteFileItem(item.code, block, static_cast<std::size_t>(item.length_size),
                                     item.crc) != 0)
     write_failed_ = true;
-  return 0;
+  return kDone;
 }
 
 void VEKRecordStream::GetMarshalFile(char& code, int& value) {
@@ -199,8 +199,8 @@ void VEKRecordStream::GetMarshalFile(char& code, int& value) {
 }
 
 int VEKRecordStream::Close() {
-  if (Opened == 0) return -12;
-  int result = 0;
+  if (Opened == 0) return kNotOpen;
+  int result = kDone;
   if (Mode == kCapture && CaptureArchive != nullptr && !abandoned_) {
     if (write_failed_) {
       std::string reason = CaptureArchive->LastError();
@@ -234,7 +234,13 @@ int VEKRecordStream::PublishFailed(const std::string& reason) {
       " Nothing was published under the name " + name +
           "; verify the free space and the permission of its folder");
   run_.outcome.ReportFailure();
-  return -13;
+  not_published_ = reason;
+  return kNotPublished;
+}
+
+vek::Status VEKRecordStream::Finish() {
+  if (Close() != kNotPublished) return vek::Status::Ok();
+  return vek::Status::IOError(NameOrEmpty(FileName) + std::string(": ") + not_published_);
 }
 
 void VEKRecordStream::Abandon() {

@@ -1,10 +1,10 @@
 // VEKRecordStream: a record file read (replay, mode 2) or written (capture,
 // mode 1) block by block. Open also reads or writes the header block.
 //
-// Results: 0 done; 1 end of record (ReadBlock); 2 wrong mode; -10, -11, -12
-// from Open and Close; Open otherwise returns the positive descriptor of the
-// archive. A file that cannot be opened ends the run (vek::RunAborted) after
-// the framed error.
+// Results: the names of Result (kDone, kEndOfRecord, kWrongMode, and
+// Open's and Close's negative ones); Open otherwise returns the positive
+// descriptor of the archive. A file that cannot be opened ends the run
+// (vek::RunAborted) after the framed error. Finish is Close as a Status.
 //
 // A stream belongs to one run (run/Run.h): it takes its file name from it,
 // prints on its outputs and reports to its outcome.
@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Status.h"
 #include "record/VEKRecordArchive.h"
 #include "run/Run.h"
 
@@ -33,6 +34,17 @@ class VEKRecordStream {
   // The two modes of a stream.
   static constexpr int kCapture = 1;  // writes a record
   static constexpr int kReplay = 2;   // reads one
+
+  // What the calls return, besides Open's descriptor.
+  enum Result : int {
+    kDone = 0,            // done
+    kEndOfRecord = 1,     // ReadBlock: no further block
+    kWrongMode = 2,       // the call does not fit the stream's mode
+    kOpenRefused = -10,   // Open: the archive's mode does not allow it
+    kAlreadyOpen = -11,   // Open: open already, or a stream of no mode
+    kNotOpen = -12,       // Close: nothing is open
+    kNotPublished = -13,  // Close: the record was not published (framed)
+  };
 
   VEKRecordStream(int mode, vek::Run& run);
   virtual ~VEKRecordStream();
@@ -81,8 +93,13 @@ class VEKRecordStream {
   int WriteBlockItem(std::string_view block, const BlockItem& item);
   void GetMarshalFile(char& code, int& value);
   // Releases the archive. Capture: publishes the record; if that fails the
-  // framed error says why, the run fails and the result is -13.
+  // framed error says why, the run fails and the result is kNotPublished.
   int Close();
+  // Close, as the end of a run takes it: ok when the stream is released
+  // (and, capture, its record published or deliberately not: abandoned,
+  // or the run failed); an IOError with the reason when the record could
+  // not be published. A stream never opened finishes ok.
+  vek::Status Finish();
   // Capture: drops the record being written; a later Close publishes
   // nothing.
   void Abandon();
@@ -120,6 +137,7 @@ class VEKRecordStream {
   bool abandoned_ = false;
   bool write_failed_ = false;
   bool damage_reported_ = false;
+  std::string not_published_;  // why Close could not publish, for Finish
 };
 
 #endif  // VEK_RECORD_VEKRECORDSTREAM_H_
