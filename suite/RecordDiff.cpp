@@ -407,6 +407,7 @@ int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& o
   std::unique_ptr<DiffWriter> writer =
       options.counts_only ? MakeSilentDiffWriter()
       : options.json      ? MakeJsonDiffWriter(out, a, b, options.by_path ? "path" : "ident")
+      : options.html      ? MakeHtmlDiffWriter(out, a, b, options.by_path ? "path" : "ident")
                           : MakeTextDiffWriter(out);
   Differ differ(x, y, options, *writer);
   int status = 0;
