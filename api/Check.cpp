@@ -61,7 +61,7 @@ CheckedRecord CheckFound(const FoundPath& found, const PathTree* known) {
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> nearest;
   if (opened == SourceRecord::Opened::kYes) {
     try {
-      source.ForEachInteraction([&](const InteractionFields& f) {
+      source.ForEachInteraction([&](const BlocInteraction& f) {
         ++c.interactions;
         if (known == nullptr || known->Has(UpToNul(f.path))) return;
         auto it = nearest.find(UpToNul(f.path));
@@ -89,12 +89,12 @@ CheckedRecord CheckFound(const FoundPath& found, const PathTree* known) {
     return c;
   }
   c.transactions = source.Transactions();
-  const VEKArchiveDamage* damage = source.Damage();
+  const RecordDamage* damage = source.Damage();
   // A file header destroyed, blocks that hold behind it: damage at the
   // start of the file, nothing read.
-  VEKArchiveDamage destroyed;
+  RecordDamage destroyed;
   if (found.kind == FoundPath::kNotRecord && found.blocks_follow) {
-    destroyed.kind = VEKArchiveDamage::kCorrupt;
+    destroyed.kind = RecordDamage::Kind::kCorrupt;
     destroyed.block = 1;
     destroyed.offset = 0;
     destroyed.what = kDestroyedStart;

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "api/ErrorDigest.h"
-#include "api/InteractionCursor.h"
+#include "record/BlockInteractions.h"
 #include "api/KnownPaths.h"
 #include "api/SourceRecord.h"
 #include "engine/TransactionEditor.h"
@@ -63,7 +63,7 @@ GreppedRecord GrepFound(const GrepQuery& q, const FoundPath& found) {
     SelectorMatch match(q.selector);
     std::string gave_up;
     try {
-      source.ForEachInteraction([&](const InteractionFields& f) {
+      source.ForEachInteraction([&](const BlocInteraction& f) {
         if (!gave_up.empty()) return;
         bool selected = false;
         if (!q.nothing) {
