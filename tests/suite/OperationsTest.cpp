@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "api/vek/Check.h"
+#include "api/vek/Diff.h"
 #include "api/vek/Grep.h"
 #include "tests/suite/SuiteRun.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/RecordFixture.h"
+#include "textform/JsonDataItem.h"
 
 namespace vektest {
 namespace {
@@ -250,6 +252,116 @@ TEST(Operations, GrepRefusesAMalformedSelector) {
     EXPECT_TRUE(vek::Grep({suite}, selector, {}, &error).empty());
     EXPECT_NE(error, "") << selector[0];
   }
+}
+
+// What diff --json says, from vek::Diff's values.
+Json ItemJson(const vek::DiffDataItem& d) {
+  std::string text;
+  vek::textform::AppendJsonDataItem(&text, d.num, d.code, d.bytes);
+  return Json::parse(text);
+}
+
+Json DiffJson(const vek::DiffResult& d) {
+  Json o = {{"kind", "diff"}, {"record_a", d.record_a}, {"record_b", d.record_b}, {"by", d.by}};
+  o["header"] = Json::array();
+  for (const vek::DiffHeaderField& h : d.header)
+    o["header"].push_back({{"field", h.field}, {"a", h.a}, {"b", h.b}});
+  o["changes"] = Json::array();
+  for (const vek::DiffChange& c : d.changes) {
+    Json j = {{"kind", vek::KindName(c.kind)}};
+    if (c.kind == vek::DiffChange::Kind::kChanged) {
+      j["transaction_a"] = c.transaction_a;
+      j["transaction_b"] = c.transaction_b;
+      j["ident"] = c.ident;
+      j["fields"] = Json::array();
+      for (const vek::DiffField& f : c.fields) {
+        Json field = {{"field", f.field}};
+        if (f.field == "data") {
+          field["num"] = f.num;
+          field["a"] = f.a_present ? ItemJson(f.item_a) : Json();
+          field["b"] = f.b_present ? ItemJson(f.item_b) : Json();
+        } else {
+          field["a"] = f.a;
+          field["b"] = f.b;
+        }
+        j["fields"].push_back(field);
+      }
+    } else {
+      j["transaction"] = c.transaction;
+      j["ident"] = c.ident;
+      j["path"] = c.path;
+      j["event"] = c.event;
+      j["data"] = Json::array();
+      for (const vek::DiffDataItem& item : c.data) j["data"].push_back(ItemJson(item));
+    }
+    o["changes"].push_back(j);
+  }
+  o["summary"] = {{"same", d.same},       {"changed", d.changed},
+                  {"removed", d.removed}, {"added", d.added},
+                  {"header_fields", d.header_fields}};
+  o["messages"] = Json::array();
+  for (const vek::DiffMessage& m : d.messages)
+    o["messages"].push_back({{"side", std::string(1, m.side)}, {"record", m.record},
+                             {"message", m.message}});
+  o["exit_status"] = d.exit_status;
+  return o;
+}
+
+TEST(Operations, DiffGivesWhatDiffJsonSays) {
+  ScratchDir dir;
+  RecordBuilder a, b;
+  a.Header().Transaction({{"I1", "Main/Dialog/OK", "Click", {IntItem(7), CharItem("x")}},
+                          {"I2", "Main/B", "Click", {}},
+                          {"I3", "Main/Gone", "Click", {DoubleItem(0.1)}}});
+  a.Transaction({{"I4", "Main/C", "Changed", {UCharItem("\x01\xff")}}});
+  HeaderFields other;
+  other.tool = "RECORX";
+  other.date = "06/03/2021 09:00:00";
+  b.Header(other).Transaction({{"I1", "Main/Dialog/Ok", "Click", {IntItem(8)}},
+                               {"I2", "Main/B", "Activate", {}}});
+  b.Transaction({{"I9", "Main/New", "Click", {FloatItem(1.5f)}},
+                 {"I4", "Main/C", "Changed", {UCharItem("\x01\xff"), ShortItem(-2)}}});
+  WriteFile(dir / "a.rec", a.Bytes());
+  WriteFile(dir / "b.rec", b.Bytes());
+  const std::string cut = b.Bytes().substr(0, b.Bytes().size() - 3);
+  WriteFile(dir / "cut.rec", cut);
+  WriteFile(dir / "same.rec", a.Bytes());
+
+  vek::DiffOptions by_path, with_date;
+  by_path.by_path = true;
+  with_date.compare_date = true;
+  struct Case {
+    const char* name;
+    std::string b;
+    vek::DiffOptions options;
+    std::vector<std::string> extra;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"by ident", "b.rec", {}, {}, 4},
+      {"by path", "b.rec", by_path, {"--by", "path"}, 4},
+      {"with the date", "b.rec", with_date, {"--date"}, 4},
+      {"damaged", "cut.rec", {}, {}, 3},
+      {"the same", "same.rec", {}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"diff", "--json"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.insert(args.end(), {dir / "a.rec", dir / c.b});
+    const RunResult run = RunVekrec(args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const vek::DiffResult d = vek::Diff(dir / "a.rec", dir / c.b, c.options);
+    EXPECT_EQ(d.exit_status, c.status);
+    EXPECT_EQ(DiffJson(d), Json::parse(run.out));
+  }
+
+  const vek::DiffResult missing = vek::Diff(dir / "a.rec", dir / "missing.rec");
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_EQ(missing.error_record, dir / "missing.rec");
+  const RunResult run = RunVekrec({"diff", dir / "a.rec", dir / "missing.rec"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vekrec diff: " + missing.error_record + ": " + missing.error + "\n");
 }
 
 }  // namespace
