@@ -12,6 +12,7 @@
 #include "api/vek/Check.h"
 #include "api/vek/Diff.h"
 #include "api/vek/Grep.h"
+#include "api/vek/Salvage.h"
 #include "tests/suite/SuiteRun.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/RecordFixture.h"
@@ -362,6 +363,73 @@ TEST(Operations, DiffGivesWhatDiffJsonSays) {
   const RunResult run = RunVekrec({"diff", dir / "a.rec", dir / "missing.rec"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "vekrec diff: " + missing.error_record + ": " + missing.error + "\n");
+}
+
+// salvage --json's lines against vek::Salvage's values, and the record
+// written the same.
+TEST(Operations, SalvageGivesWhatSalvageJsonSays) {
+  ScratchDir dir;
+  RecordBuilder rec;
+  rec.Header()
+      .Transaction({{"I1", "Main/A", "Click", {IntItem(1)}}})
+      .Transaction({{"I2", "Main/B", "Click", {}}})
+      .Transaction({{"I3", "Main/C", "Click", {}}});
+  std::string flipped = rec.Bytes();
+  flipped[rec.ItemOffsets()[2] + 6] ^= 0x20;
+  WriteFile(dir / "flipped.rec", flipped);
+  WriteFile(dir / "clean.rec", rec.Bytes());
+  WriteFile(dir / "cut.rec", rec.Bytes().substr(0, rec.Bytes().size() - 4));
+  WriteFile(dir / "notes.txt", "not a record");
+  WriteFile(dir / "taken.rec", "");
+  struct Case {
+    const char* source;
+    const char* out;
+    int status;
+  };
+  for (const Case& c : std::vector<Case>{{"flipped.rec", "a.rec", 3},
+                                         {"clean.rec", "b.rec", 0},
+                                         {"cut.rec", "c.rec", 3},
+                                         {"notes.txt", "d.rec", 1},
+                                         {"missing.rec", "e.rec", 1},
+                                         {"clean.rec", "taken.rec", 2}}) {
+    SCOPED_TRACE(c.source);
+    // A taken name is taken for both.
+    const std::string cli_out = c.status == 2 ? dir / c.out : dir / (std::string("cli-") + c.out);
+    const std::string out = c.status == 2 ? dir / c.out : dir / (std::string("api-") + c.out);
+    const RunResult run = RunVekrec({"salvage", "--json", dir / c.source, cli_out});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const vek::SalvageReport r = vek::Salvage(dir / c.source, out);
+    EXPECT_EQ(r.exit_status, c.status);
+    std::vector<Json> lines;
+    for (const vek::SalvageNote& n : r.notes) {
+      Json j = {{"kind", n.kind}, {"record", r.record}};
+      if (n.kind == "lost") {
+        j["offset"] = n.offset;
+        j["length_bytes"] = n.length_bytes;
+        j["damage"] = n.damage;
+      }
+      j["message"] = n.message;
+      lines.push_back(j);
+    }
+    Json result = {{"kind", "result"},       {"record", r.record},
+                   {"out", r.out},           {"status", r.status},
+                   {"blocks", r.blocks},     {"transactions", r.transactions},
+                   {"interactions", r.interactions}, {"lost_ranges", r.lost_ranges},
+                   {"lost_bytes", r.lost_bytes}};
+    if (r.unverified != 0) result["unverified"] = r.unverified;
+    if (!r.message.empty()) result["message"] = r.message;
+    lines.push_back(result);
+    std::vector<Json> command = JsonLines(run.out);
+    // The command names its own OUT.
+    if (!command.empty() && command.back().contains("out")) command.back()["out"] = r.out;
+    EXPECT_EQ(lines, command);
+    if (c.status == 0 || c.status == 3)
+      EXPECT_EQ(ReadFile(out), ReadFile(cli_out));
+    else if (c.status == 1)
+      EXPECT_FALSE(PathExists(out));
+    else
+      EXPECT_EQ(ReadFile(out), "");  // left as it was
+  }
 }
 
 }  // namespace
