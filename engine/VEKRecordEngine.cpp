@@ -2,6 +2,7 @@
 
 #include "platform/VEKTrace.h"
 #include "run/RunParameters.h"
+#include "run/ToolTable.h"
 
 VEKRecordEngine::VEKRecordEngine(vek::Run& r) : run(r) {
   char destination[16] = "STDOUT";
@@ -28,8 +29,8 @@ int VEKRecordEngine::Run(const vek::ToolVariables& tool) {
   if (run.trace) traprint(run.trace_handle, vek::kTraceLevel, " open source fd = %d\n", fd);
 
   // The reading tools have no target.
-  const int mode = run.tool_mode;
-  if (mode != vek::kToolFindPath && mode != vek::kToolFindCmd && mode != vek::kToolCheck) {
+  const vek::ToolRow* row = vek::FindTool(run.tool_mode);
+  if (row == nullptr || row->writes_target) {
     TargetStream = std::make_unique<VEKRecordStream>(VEKRecordStream::kCapture, run);
     fd = TargetStream->Open(VEKRecordStream::kCapture);
     if (run.trace) traprint(run.trace_handle, vek::kTraceLevel, " open target fd = %d\n", fd);
