@@ -9,7 +9,7 @@
 #include "platform/VEKTime.h"
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
-#include "tests/xml/TextFormRun.h"
+#include "tests/textform/TextFormRun.h"
 #include "textform/RecordCompiler.h"
 
 namespace vektest {

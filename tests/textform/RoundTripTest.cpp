@@ -9,7 +9,7 @@
 
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
-#include "tests/xml/TextFormRun.h"
+#include "tests/textform/TextFormRun.h"
 #include "tests/support/Fixtures.h"
 
 namespace vektest {

@@ -12,7 +12,7 @@
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
 #include "tests/support/Fixtures.h"
-#include "tests/xml/TextFormRun.h"
+#include "tests/textform/TextFormRun.h"
 #include "textform/RecordDumper.h"
 
 namespace vektest {

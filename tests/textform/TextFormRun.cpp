@@ -1,4 +1,4 @@
-#include "tests/xml/TextFormRun.h"
+#include "tests/textform/TextFormRun.h"
 
 #include "tests/support/Programs.h"
 

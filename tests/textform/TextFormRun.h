@@ -1,6 +1,6 @@
 // The text form's tests: vekrec build and dump, and xmllint.
-#ifndef VEK_TESTS_XML_TEXTFORMRUN_H_
-#define VEK_TESTS_XML_TEXTFORMRUN_H_
+#ifndef VEK_TESTS_TEXTFORM_TEXTFORMRUN_H_
+#define VEK_TESTS_TEXTFORM_TEXTFORMRUN_H_
 
 #include <string>
 #include <vector>
@@ -25,4 +25,4 @@ RunResult Xmllint(const std::string& file, bool schema);
 
 }  // namespace vektest
 
-#endif  // VEK_TESTS_XML_TEXTFORMRUN_H_
+#endif  // VEK_TESTS_TEXTFORM_TEXTFORMRUN_H_

@@ -13,7 +13,7 @@
 
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
-#include "tests/xml/TextFormRun.h"
+#include "tests/textform/TextFormRun.h"
 
 namespace vektest {
 namespace {

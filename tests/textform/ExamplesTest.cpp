@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/support/TestUtil.h"
-#include "tests/xml/TextFormRun.h"
+#include "tests/textform/TextFormRun.h"
 
 namespace vektest {
 namespace {

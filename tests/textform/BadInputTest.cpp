@@ -7,7 +7,7 @@
 
 #include "tests/support/TestUtil.h"
 #include "tests/support/Programs.h"
-#include "tests/xml/TextFormRun.h"
+#include "tests/textform/TextFormRun.h"
 
 namespace vektest {
 namespace {
