@@ -102,13 +102,6 @@ double RealValue(const DataType& type, std::string_view payload) {
 namespace {
 
 template <typename Out>
-void DecimalTo(Out* out, std::int64_t v) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out->append(buf, static_cast<std::size_t>(r.ptr - buf));
-}
-
-template <typename Out>
 void GeneralTo(Out* out, double v, int precision) {
   char buf[64];
   out->append(buf, static_cast<std::size_t>(FormatGeneral(buf, v, precision) - buf));
@@ -130,7 +123,7 @@ void ConsoleValueTo(Out* out, const DataType& type, std::string_view payload,
       return;
     case ValueKind::kSigned:
     case ValueKind::kUnsigned:
-      DecimalTo(out, IntegerValue(type, payload));
+      AppendInteger(out, IntegerValue(type, payload));
       return;
     case ValueKind::kFloat:
     case ValueKind::kDouble:
@@ -147,8 +140,6 @@ char* FormatGeneral(char* out, double v, int precision) {
   return std::to_chars(out, out + 40, v, std::chars_format::general, precision).ptr;
 }
 
-void AppendDecimal(std::string* out, std::int64_t v) { DecimalTo(out, v); }
-void AppendDecimal(TextBuffer* out, std::int64_t v) { DecimalTo(out, v); }
 void AppendGeneral(std::string* out, double v, int precision) {
   GeneralTo(out, v, precision);
 }
@@ -206,9 +197,9 @@ std::string ValueRule(const DataType& type) {
     case ValueKind::kSigned:
     case ValueKind::kUnsigned: {
       std::string s = "a whole number from ";
-      AppendDecimal(&s, type.min);
+      AppendInteger(&s, type.min);
       s += " to ";
-      AppendDecimal(&s, type.max);
+      AppendInteger(&s, type.max);
       return s;
     }
     case ValueKind::kFloat:

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/IntegerText.h"
 #include "platform/VEKOutput.h"
 
 namespace vek {
@@ -62,9 +63,6 @@ std::int64_t IntegerValue(const DataType& type, std::string_view payload);
 // The value of a FLOAT (widened) or DOUBLE item.
 double RealValue(const DataType& type, std::string_view payload);
 
-// Appends v in decimal.
-void AppendDecimal(std::string* out, std::int64_t v);
-void AppendDecimal(TextBuffer* out, std::int64_t v);
 // Writes v as printf's "%.Pg" prints it, for P from 1 to 17, into out
 // (room for 40 characters); returns the end.
 char* FormatGeneral(char* out, double v, int precision);

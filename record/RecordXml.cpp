@@ -1,6 +1,5 @@
 #include "record/RecordXml.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -10,6 +9,7 @@
 #endif
 
 #include "platform/Coding.h"
+#include "platform/IntegerText.h"
 #include "platform/RecordFormat.h"
 #include "platform/VEKString.h"
 #include "record/DataTypes.h"
@@ -50,8 +50,8 @@ class Line {
     buf_[n_++] = c;
   }
   void PutDecimal(std::int64_t v) {
-    Reserve(24);
-    n_ = static_cast<std::size_t>(std::to_chars(buf_ + n_, buf_ + sizeof buf_, v).ptr - buf_);
+    Reserve(kIntegerTextSize);
+    n_ = static_cast<std::size_t>(WriteInteger(buf_ + n_, v) - buf_);
   }
   // v by the one rule of real texts (FormatReal).
   template <typename T>
@@ -345,7 +345,7 @@ void AppendCheckData(TextBuffer* out, int number, std::uint8_t code,
     p += s.size();
   };
   put("      <Data Num=\"");
-  p = std::to_chars(p, line + sizeof line, number).ptr;
+  p = WriteInteger(p, number);
   put("\" Type=\"");
   const DataType* type = FindDataType(code);
   if (type == nullptr) {
@@ -382,7 +382,7 @@ void AppendCheckData(TextBuffer* out, int number, std::uint8_t code,
       return;
     case ValueKind::kSigned:
     case ValueKind::kUnsigned:
-      p = std::to_chars(p, line + sizeof line, IntegerValue(*type, payload)).ptr;
+      p = WriteInteger(p, IntegerValue(*type, payload));
       break;
     case ValueKind::kFloat: {
       // A NaN, whatever its sign and payload, shows as 0.
@@ -406,7 +406,7 @@ void AppendCheckData(TextBuffer* out, int number, std::uint8_t code,
 void AppendCode(std::string* out, std::uint8_t code) {
   if (code == fmt::kBlockType) return;
   out->append(" Code=\"");
-  AppendDecimal(out, code);
+  AppendInteger(out, code);
   out->push_back('"');
 }
 
@@ -417,7 +417,7 @@ void AppendLengthSize(std::string* out, std::string_view sep, int length_size,
     return;
   out->append(sep);
   out->append("LengthSize=\"");
-  AppendDecimal(out, length_size);
+  AppendInteger(out, length_size);
   out->push_back('"');
 }
 

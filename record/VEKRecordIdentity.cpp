@@ -193,7 +193,7 @@ void VEKRecordIdentity::ReadHeader(VEKRecordStream* stream) {
   cursor.Skip(static_cast<std::size_t>(Version.length()));
   if (xml) {
     out.append("  Version=\"");
-    vek::AppendDecimal(&out, version);
+    vek::AppendInteger(&out, version);
     out.append(test_input ? "\">\n" : "\"\n");
   }
 

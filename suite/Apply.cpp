@@ -79,7 +79,7 @@ class ChangeLines : public ChangeObserver {
     if (json_) return OnJsonChange(n);
     AppendField(out_, path_, terminal_);
     *out_ += '\t';
-    AppendNumber(out_, source_.Transactions());
+    AppendInteger(out_, source_.Transactions());
     *out_ += '\t';
     AppendField(out_, UpToNul(n.ident), terminal_);
     switch (n.kind) {
@@ -87,7 +87,7 @@ class ChangeLines : public ChangeObserver {
       case ChangeNote::kEvent: *out_ += "\tevent\t"; break;
       case ChangeNote::kData:
         *out_ += "\tdata ";
-        AppendNumber(out_, n.position);
+        AppendInteger(out_, n.position);
         *out_ += '\t';
         break;
       case ChangeNote::kDelete: *out_ += "\tdeleted\t"; break;

@@ -50,21 +50,21 @@ void AppendJsonLine(std::string* out, std::string_view path, Checked::Kind kind,
   out->push_back('"');
   if (kind != Checked::kNotRecord) {
     out->append(",\"transactions\":");
-    AppendNumber(out, source.Transactions());
+    AppendInteger(out, source.Transactions());
     out->append(",\"interactions\":");
-    AppendNumber(out, interactions);
+    AppendInteger(out, interactions);
   }
   if (kind == Checked::kDamaged) {
     out->append(",\"block\":");
-    AppendNumber(out, damage->block);
+    AppendInteger(out, damage->block);
     out->append(",\"offset\":");
-    AppendNumber(out, damage->offset);
+    AppendInteger(out, damage->offset);
     out->push_back(',');
     AppendJsonText(out, "damage", damage->what);
     out->append(",\"salvage\":{\"transactions\":");
-    AppendNumber(out, salvage->transactions);
+    AppendInteger(out, salvage->transactions);
     out->append(",\"interactions\":");
-    AppendNumber(out, salvage->interactions);
+    AppendInteger(out, salvage->interactions);
     out->push_back('}');
   } else if (kind == Checked::kDefects) {
     out->push_back(',');
@@ -80,9 +80,9 @@ void AppendSalvageHint(std::string* out, const SalvageResult& salvage) {
     return;
   }
   out->append("salvage would keep ");
-  AppendNumber(out, salvage.transactions);
+  AppendInteger(out, salvage.transactions);
   out->append(salvage.transactions == 1 ? " transaction, " : " transactions, ");
-  AppendNumber(out, salvage.interactions);
+  AppendInteger(out, salvage.interactions);
   out->append(salvage.interactions == 1 ? " interaction" : " interactions");
 }
 
@@ -96,7 +96,7 @@ void AppendStaleLine(std::string* out, std::string_view record, int transaction,
     out->append("{\"kind\":\"stale\",");
     AppendJsonText(out, "record", record);
     out->append(",\"transaction\":");
-    AppendNumber(out, transaction);
+    AppendInteger(out, transaction);
     out->push_back(',');
     AppendJsonText(out, "ident", UpToNul(f.ident));
     out->push_back(',');
@@ -112,7 +112,7 @@ void AppendStaleLine(std::string* out, std::string_view record, int transaction,
   out->push_back('\t');
   AppendColored(out, kColorChanged, "stale", ColorOut());
   out->push_back('\t');
-  AppendNumber(out, transaction);
+  AppendInteger(out, transaction);
   out->push_back('\t');
   AppendField(out, UpToNul(f.ident), terminal);
   out->push_back('\t');
@@ -204,15 +204,15 @@ Checked CheckRecord(const FoundPath& found, const PathTree* known, bool out_term
                 KindWord(c.kind), color && c.kind != Checked::kOk);
   if (c.kind != Checked::kNotRecord) {
     c.out += '\t';
-    AppendNumber(&c.out, source.Transactions());
+    AppendInteger(&c.out, source.Transactions());
     c.out += '\t';
-    AppendNumber(&c.out, interactions);
+    AppendInteger(&c.out, interactions);
   }
   if (c.kind == Checked::kDamaged) {
     c.out += '\t';
-    AppendNumber(&c.out, damage->block);
+    AppendInteger(&c.out, damage->block);
     c.out += '\t';
-    AppendNumber(&c.out, damage->offset);
+    AppendInteger(&c.out, damage->offset);
     c.out += '\t';
     AppendField(&c.out, damage->what, out_terminal);
     c.out += '\t';

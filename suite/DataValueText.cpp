@@ -43,7 +43,7 @@ void AppendValueText(std::string* out, std::uint8_t code, std::string_view paylo
       return;
     case ValueKind::kSigned:
     case ValueKind::kUnsigned:
-      AppendDecimal(out, IntegerValue(*type, payload));
+      AppendInteger(out, IntegerValue(*type, payload));
       return;
     case ValueKind::kFloat:
       AppendShortest(out, static_cast<float>(RealValue(*type, payload)));
@@ -58,7 +58,7 @@ void AppendTypedValue(std::string* out, std::uint8_t code, std::string_view payl
   out->append(TypeName(code));
   if (FindDataType(code) == nullptr) {
     out->push_back('(');
-    AppendDecimal(out, code);
+    AppendInteger(out, code);
     out->push_back(')');
   }
   out->append(": ");

@@ -35,7 +35,7 @@ void AppendJsonMatch(std::string* out, std::string_view record, std::int64_t tra
   out->append("{\"kind\":\"match\",");
   AppendJsonText(out, "record", record);
   out->append(",\"transaction\":");
-  AppendNumber(out, transaction);
+  AppendInteger(out, transaction);
   out->push_back(',');
   AppendJsonText(out, "ident", UpToNul(f.ident));
   out->push_back(',');
@@ -108,7 +108,7 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
         }
         AppendField(&g.out, found.path, out_terminal);
         g.out += '\t';
-        AppendNumber(&g.out, source.Transactions());
+        AppendInteger(&g.out, source.Transactions());
         for (const std::string_view field : {f.ident, f.path, f.event}) {
           g.out += '\t';
           AppendField(&g.out, UpToNul(field), out_terminal);
@@ -128,12 +128,12 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
         g.out += "{\"kind\":\"count\",";
         textform::AppendJsonText(&g.out, "record", found.path);
         g.out += ",\"matches\":";
-        AppendNumber(&g.out, g.matches);
+        AppendInteger(&g.out, g.matches);
         g.out += "}\n";
       } else {
         AppendField(&g.out, found.path, out_terminal);
         g.out += '\t';
-        AppendNumber(&g.out, g.matches);
+        AppendInteger(&g.out, g.matches);
         g.out += '\n';
       }
     }
@@ -175,11 +175,11 @@ int RunGrep(const GrepOptions& options, const Inputs& inputs) {
       [&] { output.Tick(done); });
   if (options.json) {
     std::string summary = "{\"kind\":\"summary\",\"records\":";
-    AppendNumber(&summary, records);
+    AppendInteger(&summary, records);
     summary += ",\"with_matches\":";
-    AppendNumber(&summary, with_matches);
+    AppendInteger(&summary, with_matches);
     summary += ",\"matches\":";
-    AppendNumber(&summary, matches);
+    AppendInteger(&summary, matches);
     summary += "}\n";
     output.Emit(summary, {});
   }

@@ -1,11 +1,11 @@
 #include "textform/HtmlView.h"
 
-#include <charconv>
 #include <cmath>
 #include <span>
 #include <string>
 #include <unordered_set>
 
+#include "platform/IntegerText.h"
 #include "platform/RecordFormat.h"
 #include "platform/VEKUnicodeString.h"
 #include "record/DataTypes.h"
@@ -24,12 +24,6 @@ namespace fmt = vek::format;
 constexpr std::size_t kTextShown = 4096;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void AppendNumber(std::string* out, std::uint64_t v) {
-  char digits[24];
-  const auto r = std::to_chars(digits, digits + sizeof digits, v);
-  out->append(digits, static_cast<std::size_t>(r.ptr - digits));
-}
 
 // Where a text is shown: in the page's body, whose marks are elements, or
 // in its title, which holds text alone (an element there would show as its
@@ -118,7 +112,7 @@ void AppendText(std::string* out, std::string_view bytes, Shown where = Shown::k
   }
   if (shown < bytes.size()) {
     std::string more = "... ";
-    AppendNumber(&more, bytes.size() - shown);
+    AppendInteger(&more, bytes.size() - shown);
     more += " bytes more";
     AppendMark(out, more, where);
   }
@@ -134,7 +128,7 @@ void AppendBytes(std::string* out, std::string_view bytes) {
     AppendHex(out, bytes.substr(0, shown));
     if (shown < bytes.size()) {
       out->append(" ... ");
-      AppendNumber(out, bytes.size() - shown);
+      AppendInteger(out, bytes.size() - shown);
       out->append(" bytes more");
     }
   }
@@ -164,7 +158,7 @@ void AppendData(std::string* out, const MemoryItem& item) {
   const DataType* type = FindDataType(item.code);
   if (type == nullptr) {
     out->append("??? code ");
-    AppendNumber(out, item.code);
+    AppendInteger(out, item.code);
     out->append("</span> bytes ");
     AppendBytes(out, item.payload);
     out->append("</li>");
@@ -184,10 +178,7 @@ void AppendData(std::string* out, const MemoryItem& item) {
     switch (type->kind) {
       case ValueKind::kSigned:
       case ValueKind::kUnsigned: {
-        const std::int64_t v = IntegerValue(*type, item.payload);
-        char digits[24];
-        out->append(digits, static_cast<std::size_t>(
-                                std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+        AppendInteger(out, IntegerValue(*type, item.payload));
         break;
       }
       case ValueKind::kFloat:
@@ -226,9 +217,9 @@ std::string IdentAnchor(std::string_view ident) {
 void AppendInteraction(std::string* out, std::span<const MemoryItem> items,
                        std::uint64_t transaction, std::uint64_t k, bool first_of_ident) {
   std::string row = "t";
-  AppendNumber(&row, transaction);
+  AppendInteger(&row, transaction);
   row += "-i";
-  AppendNumber(&row, k);
+  AppendInteger(&row, k);
   out->append("<tr id=\"");
   out->append(row);
   out->append("\"><td class=\"id\"");
@@ -261,7 +252,7 @@ void AppendWideRow(std::string* out, std::string_view what, std::uint8_t code,
   out->append(what);
   if (code != fmt::kBlockType) {
     out->append(" (item code ");
-    AppendNumber(out, code);
+    AppendInteger(out, code);
     out->append(")");
   }
   out->append(": ");
@@ -271,9 +262,9 @@ void AppendWideRow(std::string* out, std::string_view what, std::uint8_t code,
 
 void AppendGroupStart(std::string* out, std::uint64_t number, std::string_view what) {
   out->append("<tbody id=\"t");
-  AppendNumber(out, number);
+  AppendInteger(out, number);
   out->append("\"><tr class=\"g\"><th colspan=\"4\" scope=\"rowgroup\">Transaction ");
-  AppendNumber(out, number);
+  AppendInteger(out, number);
   out->append(what);
   out->append("</th></tr>\n");
 }
@@ -298,7 +289,7 @@ void AppendHeader(std::string* out, const RecordBlock& block) {
     out->append("<dt>Bytes</dt><dd>");
     if (block.code != fmt::kBlockType) {
       out->append("item code ");
-      AppendNumber(out, block.code);
+      AppendInteger(out, block.code);
       out->append(": ");
     }
     AppendBytes(out, block.payload);
@@ -450,44 +441,44 @@ DumpResult ViewRecordHtml(const char* path, std::string_view name, std::FILE* ou
       text.append("This record holds no block, not even a header.");
     } else if (formatter.left_out() != 0) {
       text.append("This page shows the first ");
-      AppendNumber(&text, formatter.interactions());
+      AppendInteger(&text, formatter.interactions());
       text.append(" interactions, as many as a page holds (--page-size ");
-      AppendNumber(&text, page_size);
+      AppendInteger(&text, page_size);
       text.append("); ");
-      AppendNumber(&text, formatter.left_out());
+      AppendInteger(&text, formatter.left_out());
       text.append(" more of the first ");
-      AppendNumber(&text, totals.shown);
+      AppendInteger(&text, totals.shown);
       text.append(totals.shown == 1 ? " transaction" : " transactions");
       text.append(" are left out");
       if (totals.shown != totals.blocks) {
         text.append(", and ");
-        AppendNumber(&text, totals.blocks - totals.shown);
+        AppendInteger(&text, totals.blocks - totals.shown);
         text.append(totals.blocks - totals.shown == 1 ? " transaction" : " transactions");
         text.append(" after them (--limit ");
-        AppendNumber(&text, limit);
+        AppendInteger(&text, limit);
         text.append(")");
       }
       text.append(". A larger --page-size shows more; --page-size 0 --limit 0 all.");
     } else if (totals.shown == totals.blocks) {
       text.append(totals.blocks == 1 ? "The one transaction" : "All ");
       if (totals.blocks != 1) {
-        AppendNumber(&text, totals.blocks);
+        AppendInteger(&text, totals.blocks);
         text.append(" transactions");
       }
       text.append(" shown, ");
-      AppendNumber(&text, formatter.interactions());
+      AppendInteger(&text, formatter.interactions());
       text.append(formatter.interactions() == 1 ? " interaction." : " interactions.");
     } else {
       text.append("The first ");
-      AppendNumber(&text, totals.shown);
+      AppendInteger(&text, totals.shown);
       text.append(" transactions of ");
-      AppendNumber(&text, totals.blocks);
+      AppendInteger(&text, totals.blocks);
       text.append(" shown (");
-      AppendNumber(&text, formatter.interactions());
+      AppendInteger(&text, formatter.interactions());
       text.append(" interactions); ");
-      AppendNumber(&text, totals.blocks - totals.shown);
+      AppendInteger(&text, totals.blocks - totals.shown);
       text.append(" left out. vekrec dump --html --limit ");
-      AppendNumber(&text, limit);
+      AppendInteger(&text, limit);
       text.append(" made this page: a larger limit shows more, --limit 0 all.");
     }
     if (result.status == DumpResult::kDamaged) {

@@ -37,7 +37,7 @@ void PutNumberValue(std::string* out, const DataType& type, std::string_view pay
     case ValueKind::kSigned:
     case ValueKind::kUnsigned:
       out->append("\"value\":");
-      AppendJsonNumber(out, IntegerValue(type, payload));
+      AppendInteger(out, IntegerValue(type, payload));
       return;
     case ValueKind::kFloat: {
       const auto v = static_cast<float>(RealValue(type, payload));
@@ -63,13 +63,13 @@ void PutNumberValue(std::string* out, const DataType& type, std::string_view pay
 void AppendJsonDataItem(std::string* out, int number, std::uint8_t code,
                         std::string_view payload) {
   out->append("{\"num\":");
-  AppendJsonNumber(out, number);
+  AppendInteger(out, number);
   out->append(",\"type\":\"");
   const DataType* type = FindDataType(code);
   if (type == nullptr) {
     out->append(kUnknownTypeName);
     out->append("\",\"code\":");
-    AppendJsonNumber(out, code);
+    AppendInteger(out, code);
     out->push_back(',');
     PutHexMember(out, payload);
   } else {
