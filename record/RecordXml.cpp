@@ -13,7 +13,6 @@
 #include "platform/RecordFormat.h"
 #include "platform/VEKString.h"
 #include "record/DataTypes.h"
-#include "record/NumberText.h"
 #include "xml/HexText.h"
 #include "xml/XmlText.h"
 
@@ -53,11 +52,10 @@ class Line {
     Reserve(kIntegerTextSize);
     n_ = static_cast<std::size_t>(WriteInteger(buf_ + n_, v) - buf_);
   }
-  // v by the one rule of real texts (FormatReal).
-  template <typename T>
-  void PutReal(T v) {
-    Reserve(kRealTextSize);
-    n_ = static_cast<std::size_t>(FormatReal(buf_ + n_, v) - buf_);
+  // The decimal text of a number value (WriteExactNumber).
+  void PutNumber(const ItemValue& v) {
+    Reserve(kExactNumberSize);
+    n_ = static_cast<std::size_t>(WriteExactNumber(buf_ + n_, v) - buf_);
   }
   // The text itself, for a writer that appends to it: what the line holds
   // goes first.
@@ -204,36 +202,6 @@ void AppendBin(Line* line, std::string_view bytes) {
   line->Put("\" Format=\"BIN\"");
 }
 
-// ` Value="..."` of a number item of its type's width, exactly.
-void AppendExactNumber(Line* line, const DataType& type, std::string_view payload) {
-  switch (type.kind) {
-    case ValueKind::kSigned:
-    case ValueKind::kUnsigned:
-      line->Put(" Value=\"");
-      line->PutDecimal(IntegerValue(type, payload));
-      line->Put('"');
-      return;
-    case ValueKind::kFloat: {
-      const auto v = static_cast<float>(RealValue(type, payload));
-      if (!std::isfinite(v)) return AppendBin(line, payload);
-      line->Put(" Value=\"");
-      line->PutReal(v);
-      line->Put('"');
-      return;
-    }
-    case ValueKind::kDouble: {
-      const double v = RealValue(type, payload);
-      if (!std::isfinite(v)) return AppendBin(line, payload);
-      line->Put(" Value=\"");
-      line->PutReal(v);
-      line->Put('"');
-      return;
-    }
-    default:
-      return AppendBin(line, payload);
-  }
-}
-
 void AppendExactData(Line* line, std::string_view indent, int number,
                      std::uint8_t code, std::string_view payload) {
   line->Put(indent);
@@ -250,7 +218,8 @@ void AppendExactData(Line* line, std::string_view indent, int number,
   } else {
     line->Put(type->name);
     line->Put('"');
-    if (type->kind == ValueKind::kText) {
+    const ItemValue value = ExactValue(type, payload);
+    if (value.form == ItemValue::Form::kText) {
       // Printable text (IsPrintableText): no byte below 0x20 at all.
       const unsigned m = ClassOf(payload);
       if ((m & (kBlank | kControl)) == 0 && ((m & kHigh) == 0 || IsPlainText(payload))) {
@@ -260,8 +229,10 @@ void AppendExactData(Line* line, std::string_view indent, int number,
       } else {
         AppendBin(line, payload);
       }
-    } else if (type->IsNumber() && payload.size() == type->width) {
-      AppendExactNumber(line, *type, payload);
+    } else if (value.HasDecimalText()) {
+      line->Put(" Value=\"");
+      line->PutNumber(value);
+      line->Put('"');
     } else {
       AppendBin(line, payload);
     }

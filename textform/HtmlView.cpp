@@ -10,7 +10,6 @@
 #include "platform/VEKUnicodeString.h"
 #include "record/DataTypes.h"
 #include "record/HeaderForm.h"
-#include "record/NumberText.h"
 #include "textform/BlockShape.h"
 #include "textform/RecordBlocks.h"
 #include "xml/HexText.h"
@@ -135,21 +134,16 @@ void AppendBytes(std::string* out, std::string_view bytes) {
   out->append("</span>");
 }
 
-// A real as the text forms print it (FormatReal), and the words nan, inf
-// and -inf for the values that have no decimal form.
-template <typename T>
-void AppendReal(std::string* out, T v) {
-  if (std::isnan(v)) {
-    out->append("nan");
+// A number as the text forms print it (WriteExactNumber), and the words
+// nan, inf and -inf for the reals that have no decimal form.
+void AppendNumberValue(std::string* out, const ItemValue& value) {
+  if (!value.HasDecimalText()) {
+    const double v = value.form == ItemValue::Form::kFloat ? value.real32 : value.real64;
+    out->append(std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf");
     return;
   }
-  if (std::isinf(v)) {
-    out->append(v < 0 ? "-inf" : "inf");
-    return;
-  }
-  char buf[kRealTextSize];
-  const char* const end = FormatReal(buf, v);
-  out->append(buf, static_cast<std::size_t>(end - buf));
+  char buf[kExactNumberSize];
+  out->append(buf, static_cast<std::size_t>(WriteExactNumber(buf, value) - buf));
 }
 
 // `<li>` of one data item: its type and its value.
@@ -166,28 +160,17 @@ void AppendData(std::string* out, const MemoryItem& item) {
   }
   out->append(type->name);
   out->append("</span> ");
-  if (type->kind == ValueKind::kText) {
+  const ItemValue value = ExactValue(type, item.payload);
+  if (value.form == ItemValue::Form::kText) {
     out->append("<span class=\"v\">");
     AppendText(out, item.payload);
     out->append("</span>");
-  } else if (!type->IsNumber() || item.payload.size() != type->width) {
+  } else if (!value.IsNumber()) {
     out->append("bytes ");
     AppendBytes(out, item.payload);
   } else {
     out->append("<span class=\"v\">");
-    switch (type->kind) {
-      case ValueKind::kSigned:
-      case ValueKind::kUnsigned: {
-        AppendInteger(out, IntegerValue(*type, item.payload));
-        break;
-      }
-      case ValueKind::kFloat:
-        AppendReal(out, static_cast<float>(RealValue(*type, item.payload)));
-        break;
-      default:
-        AppendReal(out, RealValue(*type, item.payload));
-        break;
-    }
+    AppendNumberValue(out, value);
     out->append("</span>");
   }
   out->append("</li>");
