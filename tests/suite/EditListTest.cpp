@@ -8,9 +8,9 @@
 
 #include "fuzz/FuzzTargets.h"
 #include "run/RunParameters.h"
+#include "api/EditList.h"
+#include "api/ShellWords.h"
 #include "run/ToolTable.h"
-#include "suite/EditList.h"
-#include "suite/ShellWords.h"
 #include "tests/support/TestUtil.h"
 
 namespace vektest {
