@@ -416,9 +416,9 @@ struct Position {
 };
 
 void AppendPosition(std::string* out, Position p) {
-  AppendNumber(out, p.t);
+  AppendInteger(out, p.t);
   out->push_back('-');
-  AppendNumber(out, p.k);
+  AppendInteger(out, p.k);
 }
 
 // What a page of the paged view holds.
@@ -471,11 +471,11 @@ void AppendSpan(std::string* s, const PageRange& r) {
     return;
   }
   s->append(r.first.t == r.last.t ? "transaction " : "transactions ");
-  AppendNumber(s, r.first.t);
+  AppendInteger(s, r.first.t);
   if (r.first.k > 1) s->append(" (continued)");
   if (r.first.t != r.last.t) {
     s->append(" to ");
-    AppendNumber(s, r.last.t);
+    AppendInteger(s, r.last.t);
   }
 }
 
@@ -483,10 +483,10 @@ void AppendSpan(std::string* s, const PageRange& r) {
 void AppendInteractionSpan(std::string* s, const PageRange& r) {
   if (r.first_interaction == 0) return;
   s->append(r.first_interaction == r.last_interaction ? ", interaction " : ", interactions ");
-  AppendNumber(s, r.first_interaction);
+  AppendInteger(s, r.first_interaction);
   if (r.first_interaction == r.last_interaction) return;
   s->append(" to ");
-  AppendNumber(s, r.last_interaction);
+  AppendInteger(s, r.last_interaction);
 }
 
 class PagedFormatter {
@@ -552,10 +552,10 @@ class PagedFormatter {
       std::string tail;
       if (!totals.header) tail.append("This record holds no block, not even a header.");
       if (totals.shown != totals.blocks) {
-        AppendNumber(&tail, totals.blocks - totals.shown);
+        AppendInteger(&tail, totals.blocks - totals.shown);
         tail.append(totals.blocks - totals.shown == 1 ? " transaction" : " transactions");
         tail.append(" after them left out (--limit ");
-        AppendNumber(&tail, options_.limit);
+        AppendInteger(&tail, options_.limit);
         tail.append("): --limit 0 shows all.");
       }
       if (result.status == DumpResult::kDamaged) {
@@ -590,7 +590,7 @@ class PagedFormatter {
     rows_ = 0;
     idents_.clear();
     std::string tail = ", page ";
-    AppendNumber(&tail, number);
+    AppendInteger(&tail, number);
     AppendPagedStart(&buf_, name_, tail);
     buf_.append("<h1>Record ");
     AppendText(&buf_, name_);
@@ -618,7 +618,7 @@ class PagedFormatter {
     AppendLink(&buf_, "id=\"all-pages\"", kHtmlContentsName, "All pages");
     if (!options_.up_href.empty()) AppendLink(&buf_, "", options_.up_href, options_.up_text);
     buf_.append("</nav>\n<p class=\"n\">Page ");
-    AppendNumber(&buf_, number);
+    AppendInteger(&buf_, number);
     buf_.append(": ");
     AppendSpan(&buf_, page_);
     AppendInteractionSpan(&buf_, page_);
@@ -651,7 +651,7 @@ class PagedFormatter {
       buf_.append("</tbody>\n");
       NextPage();
       buf_.append("<tbody><tr class=\"g\"><th colspan=\"4\" scope=\"rowgroup\">Transaction ");
-      AppendNumber(&buf_, at.t);
+      AppendInteger(&buf_, at.t);
       buf_.append(", continued</th></tr>\n");
     }
     ++rows_;
@@ -694,15 +694,15 @@ class PagedFormatter {
     AppendLink(&buf_, "", HtmlPageName(1), "First page");
     if (!options_.up_href.empty()) AppendLink(&buf_, "", options_.up_href, options_.up_text);
     buf_.append("</nav>\n<p class=\"n\">");
-    AppendNumber(&buf_, ranges_.size());
+    AppendInteger(&buf_, ranges_.size());
     buf_.append(ranges_.size() == 1 ? " page of " : " pages of ");
-    AppendNumber(&buf_, totals.shown);
+    AppendInteger(&buf_, totals.shown);
     buf_.append(totals.shown == 1 ? " transaction, " : " transactions, ");
-    AppendNumber(&buf_, interactions_);
+    AppendInteger(&buf_, interactions_);
     buf_.append(interactions_ == 1 ? " interaction" : " interactions");
     if (options_.page_size != 0) {
       buf_.append(" (--page-size ");
-      AppendNumber(&buf_, options_.page_size);
+      AppendInteger(&buf_, options_.page_size);
       buf_.append(" rows a page)");
     }
     buf_.push_back('.');
@@ -720,7 +720,7 @@ class PagedFormatter {
       buf_.append("\" data-last=\"");
       AppendPosition(&buf_, r.last);
       buf_.append("\">Page ");
-      AppendNumber(&buf_, i + 1);
+      AppendInteger(&buf_, i + 1);
       buf_.append("</a>: ");
       AppendSpan(&buf_, r);
       AppendInteractionSpan(&buf_, r);
@@ -842,7 +842,7 @@ DumpResult ViewRecordHtml(const char* path, std::string_view name, std::FILE* ou
 std::string HtmlPageName(std::uint64_t page) {
   if (page <= 1) return "index.html";
   std::string digits;
-  AppendNumber(&digits, page);
+  AppendInteger(&digits, page);
   return "page-" + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits + ".html";
 }
 
@@ -881,20 +881,20 @@ std::string SuiteIndexHtml(std::string_view suite, const std::vector<SuiteEntry>
     unread += r.href.empty();
   }
   s.append("<p class=\"n\">");
-  AppendNumber(&s, records.size());
+  AppendInteger(&s, records.size());
   s.append(records.size() == 1 ? " record, " : " records, ");
-  AppendNumber(&s, transactions);
+  AppendInteger(&s, transactions);
   s.append(transactions == 1 ? " transaction, " : " transactions, ");
-  AppendNumber(&s, interactions);
+  AppendInteger(&s, interactions);
   s.append(interactions == 1 ? " interaction" : " interactions");
   if (damaged != 0) {
     s.append("; ");
-    AppendNumber(&s, damaged);
+    AppendInteger(&s, damaged);
     s.append(" damaged");
   }
   if (unread != 0) {
     s.append("; ");
-    AppendNumber(&s, unread);
+    AppendInteger(&s, unread);
     s.append(" not shown");
   }
   s.append(".</p>\n<table>\n<thead><tr><th scope=\"col\">Record</th><th scope=\"col\">State</th>"
@@ -903,7 +903,7 @@ std::string SuiteIndexHtml(std::string_view suite, const std::vector<SuiteEntry>
   std::uint64_t n = 0;
   for (const SuiteEntry& r : records) {
     s.append("<tr id=\"r");
-    AppendNumber(&s, ++n);
+    AppendInteger(&s, ++n);
     s.append("\"><td class=\"p\">");
     if (!r.href.empty()) {
       s.append("<a href=\"");
@@ -919,11 +919,11 @@ std::string SuiteIndexHtml(std::string_view suite, const std::vector<SuiteEntry>
       AppendText(&s, r.detail);
     }
     s.append("</td><td>");
-    AppendNumber(&s, r.transactions);
+    AppendInteger(&s, r.transactions);
     s.append("</td><td>");
-    AppendNumber(&s, r.interactions);
+    AppendInteger(&s, r.interactions);
     s.append("</td><td>");
-    AppendNumber(&s, r.pages);
+    AppendInteger(&s, r.pages);
     s.append("</td></tr>\n");
   }
   s.append("</tbody>\n</table>\n");
