@@ -10,7 +10,7 @@
 #include "record/BlockInteractions.h"
 #include "record/RecordReader.h"
 #include "run/RunOutcome.h"
-#include "suite/SourceRecord.h"
+#include "api/SourceRecord.h"
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
 
