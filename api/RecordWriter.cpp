@@ -108,7 +108,7 @@ RecordWriter::~RecordWriter() {
 RecordWriter RecordWriter::Create(const std::string& path, const Header& header) {
   auto impl = std::make_unique<Impl>();
   std::string block;
-  Status s = HeaderBlock(header, &block);
+  Status s = header.absent ? Status() : HeaderBlock(header, &block);
   if (s.ok() && !header.absent && !LengthSizeFits(header.length_size, block.size()))
     s = Invalid("the header's length cannot be written in " +
                 std::to_string(header.length_size) + " bytes");
