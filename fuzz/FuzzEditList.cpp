@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "fuzz/FuzzTargets.h"
-#include "suite/EditList.h"
-#include "suite/Selector.h"
+#include "api/EditList.h"
+#include "api/Selector.h"
 
 namespace vekfuzz {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "fuzz/FuzzTargets.h"
 #include "platform/VEKString.h"
-#include "suite/CloseNames.h"
+#include "api/CloseNames.h"
 #include "suite/FieldText.h"
-#include "suite/KnownPaths.h"
-#include "suite/PathTree.h"
+#include "api/KnownPaths.h"
+#include "api/PathTree.h"
 
 namespace vekfuzz {
 

@@ -22,9 +22,9 @@
 #include "platform/RecordFormat.h"
 #include "platform/VEKOutput.h"
 #include "run/RunOutcome.h"
-#include "suite/BlockInteractions.h"
+#include "api/BlockInteractions.h"
 #include "suite/RecordDiff.h"
-#include "suite/Salvage.h"
+#include "api/Salvage.h"
 #include "suite/SourceRecord.h"
 
 namespace vekfuzz {

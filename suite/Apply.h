@@ -1,13 +1,13 @@
 // vekrec apply: a list of edits over every record, in one pass a record
-// (suite/EditChain.h), with the results going to one of three places:
+// (api/EditChain.h), with the results going to one of three places:
 //
 //   kOut      a new tree under a folder, mirroring the inputs
-//             (suite/MirrorPath.h), every record written, never over an
+//             (api/MirrorPath.h), every record written, never over an
 //             existing file; a record with damage or defects gets what
 //             vekrecord writes of it (the readable part)
 //   kInPlace  each record an edit changed replaces its source in one step
 //             (platform/VEKReplace.h), the old file kept as its backup
-//             says (suite/BackupNames.h); a record no edit changed, or one
+//             says (api/BackupNames.h); a record no edit changed, or one
 //             with damage or defects, is left untouched. The source is
 //             locked (platform/VEKEditLock.h) from its reading to its
 //             replacement, which is refused when another writer changed it
@@ -47,8 +47,8 @@
 #include <string>
 #include <vector>
 
-#include "suite/BackupNames.h"
-#include "suite/EditList.h"
+#include "api/BackupNames.h"
+#include "api/EditList.h"
 #include "suite/InputOptions.h"
 
 namespace vek::suite {

@@ -10,9 +10,9 @@
 
 #include "platform/VEKWholeFile.h"
 #include "suite/Apply.h"
-#include "suite/BackupNames.h"
+#include "api/BackupNames.h"
 #include "suite/Command.h"
-#include "suite/EditList.h"
+#include "api/EditList.h"
 #include "suite/InputOptions.h"
 #include "suite/SuiteOutput.h"
 

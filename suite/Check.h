@@ -10,7 +10,7 @@
 // (fields separated by tabs). The counts are of what could be read: for
 // damage, up to the block where it is (the header block counting as 1, at
 // that byte offset of the file). SALVAGE says what vekrec salvage would
-// keep, reading on past the damage (suite/Salvage.h): "salvage would keep
+// keep, reading on past the damage (api/Salvage.h): "salvage would keep
 // T transactions, I interactions", or "salvage would keep nothing". The
 // defects are those that vekrecord reports on standard error, and each is
 // said on standard error here too.
@@ -26,7 +26,7 @@
 //   {"kind":"record","record":PATH,"status":"not-a-record"}
 //   {"kind":"summary","records":N,"ok":N,"damaged":N,"defects":N,"not_a_record":N}
 //
-// With known (the paths of a known-paths file, suite/KnownPaths.h), each
+// With known (the paths of a known-paths file, api/KnownPaths.h), each
 // record's line is followed by a line for every interaction whose path
 // known does not hold, NEAREST the known path closest to it where one is
 // close (NearestKnown), and the summary ends with "  stale N", N the
@@ -43,7 +43,7 @@
 #define VEK_SUITE_CHECK_H_
 
 #include "suite/InputOptions.h"
-#include "suite/PathTree.h"
+#include "api/PathTree.h"
 
 namespace vek::suite {
 

@@ -4,7 +4,7 @@
 #include "suite/Check.h"
 #include "suite/Command.h"
 #include "suite/InputOptions.h"
-#include "suite/KnownPaths.h"
+#include "api/KnownPaths.h"
 #include "suite/SuiteOutput.h"
 
 namespace vek::suite {

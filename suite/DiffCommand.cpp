@@ -5,11 +5,11 @@
 
 
 #include "platform/VEKOutput.h"
-#include "suite/BackupNames.h"
+#include "api/BackupNames.h"
 #include "suite/Command.h"
 #include "suite/InputOptions.h"
 #include "suite/SuiteOutput.h"
-#include "suite/OneRecord.h"
+#include "api/OneRecord.h"
 #include "suite/RecordDiff.h"
 #include "suite/TreeDiff.h"
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "suite/DataValueText.h"
+#include "api/DataValueText.h"
 #include "suite/FieldText.h"
 #include "suite/JsonTextMember.h"
 #include "suite/TerminalChoices.h"

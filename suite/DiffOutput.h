@@ -11,7 +11,7 @@
 //                                            in both (its transaction in A)
 //
 // where WHAT is "path", "event", "data N" (the Nth data item; its values
-// are "TYPE: VALUE", suite/DataValueText.h, or "-" where that side has no
+// are "TYPE: VALUE", api/DataValueText.h, or "-" where that side has no
 // Nth item) or "transaction" (the interaction "begins" a transaction on
 // one side and "continues" the one before on the other).
 //
@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "platform/VEKOutput.h"
-#include "suite/BlockInteractions.h"
+#include "api/BlockInteractions.h"
 
 namespace vek::suite {
 

@@ -11,8 +11,8 @@
 
 #include "platform/VEKOutput.h"
 #include "suite/Command.h"
-#include "suite/OneRecord.h"
-#include "suite/RecordFinder.h"
+#include "api/OneRecord.h"
+#include "api/RecordFinder.h"
 #include "suite/SuiteOutput.h"
 #include "textform/HtmlView.h"
 #include "textform/JsonLinesWriter.h"

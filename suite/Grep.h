@@ -6,7 +6,7 @@
 //
 // TRANSACTION counts the transactions of the record from 1. With ident or
 // event given, only the interactions with that ident or that event. With
-// stale (the paths of a known-paths file, suite/KnownPaths.h), the
+// stale (the paths of a known-paths file, api/KnownPaths.h), the
 // interactions whose path it does not hold, in place of those that hold
 // the text. With
 // list_records, only the path of each record with a match, once.
@@ -18,7 +18,7 @@
 //   {"kind":"record","record":PATH}                      (list_records)
 //   {"kind":"summary","records":N,"with_matches":N,"matches":N}
 //
-// With a selector (suite/Selector.h), the interactions it selects, the very
+// With a selector (api/Selector.h), the interactions it selects, the very
 // ones an edit with that selector touches; the TEXT form is the selector
 // "--path-contains TEXT" ("--path TEXT" with exact) with --ident and
 // --event. With invert, the interactions not selected. With count, one
@@ -35,8 +35,8 @@
 #include <string>
 
 #include "suite/InputOptions.h"
-#include "suite/PathTree.h"
-#include "suite/Selector.h"
+#include "api/PathTree.h"
+#include "api/Selector.h"
 
 namespace vek::suite {
 

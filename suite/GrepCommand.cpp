@@ -7,7 +7,7 @@
 #include "suite/SuiteOutput.h"
 #include "suite/Grep.h"
 #include "suite/InputOptions.h"
-#include "suite/KnownPaths.h"
+#include "api/KnownPaths.h"
 
 namespace vek::suite {
 namespace {

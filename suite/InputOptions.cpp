@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/VEKWholeFile.h"
-#include "suite/Shard.h"
+#include "api/Shard.h"
 
 namespace vek::suite {
 namespace {

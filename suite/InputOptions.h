@@ -1,9 +1,9 @@
 // The inputs every suite command takes, and how the work is spread:
 //
-//   PATH...             record files and folders (suite/RecordFinder.h)
+//   PATH...             record files and folders (api/RecordFinder.h)
 //   --files-from FILE   more paths, one a line (- reads standard input)
 //   -0, --null          the paths of --files-from are separated by NULs
-//   --shard K/N         only the records of share K of N (suite/Shard.h)
+//   --shard K/N         only the records of share K of N (api/Shard.h)
 //   -j, --jobs N        threads (default: the machine's cores)
 //   --exclude GLOB      folder scans pass over what matches (repeatable)
 #ifndef VEK_SUITE_INPUTOPTIONS_H_
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "suite/RecordFinder.h"
+#include "api/RecordFinder.h"
 
 namespace CLI {
 class App;

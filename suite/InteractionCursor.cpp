@@ -1,7 +1,7 @@
 #include "suite/InteractionCursor.h"
 
 #include "platform/RecordFormat.h"
-#include "suite/BlockInteractions.h"
+#include "api/BlockInteractions.h"
 
 namespace vek::suite {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "platform/VEKFolder.h"
 #include "platform/VEKString.h"
-#include "suite/BlockInteractions.h"
-#include "suite/CanonicalValues.h"
+#include "api/BlockInteractions.h"
+#include "api/CanonicalValues.h"
 #include "suite/RecordBlocks.h"
-#include "suite/RecordFinder.h"
-#include "suite/SequenceAlign.h"
+#include "api/RecordFinder.h"
+#include "api/SequenceAlign.h"
 #include "suite/SuiteOutput.h"
 
 namespace vek::suite {

@@ -2,8 +2,8 @@
 // same scenario recorded again on the new one.
 //
 // The interactions of the two records are aligned as vekrec diff aligns
-// them (suite/SequenceAlign.h): first by path, event and data values
-// (suite/CanonicalValues.h), which pairs what both recordings did alike;
+// them (api/SequenceAlign.h): first by path, event and data values
+// (api/CanonicalValues.h), which pairs what both recordings did alike;
 // then, inside each stretch that this leaves unpaired on both sides, by
 // event and data values alone, whatever the idents: two stretches that agree
 // one for one in order, or else only the interactions whose values occur

@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "suite/CloseNames.h"
-#include "suite/EditList.h"
+#include "api/CloseNames.h"
+#include "api/EditList.h"
 #include "suite/FieldText.h"
 
 namespace vek::suite {

@@ -3,8 +3,8 @@
 // its evidence; never a guess.
 //
 // A stale path is one the records use and the known paths (a known-paths
-// file, suite/KnownPaths.h) do not hold. Where it leaves the known tree
-// (suite/PathTree.h), the first of its nodes that is not known, is the node
+// file, api/KnownPaths.h) do not hold. Where it leaves the known tree
+// (api/PathTree.h), the first of its nodes that is not known, is the node
 // that changed: a folder when stale paths lie below it, else the path's own
 // last component. Each rule below says what took a stale path's place:
 //
@@ -14,7 +14,7 @@
 //                   recording uses it
 //   folder moved    the same, of the one other folder of the same name
 //   leaf renamed    the path's folder, still known, holds exactly one known
-//                   sibling whose name is close (suite/CloseNames.h) and
+//                   sibling whose name is close (api/CloseNames.h) and
 //                   that no recording uses
 //   leaf moved      the path's folder is still known and its last component
 //                   is known under exactly one other folder, a path no
@@ -49,7 +49,7 @@
 
 #include "suite/LearnedRenames.h"
 #include "suite/PathCensus.h"
-#include "suite/PathTree.h"
+#include "api/PathTree.h"
 
 namespace vek::suite {
 

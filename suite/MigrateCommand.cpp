@@ -11,7 +11,7 @@
 
 #include "suite/Command.h"
 #include "suite/InputOptions.h"
-#include "suite/KnownPaths.h"
+#include "api/KnownPaths.h"
 #include "suite/LearnedRenames.h"
 #include "suite/Migrate.h"
 #include "suite/PathCensus.h"

@@ -5,9 +5,9 @@
 #include <unordered_map>
 
 #include "platform/VEKString.h"
-#include "suite/BlockInteractions.h"
+#include "api/BlockInteractions.h"
 #include "suite/OrderedRunner.h"
-#include "suite/PathTree.h"
+#include "api/PathTree.h"
 #include "suite/RecordBlocks.h"
 #include "suite/SuiteOutput.h"
 

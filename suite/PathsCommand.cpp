@@ -5,7 +5,7 @@
 //   PATH  INTERACTIONS  RECORDS
 //   PATH  EVENT  INTERACTIONS  RECORDS      (--events)
 //
-// What it lists is a known-paths file (suite/KnownPaths.h). With --json,
+// What it lists is a known-paths file (api/KnownPaths.h). With --json,
 // JSON Lines instead, then a summary:
 //
 //   {"kind":"path","path":..,"interactions":N,"records":N}

@@ -22,13 +22,13 @@
 #include "platform/VEKWholeFile.h"
 #include "record/DataTypes.h"
 #include "record/HeaderForm.h"
-#include "suite/BlockInteractions.h"
-#include "suite/CanonicalValues.h"
-#include "suite/DataValueText.h"
+#include "api/BlockInteractions.h"
+#include "api/CanonicalValues.h"
+#include "api/DataValueText.h"
 #include "suite/DiffOutput.h"
 #include "suite/RecordBlocks.h"
-#include "suite/RecordFinder.h"
-#include "suite/SequenceAlign.h"
+#include "api/RecordFinder.h"
+#include "api/SequenceAlign.h"
 #include "suite/SuiteOutput.h"
 #include "xml/HexText.h"
 
@@ -63,7 +63,7 @@ std::uint64_t Hash(std::string_view bytes) { return std::hash<std::string_view>{
 
 void PutBytes(std::string* s, std::string_view bytes) { AppendSizedBytes(s, bytes); }
 
-// The compared fields in one string (suite/CanonicalValues.h).
+// The compared fields in one string (api/CanonicalValues.h).
 void Canonical(std::string* s, const BlocInteraction& i) {
   s->clear();
   PutBytes(s, i.path);

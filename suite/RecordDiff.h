@@ -1,7 +1,7 @@
 // vekrec diff: the difference of two records as interactions.
 //
 // The interactions of the two records are aligned by a longest common
-// subsequence (suite/SequenceAlign.h) of their idents, or with by_path of
+// subsequence (api/SequenceAlign.h) of their idents, or with by_path of
 // their paths and events; then, in the order of the records, each
 // interaction only in A, only in B, and each aligned pair whose path,
 // event, data items or place at the start of a transaction differ is

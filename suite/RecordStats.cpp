@@ -1,5 +1,5 @@
 #include "suite/JsonTextMember.h"
-#include "suite/RecordFinder.h"
+#include "api/RecordFinder.h"
 #include "suite/RecordStats.h"
 
 #include <nlohmann/json.hpp>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/VEKInputFile.h"
-#include "suite/BlockInteractions.h"
-#include "suite/DataValueText.h"
+#include "api/BlockInteractions.h"
+#include "api/DataValueText.h"
 #include "suite/FieldText.h"
 #include "suite/OrderedRunner.h"
 #include "suite/RecordBlocks.h"

@@ -1,4 +1,4 @@
-// vekrec salvage [--json] DAMAGED OUT: the handler of suite/Salvage.h. Each
+// vekrec salvage [--json] DAMAGED OUT: the handler of api/Salvage.h. Each
 // loss and repair is said on standard error; with --json, the same goes to
 // standard output as JSON Lines, then the result (docs/json-output.md).
 #include <CLI/CLI.hpp>
@@ -11,8 +11,8 @@
 #include "platform/VEKSystem.h"
 #include "suite/Command.h"
 #include "suite/JsonTextMember.h"
-#include "suite/OneRecord.h"
-#include "suite/Salvage.h"
+#include "api/OneRecord.h"
+#include "api/Salvage.h"
 #include "suite/SuiteOutput.h"
 
 namespace vek::suite {

@@ -6,7 +6,7 @@
 //
 // What the engine prints for vekrecord's console (run().out) is of no use
 // here; DiscardOutput() drops it as it comes. run().err keeps every error
-// and warning, for suite/ErrorDigest.h.
+// and warning, for api/ErrorDigest.h.
 #ifndef VEK_SUITE_SOURCERECORD_H_
 #define VEK_SUITE_SOURCERECORD_H_
 

@@ -3,8 +3,8 @@
 // its backup (diff --against-backups PATH...).
 //
 // Two trees are paired by the records' paths below A and below B (found as
-// suite/RecordFinder.h finds them, sorted byte-wise); a record and its
-// backup (suite/BackupNames.h) are paired under the record's path as
+// api/RecordFinder.h finds them, sorted byte-wise); a record and its
+// backup (api/BackupNames.h) are paired under the record's path as
 // printed, the backup on side a. One line a pair, in that order, fields
 // separated by tabs:
 //
@@ -39,9 +39,9 @@
 #include <string>
 #include <vector>
 
-#include "suite/BackupNames.h"
+#include "api/BackupNames.h"
 #include "suite/RecordDiff.h"
-#include "suite/RecordFinder.h"
+#include "api/RecordFinder.h"
 
 namespace vek::suite {
 

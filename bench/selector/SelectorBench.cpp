@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "suite/PathGlob.h"
-#include "suite/PathRegex.h"
+#include "api/PathGlob.h"
+#include "api/PathRegex.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "fuzz/FuzzTargets.h"
 #include "run/RunParameters.h"
-#include "suite/EditList.h"
-#include "suite/ShellWords.h"
+#include "api/EditList.h"
+#include "api/ShellWords.h"
 #include "tests/support/TestUtil.h"
 
 namespace vektest {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "suite/CloseNames.h"
+#include "api/CloseNames.h"
 #include "tests/suite/SuiteRun.h"
 #include "tests/support/RecordFixture.h"
 

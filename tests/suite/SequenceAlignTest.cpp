@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "suite/SequenceAlign.h"
+#include "api/SequenceAlign.h"
 
 namespace vektest {
 namespace {

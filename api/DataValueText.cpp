@@ -1,0 +1,68 @@
+#include "api/DataValueText.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "platform/VEKString.h"
+#include "record/DataTypes.h"
+#include "xml/HexText.h"
+
+namespace vek::suite {
+namespace {
+
+template <typename Real>
+void AppendShortest(std::string* out, Real v) {
+  if (std::isnan(v)) {
+    out->append("nan");
+    return;
+  }
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out->append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+}  // namespace
+
+std::string_view TypeName(std::uint8_t code) {
+  const DataType* type = FindDataType(code);
+  return type != nullptr ? std::string_view(type->name) : kUnknownTypeName;
+}
+
+void AppendValueText(std::string* out, std::uint8_t code, std::string_view payload) {
+  const DataType* type = FindDataType(code);
+  if (type == nullptr) {
+    AppendHex(out, payload);
+    return;
+  }
+  switch (type->kind) {
+    case ValueKind::kText:
+      out->append(UpToNul(payload));
+      return;
+    case ValueKind::kBytes:
+      AppendHex(out, payload);
+      return;
+    case ValueKind::kSigned:
+    case ValueKind::kUnsigned:
+      AppendDecimal(out, IntegerValue(*type, payload));
+      return;
+    case ValueKind::kFloat:
+      AppendShortest(out, static_cast<float>(RealValue(*type, payload)));
+      return;
+    case ValueKind::kDouble:
+      AppendShortest(out, RealValue(*type, payload));
+      return;
+  }
+}
+
+void AppendTypedValue(std::string* out, std::uint8_t code, std::string_view payload) {
+  out->append(TypeName(code));
+  if (FindDataType(code) == nullptr) {
+    out->push_back('(');
+    AppendDecimal(out, code);
+    out->push_back(')');
+  }
+  out->append(": ");
+  AppendValueText(out, code, payload);
+}
+
+}  // namespace vek::suite

@@ -1,0 +1,28 @@
+// The text form's tests: vekrec build and dump, and xmllint.
+#ifndef VEK_TESTS_TEXTFORM_TEXTFORMRUN_H_
+#define VEK_TESTS_TEXTFORM_TEXTFORMRUN_H_
+
+#include <string>
+#include <vector>
+
+#include "tests/support/TestUtil.h"
+
+namespace vektest {
+
+// vekrec, whose build and dump make and read the text form.
+std::string TextFormProgram();
+// The schema of the text form in the source tree.
+std::string TextFormSchema();
+
+RunResult DumpRecordFile(const std::string& rec,
+                         const std::vector<std::string>& env = {});
+RunResult BuildRecordFile(const std::string& xml, const std::string& rec,
+                          const std::vector<std::string>& env = {});
+
+// xmllint --noout on the file, with --relaxng against the schema when
+// schema is set. Status 0 when the file parses (and validates).
+RunResult Xmllint(const std::string& file, bool schema);
+
+}  // namespace vektest
+
+#endif  // VEK_TESTS_TEXTFORM_TEXTFORMRUN_H_
