@@ -120,21 +120,33 @@ py::object ValueOf(const Item& item) {
   return py::bytes(item.bytes);
 }
 
+template <typename T>
+T Take(py::handle h, const char* what) {
+  if (!py::isinstance<T>(h))
+    throw py::type_error(std::string("expected ") + what + ", not " +
+                         py::str(py::type::handle_of(h).attr("__name__")).cast<std::string>());
+  return h.cast<T>();
+}
+
 std::vector<Item> ItemsOf(const py::iterable& data) {
   std::vector<Item> items;
-  for (py::handle h : data) items.push_back(h.cast<Item>());
+  for (py::handle h : data) items.push_back(Take<Item>(h, "a vekrec.Item"));
   return items;
+}
+
+std::vector<Interaction> InteractionsOf(const py::iterable& list) {
+  std::vector<Interaction> out;
+  for (py::handle h : list) out.push_back(Take<Interaction>(h, "a vekrec.Interaction"));
+  return out;
 }
 
 // A Transaction from a Transaction or an iterable of interactions.
 Transaction TransactionOf(const py::object& value) {
   if (py::isinstance<Transaction>(value)) return value.cast<Transaction>();
+  if (!py::isinstance<py::iterable>(value))
+    throw py::type_error("a transaction is a vekrec.Transaction or a list of vekrec.Interaction");
   Transaction t;
-  for (py::handle h : value.cast<py::iterable>()) {
-    if (!py::isinstance<Interaction>(h))
-      throw py::type_error("a transaction is a vekrec.Transaction or a list of vekrec.Interaction");
-    t.interactions.push_back(h.cast<Interaction>());
-  }
+  t.interactions = InteractionsOf(value);
   return t;
 }
 
@@ -388,7 +400,7 @@ class DamagedRecord(Exception):
                           "or \"block\".")
       .def(py::init([](py::iterable interactions) {
              Transaction t;
-             for (py::handle h : interactions) t.interactions.push_back(h.cast<Interaction>());
+             t.interactions = InteractionsOf(interactions);
              return t;
            }),
            py::arg("interactions") = py::list())
@@ -396,8 +408,7 @@ class DamagedRecord(Exception):
       .def_property_readonly("form", [](const Transaction& t) { return FormName(t.form); })
       .def_property("interactions", [](const Transaction& t) { return t.interactions; },
                     [](Transaction& t, py::iterable v) {
-                      std::vector<Interaction> list;
-                      for (py::handle h : v) list.push_back(h.cast<Interaction>());
+                      std::vector<Interaction> list = InteractionsOf(v);
                       if (t.form == Transaction::Form::kListed && list.size() != t.interactions.size())
                         throw py::value_error(
                             "a listed transaction keeps its number of interactions");
