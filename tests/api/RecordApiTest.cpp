@@ -453,5 +453,22 @@ TEST(RecordApi, TwoThreadsReadTwoRecordsAtOnce) {
   }
 }
 
+// The example program prints the events of a record and copies it.
+TEST(RecordApi, ExampleProgramPrintsTheEventsAndCopiesTheRecord) {
+  ScratchDir dir;
+  const std::string source = BuildPath("examples/session.rec");
+  const RunResult r = RunProgram({BuildPath("examples/record-events"), source, dir / "copy.rec"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> want;
+  vek::RecordReader reader = vek::RecordReader::Open(source);
+  for (const vek::Transaction& t : reader)
+    for (const vek::Interaction& i : t.interactions)
+      want.push_back(std::to_string(t.number) + "\t" + i.ident + "\t" + i.path + "\t" + i.event +
+                     "\t" + std::to_string(i.data.size()));
+  EXPECT_EQ(Lines(r.out), want);
+  EXPECT_EQ(want.at(1), "1\tD1\tMainWindow/CustomerDialog\tOpen\t1");
+  EXPECT_EQ(ReadFile(dir / "copy.rec"), ReadFile(source));
+}
+
 }  // namespace
 }  // namespace vektest
