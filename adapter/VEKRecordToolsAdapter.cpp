@@ -113,16 +113,21 @@ void RunEngine() {
                              RunParameters::Argument(2), RunParameters::Argument(3));
   {
     VEKRecordEngine engine(run);
+    // A failed walk or publishing is framed where it happened and fails
+    // the outcome; the statuses are for a caller that prints nothing.
     try {
       engine.Run(tool);
-    } catch (const vek::RunAborted&) {
-      // Printed where it happened; the outcome says failed.
     } catch (const std::bad_alloc&) {
       PrintUnexpectedEnd(run, "memory ran out");
     } catch (const std::exception& e) {
       PrintUnexpectedEnd(run, e.what());
     }
-    if (run.outcome.Failed()) engine.AbandonTarget();
+    // The target is published here, or abandoned when the run failed.
+    try {
+      if (!engine.Finish().ok()) run.outcome.ReportFailure();
+    } catch (const std::exception& e) {
+      PrintUnexpectedEnd(run, e.what());
+    }
   }
   run.out->Flush();
   LastOutcome() = run.outcome;

@@ -9,7 +9,7 @@
 #include "record/DataTypes.h"
 #include "run/RunParameters.h"
 #include "run/ToolTable.h"
-#include "api/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 #include "textform/JsonText.h"
 #include "xml/HexText.h"
 

@@ -8,7 +8,7 @@
 #include "run/RunOutcome.h"
 #include "api/ErrorDigest.h"
 #include "suite/FieldText.h"
-#include "suite/InteractionCursor.h"
+#include "record/BlockInteractions.h"
 #include "api/KnownPaths.h"
 #include "suite/OrderedRunner.h"
 #include "api/Salvage.h"
@@ -40,7 +40,7 @@ const char* KindWord(Checked::Kind kind) {
 // The record's line as JSON: the fields of the tab-separated line as keys.
 void AppendJsonLine(std::string* out, std::string_view path, Checked::Kind kind,
                     const SourceRecord& source, std::int64_t interactions,
-                    const VEKArchiveDamage* damage, std::string_view defect,
+                    const RecordDamage* damage, std::string_view defect,
                     const SalvageResult* salvage) {
   using textform::AppendJsonText;
   out->append("{\"kind\":\"record\",");
@@ -89,7 +89,7 @@ void AppendSalvageHint(std::string* out, const SalvageResult& salvage) {
 // The line of an interaction whose path is not known:
 //   RECORD  stale  TRANSACTION  IDENT  PATH  [NEAREST]
 void AppendStaleLine(std::string* out, std::string_view record, int transaction,
-                     const InteractionFields& f, const std::string& nearest, bool json,
+                     const BlocInteraction& f, const std::string& nearest, bool json,
                      bool terminal) {
   using textform::AppendJsonText;
   if (json) {
@@ -141,7 +141,7 @@ Checked CheckRecord(const FoundPath& found, const PathTree* known, bool out_term
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> nearest;
   if (opened == SourceRecord::Opened::kYes) {
     try {
-      source.ForEachInteraction([&](const InteractionFields& f) {
+      source.ForEachInteraction([&](const BlocInteraction& f) {
         ++interactions;
         if (known == nullptr || known->Has(UpToNul(f.path))) return;
         ++c.stale;
@@ -165,12 +165,12 @@ Checked CheckRecord(const FoundPath& found, const PathTree* known, bool out_term
     for (const ErrorMessage& m : messages) AppendMessage(&c.err, found.path, m.Text(), err_terminal);
     return c;
   }
-  const VEKArchiveDamage* damage = source.Damage();
+  const RecordDamage* damage = source.Damage();
   // A file header destroyed, blocks that hold behind it: damage at the
   // start of the file, nothing read.
-  VEKArchiveDamage destroyed;
+  RecordDamage destroyed;
   if (found.kind == FoundPath::kNotRecord && found.blocks_follow) {
-    destroyed.kind = VEKArchiveDamage::kCorrupt;
+    destroyed.kind = RecordDamage::Kind::kCorrupt;
     destroyed.block = 1;
     destroyed.offset = 0;
     destroyed.what = kDestroyedStart;

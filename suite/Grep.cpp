@@ -8,7 +8,7 @@
 #include "run/RunOutcome.h"
 #include "api/ErrorDigest.h"
 #include "suite/FieldText.h"
-#include "suite/InteractionCursor.h"
+#include "record/BlockInteractions.h"
 #include "suite/OrderedRunner.h"
 #include "api/RecordFinder.h"
 #include "suite/SourceRecord.h"
@@ -30,7 +30,7 @@ struct Found {
 
 // {"kind":"match","record":...,"transaction":N,"ident":...,"path":...,"event":...}
 void AppendJsonMatch(std::string* out, std::string_view record, std::int64_t transaction,
-                     const InteractionFields& f) {
+                     const BlocInteraction& f) {
   using textform::AppendJsonText;
   out->append("{\"kind\":\"match\",");
   AppendJsonText(out, "record", record);
@@ -62,7 +62,7 @@ Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal
     SelectorMatch match(o.selector);
     std::string gave_up;
     try {
-      source.ForEachInteraction([&](const InteractionFields& f) {
+      source.ForEachInteraction([&](const BlocInteraction& f) {
         if (!gave_up.empty()) return;
         bool selected = false;
         if (!o.nothing) {
