@@ -8,6 +8,7 @@
 #include "record/HeaderForm.h"
 
 namespace vek {
+inline namespace v1 {
 
 Header Header::Default() {
   const HeaderFields f = DefaultHeaderFields();
@@ -95,4 +96,5 @@ std::optional<std::uint8_t> Item::CodeOf(std::string_view type_name) {
   return type->code;
 }
 
+}  // namespace v1
 }  // namespace vek

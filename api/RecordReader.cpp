@@ -1,14 +1,21 @@
+// The record layer's block reader is vek::RecordReader too: it is named
+// here, before the API's own (vek::v1::RecordReader) comes into view.
+#include "record/RecordReader.h"
+
+namespace vek {
+using BlockReader = RecordReader;
+}  // namespace vek
+
 #include "vek/RecordReader.h"
 
 #include <utility>
 
 #include "platform/RecordFormat.h"
-#include "platform/VEKMarshal.h"
 #include "record/HeaderForm.h"
 #include "textform/BlockShape.h"
-#include "textform/RecordBlocks.h"
 
 namespace vek {
+inline namespace v1 {
 
 namespace {
 
@@ -31,14 +38,14 @@ void FillInteraction(std::uint64_t number, std::span<const MemoryItem> items, In
 }
 
 // The block's length size when it is longer than the fewest bytes.
-int LengthSizeOf(const textform::RecordBlock& block) {
+int LengthSizeOf(const vek::RecordBlock& block) {
   return block.LongLength() ? block.length_size : 0;
 }
 
 }  // namespace
 
 struct RecordReader::Impl {
-  VEKMarshal file{VEKMarshalFileReader};
+  BlockReader file;
   Status status;
   Header header;
   std::optional<Damage> damage;
@@ -49,23 +56,18 @@ struct RecordReader::Impl {
 
   // The next file item; false at the end of the file or at damage, which
   // is then kept.
-  bool NextBlock(textform::RecordBlock* block) {
+  // Every block of the file is given, as the exact text forms show them:
+  // the end-marker blocks and those after them too.
+  bool NextBlock(vek::RecordBlock* block) {
     if (!open) return false;
-    const int n = file.ReadNextLength();
-    if (n > 0 && file.GetLastStatus() == 0) {
-      block->code = static_cast<std::uint8_t>(MshLastDataType());
-      block->length_size = file.LastLengthSize();
-      block->payload = file.TakePendingPayload();
-      if (file.GetLastStatus() == 0) return true;
-    }
-    const VEKArchiveDamage& d = file.Damage();
-    if (d.IsDamage()) {
+    if (file.NextItem(block)) return true;
+    if (const RecordDamage* d = file.Damage()) {
       Damage damage;
-      damage.block = static_cast<std::uint64_t>(d.block);
-      damage.offset = static_cast<std::uint64_t>(d.offset);
-      damage.kind = d.kind == VEKArchiveDamage::kTruncated ? Damage::Kind::kTruncated
-                                                           : Damage::Kind::kCorrupt;
-      damage.what = d.what;
+      damage.block = d->block;
+      damage.offset = static_cast<std::uint64_t>(d->offset);
+      damage.kind = d->kind == RecordDamage::Kind::kTruncated ? Damage::Kind::kTruncated
+                                                              : Damage::Kind::kCorrupt;
+      damage.what = d->what;
       this->damage = std::move(damage);
     }
     Close();
@@ -75,11 +77,10 @@ struct RecordReader::Impl {
   void Close() {
     if (!open) return;
     open = false;
-    file.CleanArchiving();
-    file.CloseArchiving();
+    file.Close();
   }
 
-  void TakeHeader(const textform::RecordBlock& block) {
+  void TakeHeader(const vek::RecordBlock& block) {
     header.raw.assign(block.payload.data(), block.payload.size());
     header.code = block.code;
     header.length_size = LengthSizeOf(block);
@@ -93,7 +94,7 @@ struct RecordReader::Impl {
     }
   }
 
-  void TakeTransaction(const textform::RecordBlock& block, Transaction* t) {
+  void TakeTransaction(const vek::RecordBlock& block, Transaction* t) {
     t->number = block.number;
     t->length_size = LengthSizeOf(block);
     t->blocs.clear();
@@ -144,25 +145,26 @@ RecordReader::~RecordReader() {
 
 RecordReader RecordReader::Open(const std::string& path) {
   auto impl = std::make_unique<Impl>();
-  if (impl->file.OpenArchiveBuffer(path.c_str(), "rb") <= 0) {
+  const BlockReader::Opened opened = impl->file.Open(path);
+  if (opened != BlockReader::Opened::kYes) {
     Status::Code code = Status::Code::kIoError;
-    switch (impl->file.LastOpenFailure()) {
-      case VEKMarshal::kOpenMissing:
+    switch (opened) {
+      case BlockReader::Opened::kMissing:
         code = Status::Code::kNotFound;
         break;
-      case VEKMarshal::kOpenNotRecord:
+      case BlockReader::Opened::kNotRecord:
         code = Status::Code::kNotARecord;
         break;
       default:
         break;
     }
-    std::string why = impl->file.LastError();
+    std::string why = impl->file.Error();
     impl->status = Status(code, path + ": " + (why.empty() ? "cannot be read" : why));
     impl->header.absent = true;
     return RecordReader(std::move(impl));
   }
   impl->open = true;
-  textform::RecordBlock block;
+  vek::RecordBlock block;
   if (impl->NextBlock(&block))
     impl->TakeHeader(block);
   else
@@ -176,7 +178,7 @@ const Header& RecordReader::header() const { return impl_->header; }
 const std::optional<Damage>& RecordReader::damage() const { return impl_->damage; }
 
 bool RecordReader::Next(Transaction* t) {
-  textform::RecordBlock block;
+  vek::RecordBlock block;
   if (!impl_->NextBlock(&block)) return false;
   block.number = ++impl_->number;
   impl_->TakeTransaction(block, t);
@@ -188,4 +190,5 @@ RecordReader::Iterator RecordReader::begin() {
   return Iterator(this, &impl_->current);
 }
 
+}  // namespace v1
 }  // namespace vek

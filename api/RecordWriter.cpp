@@ -8,6 +8,7 @@
 #include "textform/RecordWriter.h"
 
 namespace vek {
+inline namespace v1 {
 
 namespace {
 
@@ -201,4 +202,5 @@ void RecordWriter::Abandon() {
   if (impl_->status.ok()) impl_->status = Status(Status::Code::kInvalid, "abandoned");
 }
 
+}  // namespace v1
 }  // namespace vek

@@ -24,7 +24,10 @@
 
 #include "vek/Export.h"
 
+// The names of the API live in an inline namespace of their version: vek::X
+// to programs, and apart from any internal name of the library.
 namespace vek {
+inline namespace v1 {
 
 // The record's first block. A header of the usual layout is given by its
 // fields; any other first block by its bytes alone (standard false).
@@ -154,6 +157,7 @@ struct Damage {
   std::string what;          // in words: "checksum mismatch", ...
 };
 
+}  // namespace v1
 }  // namespace vek
 
 #endif  // VEK_RECORD_H_

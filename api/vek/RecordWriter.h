@@ -29,7 +29,10 @@
 #include "vek/Record.h"
 #include "vek/Status.h"
 
+// The names of the API live in an inline namespace of their version: vek::X
+// to programs, and apart from any internal name of the library.
 namespace vek {
+inline namespace v1 {
 
 class VEK_API RecordWriter {
  public:
@@ -63,6 +66,7 @@ class VEK_API RecordWriter {
   std::unique_ptr<Impl> impl_;
 };
 
+}  // namespace v1
 }  // namespace vek
 
 #endif  // VEK_RECORDWRITER_H_

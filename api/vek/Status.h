@@ -9,7 +9,10 @@
 
 #include "vek/Export.h"
 
+// The names of the API live in an inline namespace of their version: vek::X
+// to programs, and apart from any internal name of the library.
 namespace vek {
+inline namespace v1 {
 
 class Status {
  public:
@@ -35,6 +38,7 @@ class Status {
   std::string message_;
 };
 
+}  // namespace v1
 }  // namespace vek
 
 #endif  // VEK_STATUS_H_
