@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <random>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +18,7 @@
 #include "platform/VEKPendingFiles.h"
 #include "platform/VEKReplace.h"
 #include "platform/VEKString.h"
+#include "platform/VEKTemporaryName.h"
 #include "record/DataTypes.h"
 #include "record/VEKRecordStream.h"
 #include "run/RunOutcome.h"
@@ -322,10 +322,6 @@ class Applier {
     walk_threads_ = per_record > 1
                         ? static_cast<unsigned>(std::min(per_record - 1, MachineWorkers()))
                         : 0;
-    std::random_device random;
-    char id[32];
-    std::snprintf(id, sizeof id, "%08x%08x", random(), random());
-    temp_id_ = id;
   }
 
   Applied Record(std::size_t i) {
@@ -582,13 +578,9 @@ class Applier {
     return request;
   }
 
-  // A name beside path that nothing else uses.
-  std::string TempName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    return FolderOf(path) + "/." + base + ".vekrec-" + temp_id_ + "-" +
-           std::to_string(counter_.fetch_add(1));
-  }
+  // A name beside path that nothing else uses, of the one scheme of the
+  // writers (platform/VEKTemporaryName.h), which folder scans pass over.
+  static std::string TempName(const std::string& path) { return TemporaryNameFor(path); }
 
   const ApplyOptions& o_;
   const Inputs& inputs_;
@@ -596,8 +588,6 @@ class Applier {
   const std::vector<std::string> also_named_;  // --in-place: another name of it here
   const bool out_terminal_, err_terminal_;
   unsigned walk_threads_ = 0;  // worker threads for the walk of a record
-  std::string temp_id_;
-  std::atomic<unsigned long> counter_{0};
   std::atomic<bool> stopped_{false};
 };
 
