@@ -85,7 +85,7 @@ TEST(CheckForm, DocumentWithFileAndDateCompilesThroughTheProgram) {
                                "  Tool=\"RECORD\"\n"
                                "  Version=\"2\"\n"
                                "  Date=\"05/03/2021 14:07:09\">\n"));
-  EXPECT_EQ(Xmllint(xml, /*schema=*/true).status, 0);
+  EXPECT_EQ(XmllintFile(xml, TextFormSchema()).status, 0);
   RunResult r = BuildRecordFile(xml, dir / "session.rec");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
@@ -119,7 +119,7 @@ TEST(CheckForm, DocumentWithoutDateIsStampedNow) {
                                          "  Tool=\"RECORD\"\n"
                                          "  Version=\"2\">\n");
   WriteFile(dir / "check.xml", text);
-  EXPECT_EQ(Xmllint(dir / "check.xml", /*schema=*/true).status, 0);
+  EXPECT_EQ(XmllintFile(dir / "check.xml", TextFormSchema()).status, 0);
   std::istringstream in(text);
   const auto result = vek::textform::CompileRecord(in, "in.xml", (dir / "r.rec").c_str());
   VEKTime::SetNowForTesting(0);

@@ -29,7 +29,7 @@ TEST_P(RoundTrip, BuildOfDumpGivesBackTheFile) {
   const std::string xml = dir / "dump.xml";
   WriteFile(xml, dump.out);
 
-  RunResult lint = Xmllint(xml, /*schema=*/true);
+  RunResult lint = XmllintFile(xml, TextFormSchema());
   EXPECT_EQ(lint.status, 0) << lint.err << dump.out;
 
   RunResult build = BuildRecordFile(xml, dir / "rebuilt.rec");
