@@ -25,7 +25,7 @@
 #include "record/BlockInteractions.h"
 #include "suite/RecordDiff.h"
 #include "api/Salvage.h"
-#include "suite/SourceRecord.h"
+#include "api/SourceRecord.h"
 
 namespace vekfuzz {
 namespace {

@@ -1,4 +1,4 @@
-#include "suite/SourceRecord.h"
+#include "api/SourceRecord.h"
 
 #include "run/RunOutcome.h"
 
