@@ -15,6 +15,7 @@
 #include "platform/VEKOutput.h"
 #include "platform/VEKString.h"
 #include "record/HeaderForm.h"
+#include "record/RecordReader.h"
 #include "run/Run.h"
 #include "run/RunOutcome.h"
 #include "record/BlockInteractions.h"
@@ -424,10 +425,8 @@ class Salvager {
         }
         if (!header_done) {
           header_done = true;
-          if (!fmt::StartsWithMemoryHeader(payload)) {
-            const std::size_t at = VendorWidth() + ToolWidth();
-            const char version = at < payload.size() ? payload[at] : '\0';
-            if (version == '1' || version == '2') {
+          if (ClassifyFirstBlock(payload) == FirstBlock::kHeader) {
+            if (ParseRecordHeader(payload).KnownVersion()) {
               Write(f.code, payload, f.length_size, f.crc);
               ++result_.blocks;
               kept_anything_ = true;

@@ -234,7 +234,7 @@ void AppendSelectorValue(std::string* out, std::uint8_t code, std::string_view p
       return;
     }
     default:
-      AppendDecimal(out, IntegerValue(*type, payload));
+      AppendInteger(out, IntegerValue(*type, payload));
       return;
   }
 }

@@ -25,7 +25,7 @@ void PrintSourcePrologue(Run& run, VEKRecordStream& source) {
     AppendCheckAttribute(&out, "Vendor", h.vendor, "\n");
     AppendCheckAttribute(&out, "Tool", h.tool, "\n");
     out.append("  Version=\"");
-    AppendDecimal(&out, h.version);
+    AppendInteger(&out, h.version);
     out.append(test_input ? "\">\n" : "\"\n");
     if (!test_input) AppendCheckAttribute(&out, "Date", h.date, ">\n");
     out.append("</Source>\n");

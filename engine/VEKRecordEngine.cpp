@@ -5,6 +5,7 @@
 #include "engine/TransactionWalk.h"
 #include "platform/VEKTrace.h"
 #include "run/RunParameters.h"
+#include "run/ToolTable.h"
 
 namespace {
 
@@ -71,8 +72,8 @@ vek::Status VEKRecordEngine::Run(const vek::ToolVariables& tool) {
     if (run_.trace) traprint(run_.trace_handle, vek::kTraceLevel, " open source fd = %d\n", fd);
 
     // The reading tools have no target.
-    const int mode = run_.tool_mode;
-    if (mode != vek::kToolFindPath && mode != vek::kToolFindCmd && mode != vek::kToolCheck) {
+    const vek::ToolRow* row = vek::FindTool(run_.tool_mode);
+    if (row == nullptr || row->writes_target) {
       target_ = std::make_unique<VEKRecordStream>(VEKRecordStream::kCapture, run_);
       fd = target_->Open(VEKRecordStream::kCapture);
       if (run_.trace) traprint(run_.trace_handle, vek::kTraceLevel, " open target fd = %d\n", fd);

@@ -39,21 +39,21 @@ void AppendJsonLine(std::string* out, const CheckedRecord& r) {
   out->push_back('"');
   if (r.status != CheckedRecord::Status::kNotRecord) {
     out->append(",\"transactions\":");
-    AppendNumber(out, r.transactions);
+    AppendInteger(out, r.transactions);
     out->append(",\"interactions\":");
-    AppendNumber(out, r.interactions);
+    AppendInteger(out, r.interactions);
   }
   if (r.status == CheckedRecord::Status::kDamaged) {
     out->append(",\"block\":");
-    AppendNumber(out, r.block);
+    AppendInteger(out, r.block);
     out->append(",\"offset\":");
-    AppendNumber(out, r.offset);
+    AppendInteger(out, r.offset);
     out->push_back(',');
     AppendJsonText(out, "damage", r.damage);
     out->append(",\"salvage\":{\"transactions\":");
-    AppendNumber(out, r.salvage_transactions);
+    AppendInteger(out, r.salvage_transactions);
     out->append(",\"interactions\":");
-    AppendNumber(out, r.salvage_interactions);
+    AppendInteger(out, r.salvage_interactions);
     out->push_back('}');
   } else if (r.status == CheckedRecord::Status::kDefects) {
     out->push_back(',');
@@ -69,9 +69,9 @@ void AppendSalvageHint(std::string* out, const CheckedRecord& r) {
     return;
   }
   out->append("salvage would keep ");
-  AppendNumber(out, r.salvage_transactions);
+  AppendInteger(out, r.salvage_transactions);
   out->append(r.salvage_transactions == 1 ? " transaction, " : " transactions, ");
-  AppendNumber(out, r.salvage_interactions);
+  AppendInteger(out, r.salvage_interactions);
   out->append(r.salvage_interactions == 1 ? " interaction" : " interactions");
 }
 
@@ -84,7 +84,7 @@ void AppendStaleLine(std::string* out, std::string_view record, const StaleInter
     out->append("{\"kind\":\"stale\",");
     AppendJsonText(out, "record", record);
     out->append(",\"transaction\":");
-    AppendNumber(out, s.transaction);
+    AppendInteger(out, s.transaction);
     out->push_back(',');
     AppendJsonText(out, "ident", s.ident);
     out->push_back(',');
@@ -100,7 +100,7 @@ void AppendStaleLine(std::string* out, std::string_view record, const StaleInter
   out->push_back('\t');
   AppendColored(out, kColorChanged, "stale", ColorOut());
   out->push_back('\t');
-  AppendNumber(out, s.transaction);
+  AppendInteger(out, s.transaction);
   out->push_back('\t');
   AppendField(out, s.ident, terminal);
   out->push_back('\t');
@@ -130,15 +130,15 @@ Checked CheckRecord(const FoundPath& found, const PathTree* known, bool out_term
                   StatusName(r.status), color && c.kind != Checked::kOk);
     if (c.kind != Checked::kNotRecord) {
       c.out += '\t';
-      AppendNumber(&c.out, r.transactions);
+      AppendInteger(&c.out, r.transactions);
       c.out += '\t';
-      AppendNumber(&c.out, r.interactions);
+      AppendInteger(&c.out, r.interactions);
     }
     if (c.kind == Checked::kDamaged) {
       c.out += '\t';
-      AppendNumber(&c.out, r.block);
+      AppendInteger(&c.out, r.block);
       c.out += '\t';
-      AppendNumber(&c.out, r.offset);
+      AppendInteger(&c.out, r.offset);
       c.out += '\t';
       AppendField(&c.out, r.damage, out_terminal);
       c.out += '\t';

@@ -25,7 +25,7 @@ void AppendJsonMatch(std::string* out, std::string_view record, const GrepMatch&
   out->append("{\"kind\":\"match\",");
   AppendJsonText(out, "record", record);
   out->append(",\"transaction\":");
-  AppendNumber(out, m.transaction);
+  AppendInteger(out, m.transaction);
   out->push_back(',');
   AppendJsonText(out, "ident", m.ident);
   out->push_back(',');
@@ -55,12 +55,12 @@ Found GrepRecord(const GrepOptions& o, const GrepQuery& query, const FoundPath& 
       g.out += "{\"kind\":\"count\",";
       textform::AppendJsonText(&g.out, "record", r.record);
       g.out += ",\"matches\":";
-      AppendNumber(&g.out, r.count);
+      AppendInteger(&g.out, r.count);
       g.out += "}\n";
     } else {
       AppendField(&g.out, r.record, out_terminal);
       g.out += '\t';
-      AppendNumber(&g.out, r.count);
+      AppendInteger(&g.out, r.count);
       g.out += '\n';
     }
     return g;
@@ -84,7 +84,7 @@ Found GrepRecord(const GrepOptions& o, const GrepQuery& query, const FoundPath& 
     }
     AppendField(&g.out, r.record, out_terminal);
     g.out += '\t';
-    AppendNumber(&g.out, m.transaction);
+    AppendInteger(&g.out, m.transaction);
     for (const std::string* field : {&m.ident, &m.path, &m.event}) {
       g.out += '\t';
       AppendField(&g.out, *field, out_terminal);
@@ -128,11 +128,11 @@ int RunGrep(const GrepOptions& options, const Inputs& inputs) {
       [&] { output.Tick(done); });
   if (options.json) {
     std::string summary = "{\"kind\":\"summary\",\"records\":";
-    AppendNumber(&summary, records);
+    AppendInteger(&summary, records);
     summary += ",\"with_matches\":";
-    AppendNumber(&summary, with_matches);
+    AppendInteger(&summary, with_matches);
     summary += ",\"matches\":";
-    AppendNumber(&summary, matches);
+    AppendInteger(&summary, matches);
     summary += "}\n";
     output.Emit(summary, {});
   }

@@ -217,7 +217,7 @@ Ranked Top(const Counts& counts, std::size_t top) {
 void Line(std::string* out, std::string_view name, long long n) {
   out->append(name);
   out->push_back('\t');
-  AppendNumber(out, n);
+  AppendInteger(out, n);
   out->push_back('\n');
 }
 
@@ -240,7 +240,7 @@ std::string Text(const Tally& t, const StatsOptions& options, bool terminal) {
     if (l.size < 0) return;
     out.append(name);
     out.push_back('\t');
-    AppendNumber(&out, l.size);
+    AppendInteger(&out, l.size);
     out.push_back('\t');
     AppendField(&out, l.path, terminal);
     if (where) {
@@ -256,14 +256,14 @@ std::string Text(const Tally& t, const StatsOptions& options, bool terminal) {
     out.append("event\t");
     AppendField(&out, event, terminal);
     out.push_back('\t');
-    AppendNumber(&out, n);
+    AppendInteger(&out, n);
     out.push_back('\n');
   }
   for (const auto& [path, n] : Top(t.paths, options.top)) {
     out.append("path\t");
     AppendField(&out, path, terminal);
     out.push_back('\t');
-    AppendNumber(&out, n);
+    AppendInteger(&out, n);
     out.push_back('\n');
   }
   return out;
