@@ -24,7 +24,8 @@ struct EditChain::Stage {
   std::unique_ptr<TransactionEditor> editor;
   std::unique_ptr<SelectedEdit> selected;
 
-  bool Process(std::string_view block) {
+  bool Process(std::string_view block, int transactions) {
+    if (editor) editor->StartAfter(transactions);
     if (editor) return editor->Process(block) == TransactionEditor::Result::kDone;
     return selected->Process(block) == SelectedEdit::Result::kDone;
   }
@@ -56,11 +57,15 @@ EditChain::~EditChain() = default;
 
 EditChain::Result EditChain::Process(std::string_view source, std::string_view* block,
                                      bool* unchanged) {
-  if (walk_) walk_->Process(source);
+  const int before = transactions_++;
+  if (walk_) {
+    walk_->StartAfter(before);
+    walk_->Process(source);
+  }
   std::string_view current = source;
   *unchanged = true;
   for (const std::unique_ptr<Stage>& stage : stages_) {
-    if (!stage->Process(current)) return Result::kRefused;
+    if (!stage->Process(current, before)) return Result::kRefused;
     if (stage->Unchanged()) continue;
     current = stage->Block();
     *unchanged = false;

@@ -40,6 +40,11 @@ class EditChain {
   // no block), a view valid until the next call.
   Result Process(std::string_view source, std::string_view* block, bool* unchanged);
 
+  // The chain takes the walk up behind this many source transactions. Each
+  // editor numbers a transaction by its place in the source, whichever
+  // edits it went through before.
+  void StartAfter(int transactions) { transactions_ = transactions; }
+
   // Edit k met its condition somewhere so far.
   bool Matched(std::size_t k) const;
   bool AnyMatched() const;
@@ -48,6 +53,7 @@ class EditChain {
   struct Stage;
   std::unique_ptr<TransactionEditor> walk_;  // reports the defects; or null
   std::vector<std::unique_ptr<Stage>> stages_;
+  int transactions_ = 0;  // source transactions before the next block
 };
 
 }  // namespace vek::suite

@@ -90,12 +90,8 @@ vek::Outcome RunTool(const ToolCall& call, const std::string& source,
   const vek::ToolVariables tool = vek::MakeToolVariables(call.mode, arg(0), arg(1), arg(2));
   {
     VEKRecordEngine engine(run);
-    try {
-      engine.Run(tool);
-    } catch (const vek::RunAborted&) {
-      // Printed where it happened; the outcome says failed.
-    }
-    if (run.outcome.Failed()) engine.AbandonTarget();
+    engine.Run(tool);
+    engine.Finish();
   }
   if (out_text != nullptr) *out_text = out.Take();
   if (err_text != nullptr) *err_text = err.Take();

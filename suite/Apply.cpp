@@ -1,21 +1,24 @@
 #include "suite/Apply.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <new>
-#include <random>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/TransactionWalk.h"
 #include "platform/VEKEditLock.h"
 #include "platform/VEKEndOnSignals.h"
 #include "platform/VEKFolder.h"
+#include "platform/VEKOrderedPipeline.h"
 #include "platform/VEKPendingFiles.h"
 #include "platform/VEKReplace.h"
 #include "platform/VEKString.h"
+#include "platform/VEKTemporaryName.h"
 #include "record/DataTypes.h"
 #include "record/VEKRecordStream.h"
 #include "run/RunOutcome.h"
@@ -26,7 +29,7 @@
 #include "api/MirrorPath.h"
 #include "suite/OrderedRunner.h"
 #include "api/RecordFinder.h"
-#include "suite/SourceRecord.h"
+#include "api/SourceRecord.h"
 #include "suite/SuiteOutput.h"
 #include "suite/TerminalChoices.h"
 
@@ -68,9 +71,10 @@ json ChangedItem(int position, const DataType* type, std::string_view shown) {
 // The changes of one edit, as report lines (JSON Lines with json).
 class ChangeLines : public ChangeObserver {
  public:
-  ChangeLines(std::string* out, const std::string& path, const SourceRecord& source,
-              bool terminal, bool json)
-      : out_(out), path_(path), source_(source), terminal_(terminal), json_(json) {}
+  // transaction: the number of the source transaction being walked.
+  ChangeLines(std::string* out, const std::string& path, const int& transaction, bool terminal,
+              bool json)
+      : out_(out), path_(path), transaction_(transaction), terminal_(terminal), json_(json) {}
 
   void OnChange(const ChangeNote& n) override {
     // An edit that sets what is already there changes nothing.
@@ -79,7 +83,7 @@ class ChangeLines : public ChangeObserver {
     if (json_) return OnJsonChange(n);
     AppendField(out_, path_, terminal_);
     *out_ += '\t';
-    AppendNumber(out_, source_.Transactions());
+    AppendInteger(out_, transaction_);
     *out_ += '\t';
     AppendField(out_, UpToNul(n.ident), terminal_);
     switch (n.kind) {
@@ -87,7 +91,7 @@ class ChangeLines : public ChangeObserver {
       case ChangeNote::kEvent: *out_ += "\tevent\t"; break;
       case ChangeNote::kData:
         *out_ += "\tdata ";
-        AppendNumber(out_, n.position);
+        AppendInteger(out_, n.position);
         *out_ += '\t';
         break;
       case ChangeNote::kDelete: *out_ += "\tdeleted\t"; break;
@@ -107,7 +111,7 @@ class ChangeLines : public ChangeObserver {
   void OnJsonChange(const ChangeNote& n) {
     json j = {{"kind", "change"}};
     PutJsonText(j, "record", path_);
-    j["transaction"] = source_.Transactions();
+    j["transaction"] = transaction_;
     PutJsonText(j, "ident", UpToNul(n.ident));
     const std::string_view old_text = UpToNul(n.old_text), new_text = UpToNul(n.new_text);
     switch (n.kind) {
@@ -139,7 +143,7 @@ class ChangeLines : public ChangeObserver {
 
   std::string* out_;
   const std::string& path_;
-  const SourceRecord& source_;
+  const int& transaction_;
   bool terminal_;
   bool json_;
 };
@@ -163,6 +167,77 @@ struct PassRequest {
   std::string target;            // the record to write; empty: none
   bool stop_at_change = false;   // end at the first block an edit changed
   bool publish_defects = true;   // publish a target of a record with defects
+  unsigned threads = 0;          // worker threads for the walk of the record
+};
+
+// The edits over a record, or over one batch of its blocks, as the walk
+// drives them: the chain, and its change lines with their counts.
+class ChainVisitor : public BlockVisitor {
+ public:
+  ChainVisitor(Run& run, const std::vector<Edit>& edits, const std::string& path,
+               bool terminal, bool json, bool stop_at_change)
+      : stop_at_change_(stop_at_change) {
+    std::vector<ChangeObserver*> observers;
+    for (std::size_t k = 0; k < edits.size(); ++k) {
+      notes.push_back(std::make_unique<ChangeLines>(&lines, path, transaction_, terminal, json));
+      observers.push_back(notes.back().get());
+    }
+    chain = std::make_unique<EditChain>(run, edits, observers);
+  }
+
+  void StartAfter(int transactions) override {
+    transaction_ = transactions;
+    chain->StartAfter(transactions);
+  }
+  Result Visit(std::string_view block) override {
+    ++transaction_;
+    if (chain->Process(block, &block_, &unchanged_) == EditChain::Result::kRefused)
+      return Result::kRefused;
+    return stop_at_change_ && Noted() ? Result::kStop : Result::kDone;
+  }
+  bool Unchanged() const override { return unchanged_; }
+  std::string_view Block() override { return block_; }
+
+  std::string lines;  // the change lines
+  std::vector<std::unique_ptr<ChangeLines>> notes;  // for each edit
+  std::unique_ptr<EditChain> chain;
+
+ private:
+  bool Noted() const {
+    for (const auto& n : notes)
+      if (n->count != 0) return true;
+    return false;
+  }
+
+  bool stop_at_change_;
+  int transaction_ = 0;
+  std::string_view block_;
+  bool unchanged_ = true;
+};
+
+// The visitors of one pass, and what they found, in the order of the record.
+class ChainVisitors : public VisitorMaker {
+ public:
+  ChainVisitors(Pass* pass, const std::vector<Edit>& edits, const std::string& path,
+                bool terminal, bool json, bool stop_at_change)
+      : pass_(pass), edits_(edits), path_(path), terminal_(terminal), json_(json),
+        stop_at_change_(stop_at_change) {}
+
+  std::unique_ptr<BlockVisitor> Make(Run& run, bool) override {
+    return std::make_unique<ChainVisitor>(run, edits_, path_, terminal_, json_, stop_at_change_);
+  }
+  void Take(BlockVisitor& visitor) override {
+    auto& v = static_cast<ChainVisitor&>(visitor);
+    pass_->lines += v.lines;
+    for (std::size_t k = 0; k < v.notes.size(); ++k) pass_->changes[k] += v.notes[k]->count;
+    pass_->matched = pass_->matched || v.chain->AnyMatched();
+  }
+
+ private:
+  Pass* pass_;
+  const std::vector<Edit>& edits_;
+  const std::string& path_;
+  bool terminal_, json_, stop_at_change_;
 };
 
 Pass RunPass(const std::vector<Edit>& edits, const std::string& path, const PassRequest& request,
@@ -176,18 +251,8 @@ Pass RunPass(const std::vector<Edit>& edits, const std::string& path, const Pass
     return p;
   }
   Run& run = source.run();
-  std::vector<std::unique_ptr<ChangeLines>> notes;
-  std::vector<ChangeObserver*> observers;
-  for (std::size_t k = 0; k < edits.size(); ++k) {
-    notes.push_back(std::make_unique<ChangeLines>(&p.lines, path, source, terminal, json));
-    observers.push_back(notes.back().get());
-  }
-  auto noted = [&notes] {
-    for (const auto& n : notes)
-      if (n->count != 0) return true;
-    return false;
-  };
-  EditChain chain(run, edits, observers);
+  run.read_threads = request.threads;
+  ChainVisitors visitors(&p, edits, path, terminal, json, request.stop_at_change);
   std::unique_ptr<VEKRecordStream> target;
   try {
     if (!request.target.empty()) {
@@ -197,41 +262,25 @@ Pass RunPass(const std::vector<Edit>& edits, const std::string& path, const Pass
       target->Open(VEKRecordStream::kCapture);
       source.DiscardOutput();
     }
-    std::string_view block;
-    while (source.Next(&block)) {
-      std::string_view result;
-      bool unchanged = true;
-      if (chain.Process(block, &result, &unchanged) == EditChain::Result::kRefused) {
-        run.outcome.ReportFailure();
-        break;
-      }
-      source.DiscardOutput();
-      if (request.stop_at_change && noted()) {
-        p.stopped = true;
-        break;
-      }
-      if (target == nullptr) continue;
-      if (unchanged)
-        target->CopyBlock(source.stream());
-      else if (!result.empty())
-        target->WriteBlock(result.data(), static_cast<int>(result.size()));
-    }
+    WalkOptions options;
+    options.discard_output = true;
+    p.stopped = WalkTransactions(run, source.stream(), target.get(), visitors, options) ==
+                WalkEnd::kStopped;
   } catch (const RunAborted&) {
     // Said on the error output where it happened; the outcome is failed.
   } catch (const std::bad_alloc&) {
     run.outcome.ReportFailure();
     run.err->text().append("memory ran out\n");
   }
-  p.matched = chain.AnyMatched();
   if (!p.matched && !p.stopped) run.outcome.ReportNoMatch();
   if (target != nullptr) {
     if (run.outcome.Failed() ||
         (!request.publish_defects && run.outcome.Get() == Outcome::kDefects))
       target->Abandon();
-    target->Close();
+    // A record that could not be written is framed on the error output.
+    if (!target->Finish().ok()) run.outcome.ReportFailure();
   }
   p.outcome = run.outcome.Get();
-  for (std::size_t k = 0; k < edits.size(); ++k) p.changes[k] = notes[k]->count;
   p.errors = source.ErrorText();
   return p;
 }
@@ -266,10 +315,13 @@ class Applier {
         also_named_(std::move(also_named)),
         out_terminal_(out_terminal),
         err_terminal_(err_terminal) {
-    std::random_device random;
-    char id[32];
-    std::snprintf(id, sizeof id, "%08x%08x", random(), random());
-    temp_id_ = id;
+    // The jobs go to the records first; what is left over for each record
+    // walks its blocks in threads.
+    const std::size_t records = std::max<std::size_t>(inputs.paths.size(), 1);
+    const std::size_t per_record = inputs.jobs / records;
+    walk_threads_ = per_record > 1
+                        ? static_cast<unsigned>(std::min(per_record - 1, MachineWorkers()))
+                        : 0;
   }
 
   Applied Record(std::size_t i) {
@@ -296,7 +348,7 @@ class Applier {
     }
     switch (o_.mode) {
       case Mode::kDryRun:
-        Take(&a, found.path, RunPass(o_.edits, found.path, {}, out_terminal_, o_.json));
+        Take(&a, found.path, RunPass(o_.edits, found.path, Request(), out_terminal_, o_.json));
         break;
       case Mode::kOut: {
         std::string error;
@@ -304,7 +356,7 @@ class Applier {
           Fail(&a, found.path, "its folder under the --out folder cannot be made: " + error);
           return a;
         }
-        PassRequest request;
+        PassRequest request = Request();
         request.target = TempName(targets_[i]);
         if (!Arm(&a, found.path, request.target)) return a;
         Take(&a, found.path, RunPass(o_.edits, found.path, request, out_terminal_, o_.json));
@@ -436,14 +488,14 @@ class Applier {
                "replaces this name only");
       return;
     }
-    PassRequest probe;
+    PassRequest probe = Request();
     probe.stop_at_change = true;
     const Pass first = RunPass(o_.edits, path, probe, out_terminal_, o_.json);
     if (!first.stopped) {
       Take(a, path, first);  // no change: the record is not touched
       return;
     }
-    PassRequest write;
+    PassRequest write = Request();
     write.target = TempName(path);
     write.publish_defects = false;
     // The new record has a name of its own from its publishing to its
@@ -520,21 +572,22 @@ class Applier {
     return true;
   }
 
-  // A name beside path that nothing else uses.
-  std::string TempName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    return FolderOf(path) + "/." + base + ".vekrec-" + temp_id_ + "-" +
-           std::to_string(counter_.fetch_add(1));
+  PassRequest Request() const {
+    PassRequest request;
+    request.threads = walk_threads_;
+    return request;
   }
+
+  // A name beside path that nothing else uses, of the one scheme of the
+  // writers (platform/VEKTemporaryName.h), which folder scans pass over.
+  static std::string TempName(const std::string& path) { return TemporaryNameFor(path); }
 
   const ApplyOptions& o_;
   const Inputs& inputs_;
   const std::vector<std::string> targets_;
   const std::vector<std::string> also_named_;  // --in-place: another name of it here
   const bool out_terminal_, err_terminal_;
-  std::string temp_id_;
-  std::atomic<unsigned long> counter_{0};
+  unsigned walk_threads_ = 0;  // worker threads for the walk of a record
   std::atomic<bool> stopped_{false};
 };
 

@@ -260,3 +260,67 @@ TEST(EditThreads, TheRecordsHoldWhatTheTestNeeds) {
 }
 
 }  // namespace
+
+// vekrec apply walks one record in threads when its jobs outnumber the
+// records: every line of both streams, the status and the files it leaves
+// (the edited record, its backup) must be those of -j 1, for a chain of
+// edits and a refusal, over the same records, in each of its three modes.
+TEST(EditThreads, ApplyGivesWhatOneThreadGives) {
+  const vektest::ScratchDir dir;
+  const struct {
+    const char* name;
+    Damage damage;
+  } records[] = {{"clean", Damage::kNone},
+                 {"defects", Damage::kDefects},
+                 {"ends-the-run", Damage::kEndsTheRun},
+                 {"bad-crc", Damage::kBadCrc}};
+  const std::vector<std::vector<std::string>> edit_lists = {
+      {"-ChangeSubPath Win/Dlg3 Win/Box3", "-DeleteSubPath Win/Dlg5"},
+      {"-ChangeEvent NO_SUCH_IDENT X"},
+      {"-ChangeDataString \"text of 1\" \"TEXT OF 1\"", "-ChangeData IREF 1 x12"},
+  };
+  const std::vector<std::vector<std::string>> modes = {
+      {"--dry-run"}, {"--out", "out"}, {"--in-place"}};
+  // Every file the run left in its folder, by name, with its bytes.
+  auto files = [](const std::string& folder) {
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+      if (!e.is_regular_file()) continue;
+      all.emplace_back(std::filesystem::relative(e.path(), folder).string(),
+                       vektest::ReadFile(e.path().string()));
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  int run = 0;
+  for (const auto& r : records) {
+    const std::string bytes = Record(r.damage);
+    for (const auto& edits : edit_lists) {
+      for (const auto& mode : modes) {
+        std::string what = std::string(r.name) + " " + mode[0];
+        for (const std::string& e : edits) what += " -e " + e;
+        SCOPED_TRACE(what);
+        vektest::RunResult result[2];
+        std::vector<std::pair<std::string, std::string>> left[2];
+        for (int k = 0; k < 2; ++k) {
+          const std::string folder = dir / ("apply" + std::to_string(run++));
+          std::filesystem::create_directory(folder);
+          vektest::WriteFile(folder + "/r.rec", bytes);
+          std::vector<std::string> args{"apply", "-j", k == 0 ? "1" : "4"};
+          for (const std::string& e : edits) {
+            args.push_back("-e");
+            args.push_back(e);
+          }
+          args.insert(args.end(), mode.begin(), mode.end());
+          args.push_back("r.rec");
+          result[k] = vektest::RunVekrec(args, folder);
+          left[k] = files(folder);
+        }
+        EXPECT_EQ(result[1].status, result[0].status) << result[0].err;
+        EXPECT_EQ(result[1].out, result[0].out);
+        EXPECT_EQ(result[1].err, result[0].err);
+        EXPECT_TRUE(left[1] == left[0]) << "the files left differ";
+      }
+    }
+  }
+}

@@ -574,5 +574,31 @@ TEST(PathGlob, AgreesWithTheSameGlobAsARegexOnRandomCases) {
   }
 }
 
+
+// Behind an edit that leaves a whole transaction out, the next edits still
+// name each transaction by its place in the source: a defect they meet in
+// transaction 3 is said of transaction 3, as the first walk says it, and
+// a walk in threads says the same.
+TEST(NewEdits, LaterEditsNumberTransactionsAsTheSourceDoes) {
+  ScratchDir dir;
+  RecordBuilder rec;
+  rec.Header()
+      .Transaction({{"D1", "Win/Gone", "Push", {}}})
+      .Transaction({{"K1", "Win/Kept", "Push", {}}})
+      .Block(EncodeBlocks({EncodeBloc({"K2", "Win/Kept", "Push", {}}), EncodeEndBloc(),
+                           EncodeBloc({"K3", "Win/Behind", "Push", {}})}));
+  WriteFile(dir / "r.rec", rec.Bytes());
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    const RunResult a = RunVekrec({"apply", "-j", jobs, "-e", "--ident D1 delete", "-e",
+                                   "-ChangeEvent K2 Tap", "--dry-run", "r.rec"},
+                                  dir.path());
+    EXPECT_EQ(a.status, 3) << a.err;
+    EXPECT_NE(a.out.find("r.rec\t3\tK2\tevent\tPush\tTap\n"), std::string::npos) << a.out;
+    EXPECT_NE(a.err.find("Transaction 3 goes on behind"), std::string::npos) << a.err;
+    EXPECT_EQ(a.err.find("Transaction 2 goes on behind"), std::string::npos) << a.err;
+  }
+}
+
 }  // namespace
 }  // namespace vektest
