@@ -1,16 +1,15 @@
 #include "textform/HtmlView.h"
 
-#include <charconv>
 #include <cmath>
 #include <span>
 #include <string>
 #include <unordered_set>
 
+#include "platform/IntegerText.h"
 #include "platform/RecordFormat.h"
 #include "platform/VEKUnicodeString.h"
 #include "record/DataTypes.h"
 #include "record/HeaderForm.h"
-#include "record/NumberText.h"
 #include "textform/BlockShape.h"
 #include "textform/RecordBlocks.h"
 #include "xml/HexText.h"
@@ -24,12 +23,6 @@ namespace fmt = vek::format;
 constexpr std::size_t kTextShown = 4096;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void AppendNumber(std::string* out, std::uint64_t v) {
-  char digits[24];
-  const auto r = std::to_chars(digits, digits + sizeof digits, v);
-  out->append(digits, static_cast<std::size_t>(r.ptr - digits));
-}
 
 // Where a text is shown: in the page's body, whose marks are elements, or
 // in its title, which holds text alone (an element there would show as its
@@ -118,7 +111,7 @@ void AppendText(std::string* out, std::string_view bytes, Shown where = Shown::k
   }
   if (shown < bytes.size()) {
     std::string more = "... ";
-    AppendNumber(&more, bytes.size() - shown);
+    AppendInteger(&more, bytes.size() - shown);
     more += " bytes more";
     AppendMark(out, more, where);
   }
@@ -134,28 +127,23 @@ void AppendBytes(std::string* out, std::string_view bytes) {
     AppendHex(out, bytes.substr(0, shown));
     if (shown < bytes.size()) {
       out->append(" ... ");
-      AppendNumber(out, bytes.size() - shown);
+      AppendInteger(out, bytes.size() - shown);
       out->append(" bytes more");
     }
   }
   out->append("</span>");
 }
 
-// A real as the text forms print it (FormatReal), and the words nan, inf
-// and -inf for the values that have no decimal form.
-template <typename T>
-void AppendReal(std::string* out, T v) {
-  if (std::isnan(v)) {
-    out->append("nan");
+// A number as the text forms print it (WriteExactNumber), and the words
+// nan, inf and -inf for the reals that have no decimal form.
+void AppendNumberValue(std::string* out, const ItemValue& value) {
+  if (!value.HasDecimalText()) {
+    const double v = value.form == ItemValue::Form::kFloat ? value.real32 : value.real64;
+    out->append(std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf");
     return;
   }
-  if (std::isinf(v)) {
-    out->append(v < 0 ? "-inf" : "inf");
-    return;
-  }
-  char buf[kRealTextSize];
-  const char* const end = FormatReal(buf, v);
-  out->append(buf, static_cast<std::size_t>(end - buf));
+  char buf[kExactNumberSize];
+  out->append(buf, static_cast<std::size_t>(WriteExactNumber(buf, value) - buf));
 }
 
 // `<li>` of one data item: its type and its value.
@@ -164,7 +152,7 @@ void AppendData(std::string* out, const MemoryItem& item) {
   const DataType* type = FindDataType(item.code);
   if (type == nullptr) {
     out->append("??? code ");
-    AppendNumber(out, item.code);
+    AppendInteger(out, item.code);
     out->append("</span> bytes ");
     AppendBytes(out, item.payload);
     out->append("</li>");
@@ -172,31 +160,17 @@ void AppendData(std::string* out, const MemoryItem& item) {
   }
   out->append(type->name);
   out->append("</span> ");
-  if (type->kind == ValueKind::kText) {
+  const ItemValue value = ExactValue(type, item.payload);
+  if (value.form == ItemValue::Form::kText) {
     out->append("<span class=\"v\">");
     AppendText(out, item.payload);
     out->append("</span>");
-  } else if (!type->IsNumber() || item.payload.size() != type->width) {
+  } else if (!value.IsNumber()) {
     out->append("bytes ");
     AppendBytes(out, item.payload);
   } else {
     out->append("<span class=\"v\">");
-    switch (type->kind) {
-      case ValueKind::kSigned:
-      case ValueKind::kUnsigned: {
-        const std::int64_t v = IntegerValue(*type, item.payload);
-        char digits[24];
-        out->append(digits, static_cast<std::size_t>(
-                                std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
-        break;
-      }
-      case ValueKind::kFloat:
-        AppendReal(out, static_cast<float>(RealValue(*type, item.payload)));
-        break;
-      default:
-        AppendReal(out, RealValue(*type, item.payload));
-        break;
-    }
+    AppendNumberValue(out, value);
     out->append("</span>");
   }
   out->append("</li>");
@@ -226,9 +200,9 @@ std::string IdentAnchor(std::string_view ident) {
 void AppendInteraction(std::string* out, std::span<const MemoryItem> items,
                        std::uint64_t transaction, std::uint64_t k, bool first_of_ident) {
   std::string row = "t";
-  AppendNumber(&row, transaction);
+  AppendInteger(&row, transaction);
   row += "-i";
-  AppendNumber(&row, k);
+  AppendInteger(&row, k);
   out->append("<tr id=\"");
   out->append(row);
   out->append("\"><td class=\"id\"");
@@ -261,7 +235,7 @@ void AppendWideRow(std::string* out, std::string_view what, std::uint8_t code,
   out->append(what);
   if (code != fmt::kBlockType) {
     out->append(" (item code ");
-    AppendNumber(out, code);
+    AppendInteger(out, code);
     out->append(")");
   }
   out->append(": ");
@@ -271,9 +245,9 @@ void AppendWideRow(std::string* out, std::string_view what, std::uint8_t code,
 
 void AppendGroupStart(std::string* out, std::uint64_t number, std::string_view what) {
   out->append("<tbody id=\"t");
-  AppendNumber(out, number);
+  AppendInteger(out, number);
   out->append("\"><tr class=\"g\"><th colspan=\"4\" scope=\"rowgroup\">Transaction ");
-  AppendNumber(out, number);
+  AppendInteger(out, number);
   out->append(what);
   out->append("</th></tr>\n");
 }
@@ -303,7 +277,7 @@ void AppendHeader(std::string* out, const RecordBlock& block) {
     out->append("<dt>Bytes</dt><dd>");
     if (block.code != fmt::kBlockType) {
       out->append("item code ");
-      AppendNumber(out, block.code);
+      AppendInteger(out, block.code);
       out->append(": ");
     }
     AppendBytes(out, block.payload);
@@ -442,9 +416,9 @@ struct Position {
 };
 
 void AppendPosition(std::string* out, Position p) {
-  AppendNumber(out, p.t);
+  AppendInteger(out, p.t);
   out->push_back('-');
-  AppendNumber(out, p.k);
+  AppendInteger(out, p.k);
 }
 
 // What a page of the paged view holds.
@@ -497,11 +471,11 @@ void AppendSpan(std::string* s, const PageRange& r) {
     return;
   }
   s->append(r.first.t == r.last.t ? "transaction " : "transactions ");
-  AppendNumber(s, r.first.t);
+  AppendInteger(s, r.first.t);
   if (r.first.k > 1) s->append(" (continued)");
   if (r.first.t != r.last.t) {
     s->append(" to ");
-    AppendNumber(s, r.last.t);
+    AppendInteger(s, r.last.t);
   }
 }
 
@@ -509,10 +483,10 @@ void AppendSpan(std::string* s, const PageRange& r) {
 void AppendInteractionSpan(std::string* s, const PageRange& r) {
   if (r.first_interaction == 0) return;
   s->append(r.first_interaction == r.last_interaction ? ", interaction " : ", interactions ");
-  AppendNumber(s, r.first_interaction);
+  AppendInteger(s, r.first_interaction);
   if (r.first_interaction == r.last_interaction) return;
   s->append(" to ");
-  AppendNumber(s, r.last_interaction);
+  AppendInteger(s, r.last_interaction);
 }
 
 class PagedFormatter {
@@ -578,10 +552,10 @@ class PagedFormatter {
       std::string tail;
       if (!totals.header) tail.append("This record holds no block, not even a header.");
       if (totals.shown != totals.blocks) {
-        AppendNumber(&tail, totals.blocks - totals.shown);
+        AppendInteger(&tail, totals.blocks - totals.shown);
         tail.append(totals.blocks - totals.shown == 1 ? " transaction" : " transactions");
         tail.append(" after them left out (--limit ");
-        AppendNumber(&tail, options_.limit);
+        AppendInteger(&tail, options_.limit);
         tail.append("): --limit 0 shows all.");
       }
       if (result.status == DumpResult::kDamaged) {
@@ -616,7 +590,7 @@ class PagedFormatter {
     rows_ = 0;
     idents_.clear();
     std::string tail = ", page ";
-    AppendNumber(&tail, number);
+    AppendInteger(&tail, number);
     AppendPagedStart(&buf_, name_, tail);
     buf_.append("<h1>Record ");
     AppendText(&buf_, name_);
@@ -644,7 +618,7 @@ class PagedFormatter {
     AppendLink(&buf_, "id=\"all-pages\"", kHtmlContentsName, "All pages");
     if (!options_.up_href.empty()) AppendLink(&buf_, "", options_.up_href, options_.up_text);
     buf_.append("</nav>\n<p class=\"n\">Page ");
-    AppendNumber(&buf_, number);
+    AppendInteger(&buf_, number);
     buf_.append(": ");
     AppendSpan(&buf_, page_);
     AppendInteractionSpan(&buf_, page_);
@@ -677,7 +651,7 @@ class PagedFormatter {
       buf_.append("</tbody>\n");
       NextPage();
       buf_.append("<tbody><tr class=\"g\"><th colspan=\"4\" scope=\"rowgroup\">Transaction ");
-      AppendNumber(&buf_, at.t);
+      AppendInteger(&buf_, at.t);
       buf_.append(", continued</th></tr>\n");
     }
     ++rows_;
@@ -720,15 +694,15 @@ class PagedFormatter {
     AppendLink(&buf_, "", HtmlPageName(1), "First page");
     if (!options_.up_href.empty()) AppendLink(&buf_, "", options_.up_href, options_.up_text);
     buf_.append("</nav>\n<p class=\"n\">");
-    AppendNumber(&buf_, ranges_.size());
+    AppendInteger(&buf_, ranges_.size());
     buf_.append(ranges_.size() == 1 ? " page of " : " pages of ");
-    AppendNumber(&buf_, totals.shown);
+    AppendInteger(&buf_, totals.shown);
     buf_.append(totals.shown == 1 ? " transaction, " : " transactions, ");
-    AppendNumber(&buf_, interactions_);
+    AppendInteger(&buf_, interactions_);
     buf_.append(interactions_ == 1 ? " interaction" : " interactions");
     if (options_.page_size != 0) {
       buf_.append(" (--page-size ");
-      AppendNumber(&buf_, options_.page_size);
+      AppendInteger(&buf_, options_.page_size);
       buf_.append(" rows a page)");
     }
     buf_.push_back('.');
@@ -746,7 +720,7 @@ class PagedFormatter {
       buf_.append("\" data-last=\"");
       AppendPosition(&buf_, r.last);
       buf_.append("\">Page ");
-      AppendNumber(&buf_, i + 1);
+      AppendInteger(&buf_, i + 1);
       buf_.append("</a>: ");
       AppendSpan(&buf_, r);
       AppendInteractionSpan(&buf_, r);
@@ -812,44 +786,44 @@ DumpResult ViewRecordHtml(const char* path, std::string_view name, std::FILE* ou
       text.append("This record holds no block, not even a header.");
     } else if (formatter.left_out() != 0) {
       text.append("This page shows the first ");
-      AppendNumber(&text, formatter.interactions());
+      AppendInteger(&text, formatter.interactions());
       text.append(" interactions, as many as a page holds (--page-size ");
-      AppendNumber(&text, page_size);
+      AppendInteger(&text, page_size);
       text.append("); ");
-      AppendNumber(&text, formatter.left_out());
+      AppendInteger(&text, formatter.left_out());
       text.append(" more of the first ");
-      AppendNumber(&text, totals.shown);
+      AppendInteger(&text, totals.shown);
       text.append(totals.shown == 1 ? " transaction" : " transactions");
       text.append(" are left out");
       if (totals.shown != totals.blocks) {
         text.append(", and ");
-        AppendNumber(&text, totals.blocks - totals.shown);
+        AppendInteger(&text, totals.blocks - totals.shown);
         text.append(totals.blocks - totals.shown == 1 ? " transaction" : " transactions");
         text.append(" after them (--limit ");
-        AppendNumber(&text, limit);
+        AppendInteger(&text, limit);
         text.append(")");
       }
       text.append(". A larger --page-size shows more; --page-size 0 --limit 0 all.");
     } else if (totals.shown == totals.blocks) {
       text.append(totals.blocks == 1 ? "The one transaction" : "All ");
       if (totals.blocks != 1) {
-        AppendNumber(&text, totals.blocks);
+        AppendInteger(&text, totals.blocks);
         text.append(" transactions");
       }
       text.append(" shown, ");
-      AppendNumber(&text, formatter.interactions());
+      AppendInteger(&text, formatter.interactions());
       text.append(formatter.interactions() == 1 ? " interaction." : " interactions.");
     } else {
       text.append("The first ");
-      AppendNumber(&text, totals.shown);
+      AppendInteger(&text, totals.shown);
       text.append(" transactions of ");
-      AppendNumber(&text, totals.blocks);
+      AppendInteger(&text, totals.blocks);
       text.append(" shown (");
-      AppendNumber(&text, formatter.interactions());
+      AppendInteger(&text, formatter.interactions());
       text.append(" interactions); ");
-      AppendNumber(&text, totals.blocks - totals.shown);
+      AppendInteger(&text, totals.blocks - totals.shown);
       text.append(" left out. vekrec dump --html --limit ");
-      AppendNumber(&text, limit);
+      AppendInteger(&text, limit);
       text.append(" made this page: a larger limit shows more, --limit 0 all.");
     }
     if (result.status == DumpResult::kDamaged) {
@@ -868,7 +842,7 @@ DumpResult ViewRecordHtml(const char* path, std::string_view name, std::FILE* ou
 std::string HtmlPageName(std::uint64_t page) {
   if (page <= 1) return "index.html";
   std::string digits;
-  AppendNumber(&digits, page);
+  AppendInteger(&digits, page);
   return "page-" + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits + ".html";
 }
 
@@ -907,20 +881,20 @@ std::string SuiteIndexHtml(std::string_view suite, const std::vector<SuiteEntry>
     unread += r.href.empty();
   }
   s.append("<p class=\"n\">");
-  AppendNumber(&s, records.size());
+  AppendInteger(&s, records.size());
   s.append(records.size() == 1 ? " record, " : " records, ");
-  AppendNumber(&s, transactions);
+  AppendInteger(&s, transactions);
   s.append(transactions == 1 ? " transaction, " : " transactions, ");
-  AppendNumber(&s, interactions);
+  AppendInteger(&s, interactions);
   s.append(interactions == 1 ? " interaction" : " interactions");
   if (damaged != 0) {
     s.append("; ");
-    AppendNumber(&s, damaged);
+    AppendInteger(&s, damaged);
     s.append(" damaged");
   }
   if (unread != 0) {
     s.append("; ");
-    AppendNumber(&s, unread);
+    AppendInteger(&s, unread);
     s.append(" not shown");
   }
   s.append(".</p>\n<table>\n<thead><tr><th scope=\"col\">Record</th><th scope=\"col\">State</th>"
@@ -929,7 +903,7 @@ std::string SuiteIndexHtml(std::string_view suite, const std::vector<SuiteEntry>
   std::uint64_t n = 0;
   for (const SuiteEntry& r : records) {
     s.append("<tr id=\"r");
-    AppendNumber(&s, ++n);
+    AppendInteger(&s, ++n);
     s.append("\"><td class=\"p\">");
     if (!r.href.empty()) {
       s.append("<a href=\"");
@@ -945,11 +919,11 @@ std::string SuiteIndexHtml(std::string_view suite, const std::vector<SuiteEntry>
       AppendText(&s, r.detail);
     }
     s.append("</td><td>");
-    AppendNumber(&s, r.transactions);
+    AppendInteger(&s, r.transactions);
     s.append("</td><td>");
-    AppendNumber(&s, r.interactions);
+    AppendInteger(&s, r.interactions);
     s.append("</td><td>");
-    AppendNumber(&s, r.pages);
+    AppendInteger(&s, r.pages);
     s.append("</td></tr>\n");
   }
   s.append("</tbody>\n</table>\n");

@@ -1,6 +1,8 @@
 // The interactions of one transaction block with their data items, as the
-// walk reads them (engine/TransactionReader.h), without the engine's
-// reports: ident, path, event and data items as views into the block.
+// walk reads them (record/TransactionReader.h), without the engine's
+// reports: ident, path, event and data items as views into the block. Every
+// reader of interactions (check, grep, diff, stats, apply, paths, migrate,
+// learn, salvage) walks a block through this one.
 //
 // The walk ends at the end-of-transaction bloc. Where it cannot go on (a
 // bloc that cannot be read, an ident, path or event that is missing or
@@ -8,16 +10,16 @@
 // bloc ends that interaction's items (the interaction is still delivered)
 // and is a defect too. A block whose blocs all read but that has no
 // end-of-transaction bloc is not a defect here.
-#ifndef VEK_SUITE_BLOCKINTERACTIONS_H_
-#define VEK_SUITE_BLOCKINTERACTIONS_H_
+#ifndef VEK_RECORD_BLOCKINTERACTIONS_H_
+#define VEK_RECORD_BLOCKINTERACTIONS_H_
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "engine/TransactionReader.h"
+#include "record/TransactionReader.h"
 
-namespace vek::suite {
+namespace vek {
 
 struct DataItem {
   std::uint8_t code = 0;
@@ -35,6 +37,14 @@ struct BlocInteraction {
 // least one byte, wholly in the bloc; false when there is none. The view
 // points into the bloc.
 bool TakeInteractionField(BlocReader& bloc, std::string_view* field);
+
+// One bloc read as an interaction, as Next reads each: kInteraction with
+// *interaction filled (a cut data item noted in *defect, the interaction
+// still given); kEnd for the end-of-transaction bloc (its ident in
+// *interaction); kStop where the walk cannot go on (*defect says why).
+enum class BlocRead { kInteraction, kEnd, kStop };
+BlocRead ReadBlocInteraction(std::string_view bloc, BlocInteraction* interaction,
+                             const char** defect);
 
 class BlockInteractions {
  public:
@@ -57,6 +67,6 @@ class BlockInteractions {
   std::string_view end_ident_;
 };
 
-}  // namespace vek::suite
+}  // namespace vek
 
-#endif  // VEK_SUITE_BLOCKINTERACTIONS_H_
+#endif  // VEK_RECORD_BLOCKINTERACTIONS_H_
