@@ -136,6 +136,12 @@ struct RecordReader::Impl {
     Resize(&t->interactions, count, &spares.interactions);
     t->form = shape.plain() ? Transaction::Form::kPlain : Transaction::Form::kListed;
     std::size_t at = 0;
+    if (t->form == Transaction::Form::kPlain) {
+      // Interactions closed by "CEOB": the blocs say nothing more.
+      for (std::size_t i = 0; i < count; ++i)
+        FillInteraction(block.number, shape.ItemsOf(blocs[i]), &t->interactions[i], &spares);
+      return;
+    }
     for (const textform::BlocShape& b : blocs) {
       Bloc bloc;
       switch (b.kind) {
@@ -154,7 +160,7 @@ struct RecordReader::Impl {
           Assign(&bloc.bytes, b.bytes);
           break;
       }
-      if (t->form == Transaction::Form::kListed) t->blocs.push_back(std::move(bloc));
+      t->blocs.push_back(std::move(bloc));
     }
   }
 };
