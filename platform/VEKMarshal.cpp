@@ -254,6 +254,36 @@ int VEKMarshal::WriteFileItem(std::uint8_t code, std::string_view payload,
   return 0;
 }
 
+bool VEKMarshal::AppendFileItem(std::string* out, std::uint8_t code, std::string_view payload,
+                                std::size_t length_size, std::uint32_t crc) {
+  if (payload.size() > fmt::kMaxItemLength ||
+      length_size < vek::VarintLength(static_cast<std::uint32_t>(payload.size())) ||
+      length_size > fmt::kMaxVarintBytes)
+    return false;
+  char head[1 + fmt::kMaxVarintBytes];
+  head[0] = static_cast<char>(code);
+  vek::EncodeVarint32Padded(head + 1, static_cast<std::uint32_t>(payload.size()),
+                            length_size);
+  char tail[fmt::kCrcSize];
+  vek::EncodeFixed32(tail, crc);
+  out->append(head, 1 + length_size);
+  out->append(payload);
+  out->append(tail, sizeof tail);
+  return true;
+}
+
+int VEKMarshal::WriteFileItems(std::string_view items) {
+  if (mode_ != VEKMarshalFileWriter || !writer_) {
+    status_ = 1;
+    return -1;
+  }
+  if (!writer_->Append(items.data(), items.size(), &last_error_)) {
+    status_ = 1;
+    return -1;
+  }
+  return 0;
+}
+
 std::uint32_t VEKMarshal::FileItemCrc(std::uint8_t code, std::string_view payload) {
   char head[1 + fmt::kMaxVarintBytes];
   head[0] = static_cast<char>(code);
