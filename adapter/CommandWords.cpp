@@ -12,7 +12,7 @@ namespace {
 
 std::vector<const char*> KnownWords() {
   std::vector<const char*> words;
-  for (const ToolOption& row : ToolOptions()) words.push_back(row.word);
+  for (const ToolRow& row : ToolOptions()) words.push_back(row.word);
   for (const char* w : NameOptions()) words.push_back(w);
   for (const char* w : HelpWords()) words.push_back(w);
   return words;
@@ -32,7 +32,7 @@ const char* StrayWord(int argc, char** argv) {
     int takes = 0;
     for (const char* w : NameOptions())
       if (std::strcmp(argv[i], w) == 0) takes = 1;
-    for (const ToolOption& row : ToolOptions())
+    for (const ToolRow& row : ToolOptions())
       if (std::strcmp(argv[i], row.word) == 0) takes = row.required + row.optional;
     for (int k = 1; k <= takes && i + k < argc; ++k)
       argument[static_cast<std::size_t>(i + k)] = true;
@@ -45,10 +45,10 @@ const char* StrayWord(int argc, char** argv) {
   return nullptr;
 }
 
-std::string WordCountProblem(const ToolOption& tool, int argc, char** argv) {
+std::string WordCountProblem(const ToolRow& tool, int argc, char** argv) {
   auto is_option = [](const char* w) {
     if (IsKnownWord(w)) return true;
-    for (const ToolOption& row : ToolOptions())
+    for (const ToolRow& row : ToolOptions())
       if (std::strcmp(w, row.word) == 0) return true;
     return false;
   };

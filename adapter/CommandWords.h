@@ -17,13 +17,13 @@ bool IsKnownWord(const char* word);
 // there is none.
 const char* StrayWord(int argc, char** argv);
 
-struct ToolOption;
+struct ToolRow;
 
 // What is wrong with the word count of a command line for tool, for the
 // word-count error: "-d TARGET is missing: this tool writes a new record",
 // "-ChangePath takes 2 or 3 words after it, 1 is given", or the first word
 // that no option takes, "\"extra\" is a word too many".
-std::string WordCountProblem(const ToolOption& tool, int argc, char** argv);
+std::string WordCountProblem(const ToolRow& tool, int argc, char** argv);
 
 // word, followed by "; did you mean W?" when a known word W is close to it
 // (platform/VEKNearestWord.h).

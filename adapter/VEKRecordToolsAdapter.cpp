@@ -156,9 +156,9 @@ bool CheckSource(VEKRecordToolsAdapter& adapter) {
 
 // The tool (the earliest row of the table present), its word count and its
 // arguments; null after a refusal.
-const vek::ToolOption* CheckTool(VEKRecordToolsAdapter& adapter, int argc, char** argv) {
-  const vek::ToolOption* tool = nullptr;
-  for (const vek::ToolOption& row : vek::ToolOptions()) {
+const vek::ToolRow* CheckTool(VEKRecordToolsAdapter& adapter, int argc, char** argv) {
+  const vek::ToolRow* tool = nullptr;
+  for (const vek::ToolRow& row : vek::ToolOptions()) {
     if (adapter.getArg(row.word, 0) != nullptr) {
       tool = &row;
       break;
@@ -187,9 +187,9 @@ const vek::ToolOption* CheckTool(VEKRecordToolsAdapter& adapter, int argc, char*
     }
   }
   int position = 0;
-  if (tool->tool_mode == vek::kToolChangeData &&
-      !vek::ParseDataPosition(RunParameters::Argument(2), &position)) {
-    Refuse(vek::kErrorBadPosition, false, RunParameters::Argument(2));
+  const int at = tool->ArgumentOf(vek::ToolField::kPosition);
+  if (at != 0 && !vek::ParseDataPosition(RunParameters::Argument(at), &position)) {
+    Refuse(vek::kErrorBadPosition, false, RunParameters::Argument(at));
     return nullptr;
   }
   return tool;
@@ -252,7 +252,7 @@ int VEKRecordToolsAdapter::ExecuteTools(int argc, char** argv) {
   // The checks, in their order; each refusal prints its error and ends the
   // call.
   if (!CheckSource(*this)) return 0;
-  const vek::ToolOption* tool = CheckTool(*this, argc, argv);
+  const vek::ToolRow* tool = CheckTool(*this, argc, argv);
   if (tool == nullptr) return 0;
   if (tool->writes_target && !CheckTarget(*this)) return 0;
 

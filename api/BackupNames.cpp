@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "api/MirrorPath.h"
 #include "platform/VEKFolder.h"
 #include "platform/VEKSystem.h"
-#include "api/MirrorPath.h"
+#include "platform/VEKTemporaryName.h"
 
 namespace vek::suite {
 namespace {
@@ -69,23 +70,14 @@ bool AllOf(std::string_view s, std::size_t from, bool (*in)(char)) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlnum(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f'); }
 
-// ".NAME.part-XXXXXX": a record file being written (platform/VEKMarshal).
-bool IsPartName(std::string_view name) {
-  constexpr std::string_view kPart = ".part-";
-  if (name.size() < 1 + 1 + kPart.size() + 6 || name[0] != '.') return false;
-  const std::size_t at = name.size() - 6 - kPart.size();
-  return name.substr(at, kPart.size()) == kPart &&
-         AllOf(name.substr(at + kPart.size()), 0, IsAlnum);
-}
-
-// ".NAME.vekrec-ID-N": a record vekrec apply --in-place writes before it
-// renames it into place (ID 16 hexadecimal digits, N a counter).
-bool IsApplyTemporaryName(std::string_view name) {
+// ".NAME.vekrec-ID-N" (ID 16 hexadecimal digits, N a counter): the name
+// vekrec apply gave its temporary files before all writers took the one
+// scheme of platform/VEKTemporaryName.h. A run of an older version killed
+// half way may have left one behind; scans still pass over it for this
+// version, so that it is never read as a record. To go with the next one.
+bool IsOlderApplyTemporaryName(std::string_view name) {
   constexpr std::string_view kMark = ".vekrec-";
   if (name.empty() || name[0] != '.') return false;
   const std::size_t at = name.rfind(kMark);
@@ -205,7 +197,7 @@ bool IsBackupOrTemporaryName(std::string_view name,
                              const std::vector<std::string>& extra_suffixes) {
   // NAME~ and NAME.~N~ both end in '~'.
   if (name.size() > 1 && name.back() == '~') return true;
-  if (IsPartName(name) || IsApplyTemporaryName(name)) return true;
+  if (IsTemporaryName(name) || IsOlderApplyTemporaryName(name)) return true;
   if (EndsWith(name, ".rec")) return false;
   for (const std::string& s : extra_suffixes)
     if (!s.empty() && name.size() > s.size() && EndsWith(name, s)) return true;

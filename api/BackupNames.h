@@ -79,7 +79,8 @@ unsigned long NumberedBackupOf(std::string_view name, std::string_view base);
 
 // The names a folder scan passes over: backups (NAME~, NAME.~N~, and NAME
 // + each of extra_suffixes) and the temporary files the writers make
-// beside their targets (".NAME.part-XXXXXX", ".NAME.vekrec-ID-N"). A name
+// beside their targets (".NAME.part-XXXXXX", platform/VEKTemporaryName.h;
+// and ".NAME.vekrec-ID-N", which vekrec apply made before that). A name
 // that ends in ".rec", or is "capture.rec", is never passed over by a
 // suffix of extra_suffixes.
 bool IsBackupOrTemporaryName(std::string_view name, const std::vector<std::string>& extra_suffixes);

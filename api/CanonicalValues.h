@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 
 namespace vek::suite {
 

@@ -29,27 +29,22 @@ std::string_view TypeName(std::uint8_t code) {
 }
 
 void AppendValueText(std::string* out, std::uint8_t code, std::string_view payload) {
-  const DataType* type = FindDataType(code);
-  if (type == nullptr) {
-    AppendHex(out, payload);
-    return;
-  }
-  switch (type->kind) {
-    case ValueKind::kText:
+  const ItemValue value = ReadValue(FindDataType(code), payload);
+  switch (value.form) {
+    case ItemValue::Form::kText:
       out->append(UpToNul(payload));
       return;
-    case ValueKind::kBytes:
+    case ItemValue::Form::kBytes:
       AppendHex(out, payload);
       return;
-    case ValueKind::kSigned:
-    case ValueKind::kUnsigned:
-      AppendDecimal(out, IntegerValue(*type, payload));
+    case ItemValue::Form::kInteger:
+      AppendInteger(out, value.integer);
       return;
-    case ValueKind::kFloat:
-      AppendShortest(out, static_cast<float>(RealValue(*type, payload)));
+    case ItemValue::Form::kFloat:
+      AppendShortest(out, value.real32);
       return;
-    case ValueKind::kDouble:
-      AppendShortest(out, RealValue(*type, payload));
+    case ItemValue::Form::kDouble:
+      AppendShortest(out, value.real64);
       return;
   }
 }
@@ -58,7 +53,7 @@ void AppendTypedValue(std::string* out, std::uint8_t code, std::string_view payl
   out->append(TypeName(code));
   if (FindDataType(code) == nullptr) {
     out->push_back('(');
-    AppendDecimal(out, code);
+    AppendInteger(out, code);
     out->push_back(')');
   }
   out->append(": ");

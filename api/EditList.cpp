@@ -6,27 +6,12 @@
 
 #include "platform/VEKNearestWord.h"
 #include "platform/VEKWholeFile.h"
-#include "run/RunParameters.h"
 #include "run/ToolTable.h"
 #include "api/ShellWords.h"
 #include "textform/JsonLinesReader.h"
 
 namespace vek::suite {
 namespace {
-
-// The arguments of each editing tool, for the errors.
-const char* ArgumentNames(int tool) {
-  switch (tool) {
-    case kToolChangePath: return "OLD NEW [IDENT]";
-    case kToolChangeSubPath: return "OLD NEW";
-    case kToolChangeData: return "IDENT POS VALUE";
-    case kToolChangeEvent: return "IDENT EVENT";
-    case kToolDelete: return "IDENT";
-    case kToolDeleteSubPath: return "TEXT";
-    case kToolChangeDataString: return "OLD NEW";
-    default: return "";
-  }
-}
 
 std::string Counted(int n) {
   return std::to_string(n) + (n == 1 ? " argument" : " arguments");
@@ -47,22 +32,6 @@ std::string Quoted(const std::string& word) {
   }
   return q + "'";
 }
-
-struct NewEdit {
-  const char* word;
-  EditKind kind;
-  const char* arguments;  // for the errors
-  int count;
-};
-constexpr NewEdit kNewEdits[] = {
-    {"set-path", EditKind::kSetPath, "NEW", 1},
-    {"replace-prefix", EditKind::kReplacePrefix, "OLD NEW", 2},
-    {"set-event", EditKind::kSetEvent, "EVENT", 1},
-    {"set-data", EditKind::kSetData, "POS VALUE", 2},
-    {"delete", EditKind::kDelete, "", 0},
-    {"insert-before", EditKind::kInsertBefore, "FILE", 1},
-    {"insert-after", EditKind::kInsertAfter, "FILE", 1},
-};
 
 bool ReadFromDisk(const std::string& name, std::string* bytes, std::string* error) {
   std::string why;
@@ -97,18 +66,36 @@ bool GroupsExist(const std::string& text, int groups, std::string* error) {
   return true;
 }
 
-// The edit that needs no ident, from its word on (words[at]).
-bool MakeNewEdit(const NewEdit& row, const std::vector<std::string>& words, std::size_t at,
-                 Edit* edit, std::string* error, const EditFileReader& read_file) {
-  const int given = static_cast<int>(words.size() - at) - 1;
-  if (given != row.count) {
-    *error = std::string(row.word) + " takes " + Counted(row.count) +
-             (row.count != 0 ? std::string(" (") + row.arguments + ")" : std::string()) +
-             ", not " + std::to_string(given);
-    return false;
-  }
-  std::vector<std::string> args(words.begin() + static_cast<std::ptrdiff_t>(at) + 1, words.end());
-  switch (row.kind) {
+// The arguments given to a row fit its count: "-ChangePath takes 2 or 3
+// arguments (OLD NEW [IDENT]), not 1".
+bool CountFits(const ToolRow& row, int given, std::string* error) {
+  if (given >= row.required && given <= row.required + row.optional) return true;
+  const std::string takes = row.optional == 0 ? Counted(row.required)
+                                              : std::to_string(row.required) + " or " +
+                                                    Counted(row.required + row.optional);
+  *error = std::string(row.word) + " takes " + takes +
+           (*row.synopsis != '\0' ? std::string(" (") + row.synopsis + ")" : std::string()) +
+           ", not " + std::to_string(given);
+  return false;
+}
+
+// The position argument of a row, when it has one: a whole number of at
+// least 1.
+bool PositionFits(const ToolRow& row, const std::vector<std::string>& args, int* position,
+                  std::string* error) {
+  const int at = row.ArgumentOf(ToolField::kPosition);
+  if (at == 0 || ParseDataPosition(args[static_cast<std::size_t>(at - 1)].c_str(), position))
+    return true;
+  *error = std::string("the position of ") + row.word +
+           " is not a whole number of at least 1 (1 is the first data item): " +
+           args[static_cast<std::size_t>(at - 1)];
+  return false;
+}
+
+// The edit that needs no ident, its word and arguments accepted.
+bool MakeNewEdit(const ToolRow& row, std::vector<std::string> args, Edit* edit,
+                 std::string* error, const EditFileReader& read_file) {
+  switch (row.edit) {
     case EditKind::kSetPath: {
       if (args[0].empty()) {
         *error = "set-path: the new path is empty; a path is never empty";
@@ -128,13 +115,6 @@ bool MakeNewEdit(const NewEdit& row, const std::vector<std::string>& words, std:
     case EditKind::kSetEvent:
       if (args[0].empty()) {
         *error = "set-event: the new event is empty; an event is never empty";
-        return false;
-      }
-      break;
-    case EditKind::kSetData:
-      if (!ParseDataPosition(args[0].c_str(), &edit->position)) {
-        *error = "the position of set-data is not a whole number of at least 1 (1 is the "
-                 "first data item): " + args[0];
         return false;
       }
       break;
@@ -161,7 +141,7 @@ bool MakeNewEdit(const NewEdit& row, const std::vector<std::string>& words, std:
     default:
       break;
   }
-  edit->kind = row.kind;
+  edit->kind = row.edit;
   edit->arguments = std::move(args);
   return true;
 }
@@ -171,7 +151,7 @@ bool MakeNewEdit(const NewEdit& row, const std::vector<std::string>& words, std:
 const std::vector<std::string>& SelectorEditWords() {
   static const std::vector<std::string> words = [] {
     std::vector<std::string> w;
-    for (const NewEdit& r : kNewEdits) w.push_back(r.word);
+    for (const ToolRow& r : SelectorEdits()) w.push_back(r.word);
     return w;
   }();
   return words;
@@ -179,7 +159,7 @@ const std::vector<std::string>& SelectorEditWords() {
 
 std::vector<std::string> EditingToolWords() {
   std::vector<std::string> words;
-  for (const ToolOption& row : ToolOptions())
+  for (const ToolRow& row : ToolOptions())
     if (row.writes_target) words.push_back(row.word);
   return words;
 }
@@ -209,14 +189,8 @@ bool MakeEdit(const std::vector<std::string>& all_words, Edit* edit, std::string
     return false;
   }
   edit->words = all_words;
-  for (const NewEdit& r : kNewEdits)
-    if (all_words[at] == r.word) return MakeNewEdit(r, all_words, at, edit, error, read_file);
-  const std::vector<std::string> words(all_words.begin() + static_cast<std::ptrdiff_t>(at),
-                                       all_words.end());
-  const std::string& word = words[0];
-  const ToolOption* row = nullptr;
-  for (const ToolOption& r : ToolOptions())
-    if (word == r.word) row = &r;
+  const std::string& word = all_words[at];
+  const ToolRow* row = FindToolWord(word);
   if (row == nullptr) {
     std::vector<std::string> all = EditingToolWords();
     for (const std::string& w : SelectorEditWords()) all.push_back(w);
@@ -229,27 +203,21 @@ bool MakeEdit(const std::vector<std::string>& all_words, Edit* edit, std::string
     for (std::size_t i = 0; i < tools.size(); ++i) *error += (i == 0 ? "" : ", ") + tools[i];
     return false;
   }
-  const int given = static_cast<int>(words.size()) - 1;
-  if (given < row->required || given > row->required + row->optional) {
-    std::string takes = row->optional == 0
-                            ? Counted(row->required)
-                            : std::to_string(row->required) + " or " +
-                                  Counted(row->required + row->optional);
-    *error = word + " takes " + takes + " (" + ArgumentNames(row->tool_mode) + "), not " +
-             std::to_string(given);
-    return false;
-  }
+  std::vector<std::string> args(all_words.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                all_words.end());
   int position = 0;
-  if (row->tool_mode == kToolChangeData && !ParseDataPosition(words[2].c_str(), &position)) {
-    *error = "the position of -ChangeData is not a whole number of at least 1 (1 is the "
-             "first data item): " + words[2];
+  if (!CountFits(*row, static_cast<int>(args.size()), error) ||
+      !PositionFits(*row, args, &position, error))
     return false;
+  if (row->edit != EditKind::kTool) {
+    edit->position = position;
+    return MakeNewEdit(*row, std::move(args), edit, error, read_file);
   }
   edit->kind = EditKind::kTool;
   edit->tool = row->tool_mode;
-  edit->arguments.assign(words.begin() + 1, words.end());
-  auto arg = [&](std::size_t k) { return k < words.size() ? words[k].c_str() : nullptr; };
-  edit->variables = MakeToolVariables(row->tool_mode, arg(1), arg(2), arg(3));
+  auto arg = [&](std::size_t k) { return k < args.size() ? args[k].c_str() : nullptr; };
+  edit->variables = MakeToolVariables(row->tool_mode, arg(0), arg(1), arg(2));
+  edit->arguments = std::move(args);
   return true;
 }
 

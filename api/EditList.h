@@ -1,20 +1,16 @@
 // A list of edits for vekrec apply: one edit a line, the tool's word and
 // its arguments as on vekrecord's command line, the words split as a POSIX
-// shell splits them (api/ShellWords.h), with no expansion:
-//
-//   -ChangePath OLD NEW [IDENT]     -ChangeSubPath OLD NEW
-//   -ChangeEvent IDENT EVENT        -ChangeData IDENT POS VALUE
-//   -ChangeDataString OLD NEW       -Delete IDENT
-//   -DeleteSubPath TEXT
+// shell splits them (api/ShellWords.h), with no expansion. The words, the
+// arguments each takes and their synopses are the rows of the tool table
+// (run/ToolTable.h): vekrecord's seven editing tools, and the edits below.
 //
 // Each edit is checked by vekrecord's rules before any record is read: the
 // word must name an editing tool, the number of arguments must be one the
-// tool takes (run/ToolTable.h), and the position of -ChangeData must be
-// a whole number of at least 1. An optional argument is there when the line
-// gives it.
+// tool takes, and the position of -ChangeData must be a whole number of at
+// least 1. An optional argument is there when the line gives it.
 //
 // An edit may begin with selector words (api/Selector.h); it then touches
-// only the interactions the selector selects, and the seven tools above
+// only the interactions the selector selects, and the seven tools
 // only where both their own rule and the selector choose. Beside the tools,
 // the edits that need no ident:
 //
@@ -43,19 +39,12 @@
 
 #include "engine/ToolVariables.h"
 #include "api/Selector.h"
+#include "run/ToolTable.h"
 
 namespace vek::suite {
 
-enum class EditKind {
-  kTool,           // one of vekrecord's seven editing tools
-  kSetPath,
-  kReplacePrefix,
-  kSetEvent,
-  kSetData,
-  kDelete,
-  kInsertBefore,
-  kInsertAfter,
-};
+// What an edit does (run/ToolTable.h: a row of the tool table each).
+using EditKind = vek::EditKind;
 
 struct Edit {
   EditKind kind = EditKind::kTool;

@@ -8,7 +8,7 @@
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
 #include "platform/VEKCrc32.h"
-#include "api/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 
 namespace vek::suite {
 namespace {

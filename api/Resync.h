@@ -10,7 +10,7 @@
 //   3. the CRC-32 stored behind it is that of its type, length and payload;
 //   4. its payload parses as a transaction block: its first bloc reads as
 //      an interaction (ident, path and event) or as the end-of-transaction
-//      bloc (api/BlockInteractions.h).
+//      bloc (record/BlockInteractions.h).
 // Rule 3 alone leaves one chance in 2^32 for a false match at a place that
 // passes 1 and 2; inside a payload such places are the starts of its blocs,
 // whose own CRC-sized tail is the next bloc's first bytes, and rule 4 asks

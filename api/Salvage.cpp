@@ -17,7 +17,7 @@
 #include "record/HeaderForm.h"
 #include "run/Run.h"
 #include "run/RunOutcome.h"
-#include "api/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 #include "api/ErrorDigest.h"
 #include "api/FileWindow.h"
 #include "api/Resync.h"

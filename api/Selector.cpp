@@ -9,7 +9,7 @@
 #include "record/DataTypes.h"
 #include "run/RunParameters.h"
 #include "run/ToolTable.h"
-#include "api/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 #include "textform/JsonText.h"
 #include "xml/HexText.h"
 
@@ -234,7 +234,7 @@ void AppendSelectorValue(std::string* out, std::uint8_t code, std::string_view p
       return;
     }
     default:
-      AppendDecimal(out, IntegerValue(*type, payload));
+      AppendInteger(out, IntegerValue(*type, payload));
       return;
   }
 }

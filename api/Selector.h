@@ -34,7 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 #include "api/PathGlob.h"
 #include "api/PathRegex.h"
 

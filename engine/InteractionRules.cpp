@@ -41,7 +41,7 @@ ItemDecision ChangeData(const ToolVariables& v, const DataType& type) {
   switch (type.code) {
     case fmt::kInt:
     case fmt::kLong:
-      AppendDecimal(&d.shown, IntegerValue(type, d.payload));
+      AppendInteger(&d.shown, IntegerValue(type, d.payload));
       break;
     case fmt::kFloat:
       AppendGeneral(&d.shown, RealValue(type, d.payload), 6);

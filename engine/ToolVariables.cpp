@@ -3,14 +3,10 @@
 #include <climits>
 #include <cstdlib>
 
-#include "run/RunParameters.h"
+#include "run/ToolTable.h"
 
 namespace vek {
 namespace {
-
-void Copy(std::optional<std::string>& variable, const char* argument) {
-  if (argument != nullptr) variable = argument;
-}
 
 // The position's digits, as the command line accepted them; a number
 // beyond the int range names an item no interaction has.
@@ -25,43 +21,25 @@ ToolVariables MakeToolVariables(int tool, const char* a1, const char* a2,
                                 const char* a3) {
   ToolVariables v;
   v.tool = tool;
-  switch (tool) {
-    case kToolChangePath:  // -ChangePath OLD NEW [IDENT]
-      Copy(v._PFindPath, a1);
-      Copy(v._PNewPath, a2);
-      if (a1 != nullptr) Copy(v._PIdent, a3);
-      break;
-    case kToolFindPath:  // -FindPath PATH
-      Copy(v._PFindPath, a1);
-      break;
-    case kToolFindCmd:  // -FindCmd TEXT
-      Copy(v._PSubPath, a1);
-      break;
-    case kToolChangeSubPath:  // -ChangeSubPath OLD NEW
-      Copy(v._PFindPath, a1);
-      Copy(v._PNewPath, a2);
-      break;
-    case kToolChangeData:  // -ChangeData IDENT POS VALUE
-      Copy(v._PIdent, a1);
-      if (a2 != nullptr) v._PDataPos = Position(a2);
-      Copy(v._PNewData, a3);
-      break;
-    case kToolDelete:  // -Delete IDENT
-      Copy(v._PIdent, a1);
-      break;
-    case kToolDeleteSubPath:  // -DeleteSubPath TEXT
-      Copy(v._PSubPath, a1);
-      break;
-    case kToolChangeEvent:  // -ChangeEvent IDENT EVENT
-      Copy(v._PIdent, a1);
-      Copy(v._PNewEvent, a2);
-      break;
-    case kToolChangeDataString:  // -ChangeDataString OLD NEW
-      if (a1 != nullptr) v._POldString = a1;
-      if (a2 != nullptr) v._PNewString = a2;
-      break;
-    default:  // -Check has no arguments
-      break;
+  const ToolRow* row = FindTool(tool);
+  if (row == nullptr) return v;
+  const char* const arguments[kMaxToolArguments] = {a1, a2, a3};
+  for (std::size_t k = 0; k < row->fills.size(); ++k) {
+    const char* a = arguments[k];
+    if (a == nullptr) continue;
+    switch (row->fills[k]) {
+      case ToolField::kFindPath: v._PFindPath = a; break;
+      case ToolField::kNewPath: v._PNewPath = a; break;
+      case ToolField::kSubPath: v._PSubPath = a; break;
+      case ToolField::kIdent: v._PIdent = a; break;
+      case ToolField::kPosition: v._PDataPos = Position(a); break;
+      case ToolField::kNewData: v._PNewData = a; break;
+      case ToolField::kNewEvent: v._PNewEvent = a; break;
+      case ToolField::kOldString: v._POldString = a; break;
+      case ToolField::kNewString: v._PNewString = a; break;
+      case ToolField::kNone:
+      case ToolField::kText: break;
+    }
   }
   return v;
 }

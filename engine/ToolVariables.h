@@ -30,7 +30,8 @@ struct ToolVariables {
 };
 
 // The variables of a tool from its arguments (1 to 3; null when absent), as
-// the command line gives them: which argument goes where.
+// the command line gives them: the tool's row (run/ToolTable.h) says which
+// argument fills which variable.
 ToolVariables MakeToolVariables(int tool, const char* argument1, const char* argument2,
                                 const char* argument3);
 

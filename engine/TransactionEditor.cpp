@@ -1,11 +1,11 @@
 #include "engine/TransactionEditor.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "engine/ConsoleOutput.h"
 #include "engine/InteractionRules.h"
 #include "platform/Coding.h"
+#include "platform/IntegerText.h"
 #include "platform/RecordFormat.h"
 #include "platform/VEKString.h"
 #include "platform/VEKTerminalText.h"
@@ -90,7 +90,7 @@ void TransactionEditor::ReadField(BlocReader& bloc, std::string_view* field,
   }
   if (!ok) {
     std::string message = fatal_message;
-    if (with_length) AppendDecimal(&message, length);
+    if (with_length) AppendInteger(&message, length);
     FatalFieldError(message);
   }
   if (item.code != fmt::kChar) changed_ = true;  // written again with code 1
@@ -225,7 +225,7 @@ void TransactionEditor::EndOfTransactionBloc(TransactionReader& transaction,
   }
   if (transaction.BlocsFollow()) {
     std::string source = " Transaction ";
-    AppendDecimal(&source, transaction_number_);
+    AppendInteger(&source, transaction_number_);
     source += " goes on behind its end-of-transaction bloc; the rest is not copied ";
     PrintStructFrame(*run_.err, " Blocs after the end of transaction ", source);
     run_.outcome.ReportDefect();
@@ -391,12 +391,12 @@ void TransactionEditor::DataLine(std::string_view head, int number, std::string_
     p += text.size();
   };
   put(head);
-  p = std::to_chars(p, line + sizeof line, number).ptr;
+  p = WriteInteger(p, number);
   put(tail);
   TextBuffer& t = out_.text();
   if (type != nullptr && type->IsNumber()) {
     if (type->kind == ValueKind::kSigned || type->kind == ValueKind::kUnsigned)
-      p = std::to_chars(p, line + sizeof line, IntegerValue(*type, payload)).ptr;
+      p = WriteInteger(p, IntegerValue(*type, payload));
     else
       p = FormatGeneral(p, RealValue(*type, payload), 6);
     *p++ = '\n';
@@ -441,7 +441,7 @@ bool TransactionEditor::ChangeItem(std::string_view ident, int number, const Dat
     std::string source = " Interaction ID=";
     source += UpToNul(ident);
     source += " Position=";
-    AppendDecimal(&source, number);
+    AppendInteger(&source, number);
     source += " Type=";
     source += type.name;
     source += " : the value \"";

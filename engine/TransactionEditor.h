@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/ToolVariables.h"
-#include "engine/TransactionReader.h"
+#include "record/TransactionReader.h"
 #include "engine/TransactionWriter.h"
 #include "record/DataTypes.h"
 #include "run/Run.h"

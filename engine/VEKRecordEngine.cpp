@@ -1,9 +1,11 @@
 #include "engine/VEKRecordEngine.h"
 
+#include "engine/SourcePrologue.h"
 #include "engine/TransactionEditor.h"
 #include "engine/TransactionWalk.h"
 #include "platform/VEKTrace.h"
 #include "run/RunParameters.h"
+#include "run/ToolTable.h"
 
 namespace {
 
@@ -66,11 +68,12 @@ vek::Status VEKRecordEngine::Run(const vek::ToolVariables& tool) {
   try {
     source_ = std::make_unique<VEKRecordStream>(VEKRecordStream::kReplay, run_);
     int fd = source_->Open(VEKRecordStream::kReplay);
+    vek::PrintSourcePrologue(run_, *source_);
     if (run_.trace) traprint(run_.trace_handle, vek::kTraceLevel, " open source fd = %d\n", fd);
 
     // The reading tools have no target.
-    const int mode = run_.tool_mode;
-    if (mode != vek::kToolFindPath && mode != vek::kToolFindCmd && mode != vek::kToolCheck) {
+    const vek::ToolRow* row = vek::FindTool(run_.tool_mode);
+    if (row == nullptr || row->writes_target) {
       target_ = std::make_unique<VEKRecordStream>(VEKRecordStream::kCapture, run_);
       fd = target_->Open(VEKRecordStream::kCapture);
       if (run_.trace) traprint(run_.trace_handle, vek::kTraceLevel, " open target fd = %d\n", fd);

@@ -23,7 +23,7 @@ bool NameIsText(const std::string& name, std::string* bytes, std::string*) {
 
 void RunSelector(const vek::suite::Edit& edit) {
   vek::suite::SelectorMatch match(edit.selector);
-  const std::vector<vek::suite::DataItem> data = {
+  const std::vector<vek::DataItem> data = {
       {1, "Doe"}, {3, std::string_view("\x2a\0\0\0", 4)}, {7, "12345678"}, {8, "\xff"}};
   std::vector<std::string_view> paths = {"Main/Dialog/OK", "a", "///", ""};
   for (const std::string& w : edit.words) paths.push_back(w);

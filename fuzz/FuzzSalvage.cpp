@@ -22,10 +22,10 @@
 #include "platform/RecordFormat.h"
 #include "platform/VEKOutput.h"
 #include "run/RunOutcome.h"
-#include "api/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 #include "suite/RecordDiff.h"
 #include "api/Salvage.h"
-#include "suite/SourceRecord.h"
+#include "api/SourceRecord.h"
 
 namespace vekfuzz {
 namespace {
@@ -42,7 +42,7 @@ bool ReadsClean(const std::string& path) {
   vek::suite::SourceRecord source(path);
   if (source.Open() != vek::suite::SourceRecord::Opened::kYes) return false;
   try {
-    source.ForEachInteraction([](const vek::suite::InteractionFields&) {});
+    source.ForEachInteraction([](const vek::BlocInteraction&) {});
   } catch (const vek::RunAborted&) {
     return false;
   }
@@ -62,8 +62,8 @@ bool InventsNothing(const std::string& bytes, const std::string& source) {
     at += 1 + used + length + vek::format::kCrcSize;
     if (at > bytes.size()) return false;
     if (!vek::format::StartsWithMemoryHeader(payload)) continue;
-    vek::suite::BlockInteractions walk(payload);
-    vek::suite::BlocInteraction f;
+    vek::BlockInteractions walk(payload);
+    vek::BlocInteraction f;
     while (walk.Next(&f))
       if (source.find(f.bloc) == std::string::npos) return false;
   }

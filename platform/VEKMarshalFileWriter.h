@@ -16,6 +16,7 @@
 #include "platform/RecordFormat.h"
 #include "platform/VEKMarshal.h"
 #include "platform/VEKPendingFiles.h"
+#include "platform/VEKTemporaryName.h"
 #include "platform/VEKWriteSeams.h"
 
 namespace vek {
@@ -23,8 +24,6 @@ namespace vek {
 // Writes all n bytes at p to fd, write(2) retried on EINTR; false with
 // *error set when a write fails.
 bool WriteAll(int fd, const char* p, std::size_t n, std::string* error);
-// Six characters of [A-Za-z0-9], as mkstemp would put in place of XXXXXX.
-std::string RandomSuffix();
 
 }  // namespace vek
 
@@ -58,8 +57,7 @@ class VEKMarshal::FileWriter {
       fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     }
 #endif
-    if (fd_ < 0 && !CreateNamed(dir + "/." + NamedPrefix(dir, base) + ".part-", error))
-      return false;
+    if (fd_ < 0 && !CreateNamed(error)) return false;
     buffer_.assign(vek::format::kFileMagic, vek::format::kFileHeaderSize);
     return true;
   }
@@ -166,29 +164,13 @@ class VEKMarshal::FileWriter {
     return false;
   }
 
-  // NAME of ".NAME.part-XXXXXX": the target's name, cut short where the
-  // whole would be longer than the folder's file system allows a name to be
-  // (at the start of a UTF-8 character), so that every name that can be a
-  // target can be written on this path too.
-  static std::string NamedPrefix(const std::string& dir, const std::string& base) {
-    constexpr std::size_t kAround = 1 + 6 + 6;  // ".", ".part-", XXXXXX
-    long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
-    if (limit <= 0) limit = 255;
-    const auto room = static_cast<std::size_t>(limit) > kAround
-                          ? static_cast<std::size_t>(limit) - kAround
-                          : std::size_t{1};
-    if (base.size() <= room) return base;
-    std::size_t cut = room;
-    while (cut > 1 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
-    return base.substr(0, cut);
-  }
-
-  // Creates ".NAME.part-XXXXXX" beside the target, its name armed for
+  // Creates the target's temporary file (".NAME.part-XXXXXX" beside it,
+  // platform/VEKTemporaryName.h), its name armed for
   // VEKRecordRemoveTemporaryFiles before the file exists. The file's mode
   // is the one the process's umask gives a new file.
-  bool CreateNamed(const std::string& prefix, std::string* error) {
+  bool CreateNamed(std::string* error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string name = prefix + vek::RandomSuffix();
+      const std::string name = vek::TemporaryNameFor(path_);
       if (!pending_.Arm(name.c_str())) {
         *error = "no room is left to keep the name of its temporary file";
         return false;

@@ -1,6 +1,7 @@
 #include "record/DataTypes.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -101,12 +102,67 @@ double RealValue(const DataType& type, std::string_view payload) {
 
 namespace {
 
-template <typename Out>
-void DecimalTo(Out* out, std::int64_t v) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out->append(buf, static_cast<std::size_t>(r.ptr - buf));
+ItemValue NumberValue(const DataType& type, std::string_view payload) {
+  ItemValue v;
+  switch (type.kind) {
+    case ValueKind::kSigned:
+    case ValueKind::kUnsigned:
+      v.form = ItemValue::Form::kInteger;
+      v.integer = IntegerValue(type, payload);
+      break;
+    case ValueKind::kFloat:
+      v.form = ItemValue::Form::kFloat;
+      v.real32 = static_cast<float>(RealValue(type, payload));
+      break;
+    case ValueKind::kDouble:
+      v.form = ItemValue::Form::kDouble;
+      v.real64 = RealValue(type, payload);
+      break;
+    case ValueKind::kText:
+      v.form = ItemValue::Form::kText;
+      break;
+    case ValueKind::kBytes:
+      break;
+  }
+  return v;
 }
+
+}  // namespace
+
+bool ItemValue::HasDecimalText() const {
+  switch (form) {
+    case Form::kInteger: return true;
+    case Form::kFloat: return std::isfinite(real32);
+    case Form::kDouble: return std::isfinite(real64);
+    default: return false;
+  }
+}
+
+bool ItemValue::IsNegativeZero() const {
+  return (form == Form::kFloat && real32 == 0 && std::signbit(real32)) ||
+         (form == Form::kDouble && real64 == 0 && std::signbit(real64));
+}
+
+ItemValue ExactValue(const DataType* type, std::string_view payload) {
+  if (type == nullptr || (type->IsNumber() && payload.size() != type->width)) return {};
+  return NumberValue(*type, payload);
+}
+
+ItemValue ReadValue(const DataType* type, std::string_view payload) {
+  if (type == nullptr) return {};
+  return NumberValue(*type, payload);
+}
+
+char* WriteExactNumber(char* out, const ItemValue& value) {
+  static_assert(kExactNumberSize >= kRealTextSize && kExactNumberSize >= kIntegerTextSize);
+  switch (value.form) {
+    case ItemValue::Form::kFloat: return FormatReal(out, value.real32);
+    case ItemValue::Form::kDouble: return FormatReal(out, value.real64);
+    default: return WriteInteger(out, value.integer);
+  }
+}
+
+namespace {
 
 template <typename Out>
 void GeneralTo(Out* out, double v, int precision) {
@@ -130,7 +186,7 @@ void ConsoleValueTo(Out* out, const DataType& type, std::string_view payload,
       return;
     case ValueKind::kSigned:
     case ValueKind::kUnsigned:
-      DecimalTo(out, IntegerValue(type, payload));
+      AppendInteger(out, IntegerValue(type, payload));
       return;
     case ValueKind::kFloat:
     case ValueKind::kDouble:
@@ -147,8 +203,6 @@ char* FormatGeneral(char* out, double v, int precision) {
   return std::to_chars(out, out + 40, v, std::chars_format::general, precision).ptr;
 }
 
-void AppendDecimal(std::string* out, std::int64_t v) { DecimalTo(out, v); }
-void AppendDecimal(TextBuffer* out, std::int64_t v) { DecimalTo(out, v); }
 void AppendGeneral(std::string* out, double v, int precision) {
   GeneralTo(out, v, precision);
 }
@@ -206,9 +260,9 @@ std::string ValueRule(const DataType& type) {
     case ValueKind::kSigned:
     case ValueKind::kUnsigned: {
       std::string s = "a whole number from ";
-      AppendDecimal(&s, type.min);
+      AppendInteger(&s, type.min);
       s += " to ";
-      AppendDecimal(&s, type.max);
+      AppendInteger(&s, type.max);
       return s;
     }
     case ValueKind::kFloat:

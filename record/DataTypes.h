@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/IntegerText.h"
 #include "platform/VEKOutput.h"
 
 namespace vek {
@@ -62,9 +63,46 @@ std::int64_t IntegerValue(const DataType& type, std::string_view payload);
 // The value of a FLOAT (widened) or DOUBLE item.
 double RealValue(const DataType& type, std::string_view payload);
 
-// Appends v in decimal.
-void AppendDecimal(std::string* out, std::int64_t v);
-void AppendDecimal(TextBuffer* out, std::int64_t v);
+// The value of an item, read once by its type for every writer of values
+// (the XML, JSON and HTML forms, diff): the form the value takes and, for a
+// number, the number itself.
+struct ItemValue {
+  enum class Form {
+    kText,     // CHAR: the payload is the text
+    kBytes,    // UCHAR, a code no type has, or (exact) a number of another width
+    kInteger,  // SHORT ... ULONG: integer
+    kFloat,    // FLOAT: real32
+    kDouble,   // DOUBLE: real64
+  };
+  Form form = Form::kBytes;
+  std::int64_t integer = 0;
+  float real32 = 0;
+  double real64 = 0;
+
+  bool IsReal() const { return form == Form::kFloat || form == Form::kDouble; }
+  bool IsNumber() const { return form == Form::kInteger || IsReal(); }
+  // A number with a decimal text (WriteExactNumber): an integer, or a real
+  // that is neither infinite nor NaN.
+  bool HasDecimalText() const;
+  // A real -0 (its decimal text is "-0").
+  bool IsNegativeZero() const;
+};
+
+// The exact value of an item of the type (null: a code no type has). A
+// number is one only when its payload has its type's width, so that its
+// value keeps every byte; any other payload is its bytes.
+ItemValue ExactValue(const DataType* type, std::string_view payload);
+// The value as the type reads any payload: a number from its first bytes,
+// the missing ones read as 0.
+ItemValue ReadValue(const DataType* type, std::string_view payload);
+
+// The room WriteExactNumber needs at out.
+constexpr std::size_t kExactNumberSize = 32;
+// Writes the decimal text of a value that has one (HasDecimalText) at out:
+// an integer in decimal, a real by the one rule of real texts
+// (record/NumberText.h, FormatReal); returns the end.
+char* WriteExactNumber(char* out, const ItemValue& value);
+
 // Writes v as printf's "%.Pg" prints it, for P from 1 to 17, into out
 // (room for 40 characters); returns the end.
 char* FormatGeneral(char* out, double v, int precision);

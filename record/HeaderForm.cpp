@@ -3,29 +3,36 @@
 #include <cstdio>
 
 #include "platform/VEKTime.h"
-#include "record/VEKRecordIdentity.h"
+#include "platform/VEKUnicodeString.h"
 #include "xml/HexText.h"
 
 namespace vek {
 
 namespace {
 
-const VEKRecordIdentity& Identity() { return *VEKRecordIdentity::Instance(); }
-
-std::string_view Frame() { return Identity().GetFrame().view(); }
+constexpr char kDefaultVendor[] = "QUILVERANTHOMIXEL";
+constexpr char kDefaultTool[] = "RECORD";
+constexpr char kDefaultVersion = '2';
+// '/', 50 blanks, '/'.
+constexpr char kFrame[] = "/                                                  /";
+static_assert(sizeof kDefaultVendor - 1 == kVendorWidth);
+static_assert(sizeof kDefaultTool - 1 == kToolWidth);
+static_assert(sizeof kFrame - 1 == 52);
 
 // Upper case is not what the writers print.
 int LowerHexDigit(char c) {
   return c >= 'A' && c <= 'F' ? -1 : HexDigitValue(c);
 }
 
+std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
 }  // namespace
 
 HeaderFields DefaultHeaderFields() {
   HeaderFields f;
-  f.vendor = Identity().GetVendor().str();
-  f.tool = Identity().GetTool().str();
-  f.version = Identity().GetVersion().str().at(0);
+  f.vendor = kDefaultVendor;
+  f.tool = kDefaultTool;
+  f.version = kDefaultVersion;
   return f;
 }
 
@@ -34,8 +41,9 @@ std::string DateNow() {
       .bytes();
 }
 
-std::size_t VendorWidth() { return Identity().GetVendor().view().size(); }
-std::size_t ToolWidth() { return Identity().GetTool().view().size(); }
+std::size_t VendorWidth() { return kVendorWidth; }
+std::size_t ToolWidth() { return kToolWidth; }
+std::string_view HeaderFrame() { return kFrame; }
 
 std::string ComposeHeader(const HeaderFields& fields) {
   std::string out = fields.vendor + fields.tool;
@@ -47,13 +55,13 @@ std::string ComposeHeader(const HeaderFields& fields) {
     out += len;
     out += fields.date;
   }
-  out += Frame();
+  out += HeaderFrame();
   return out;
 }
 
 bool ParseStandardHeader(std::string_view block, HeaderFields* fields) {
   const std::size_t vw = VendorWidth(), tw = ToolWidth();
-  const std::string_view frame = Frame();
+  const std::string_view frame = HeaderFrame();
   if (block.size() < vw + tw + 1 + frame.size()) return false;
   HeaderFields f;
   f.vendor = block.substr(0, vw);
@@ -74,6 +82,35 @@ bool ParseStandardHeader(std::string_view block, HeaderFields* fields) {
   if (rest != frame) return false;
   *fields = std::move(f);
   return true;
+}
+
+RecordHeader ParseRecordHeader(std::string_view block) {
+  RecordHeader h;
+  h.raw.assign(block);
+  std::string_view rest = block;
+  auto take = [&rest](std::size_t n) {
+    const std::string_view field = rest.substr(0, n < rest.size() ? n : rest.size());
+    rest.remove_prefix(field.size());
+    return std::string(UpToNul(field));
+  };
+  h.vendor = take(kVendorWidth);
+  h.tool = take(kToolWidth);
+  if (!rest.empty()) {
+    h.version_byte = static_cast<unsigned char>(rest[0]);
+    rest.remove_prefix(1);
+  }
+  h.version = h.version_byte >= '0' && h.version_byte <= '9' ? h.version_byte - '0' : 0;
+  if (h.version != 1) {
+    std::size_t d = 0;
+    for (std::size_t k = 0; k < 2 && k < rest.size(); ++k) {
+      const int v = HexDigitValue(static_cast<unsigned char>(rest[k]));
+      if (v < 0) break;
+      d = d * 16 + static_cast<std::size_t>(v);
+    }
+    rest.remove_prefix(rest.size() < 2 ? rest.size() : 2);
+    h.date = take(d < kMaxDateShown ? d : kMaxDateShown);
+  }
+  return h;
 }
 
 }  // namespace vek

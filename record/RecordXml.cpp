@@ -1,6 +1,5 @@
 #include "record/RecordXml.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -10,10 +9,10 @@
 #endif
 
 #include "platform/Coding.h"
+#include "platform/IntegerText.h"
 #include "platform/RecordFormat.h"
 #include "platform/VEKString.h"
 #include "record/DataTypes.h"
-#include "record/NumberText.h"
 #include "xml/HexText.h"
 #include "xml/XmlText.h"
 
@@ -50,14 +49,13 @@ class Line {
     buf_[n_++] = c;
   }
   void PutDecimal(std::int64_t v) {
-    Reserve(24);
-    n_ = static_cast<std::size_t>(std::to_chars(buf_ + n_, buf_ + sizeof buf_, v).ptr - buf_);
+    Reserve(kIntegerTextSize);
+    n_ = static_cast<std::size_t>(WriteInteger(buf_ + n_, v) - buf_);
   }
-  // v by the one rule of real texts (FormatReal).
-  template <typename T>
-  void PutReal(T v) {
-    Reserve(kRealTextSize);
-    n_ = static_cast<std::size_t>(FormatReal(buf_ + n_, v) - buf_);
+  // The decimal text of a number value (WriteExactNumber).
+  void PutNumber(const ItemValue& v) {
+    Reserve(kExactNumberSize);
+    n_ = static_cast<std::size_t>(WriteExactNumber(buf_ + n_, v) - buf_);
   }
   // The text itself, for a writer that appends to it: what the line holds
   // goes first.
@@ -204,36 +202,6 @@ void AppendBin(Line* line, std::string_view bytes) {
   line->Put("\" Format=\"BIN\"");
 }
 
-// ` Value="..."` of a number item of its type's width, exactly.
-void AppendExactNumber(Line* line, const DataType& type, std::string_view payload) {
-  switch (type.kind) {
-    case ValueKind::kSigned:
-    case ValueKind::kUnsigned:
-      line->Put(" Value=\"");
-      line->PutDecimal(IntegerValue(type, payload));
-      line->Put('"');
-      return;
-    case ValueKind::kFloat: {
-      const auto v = static_cast<float>(RealValue(type, payload));
-      if (!std::isfinite(v)) return AppendBin(line, payload);
-      line->Put(" Value=\"");
-      line->PutReal(v);
-      line->Put('"');
-      return;
-    }
-    case ValueKind::kDouble: {
-      const double v = RealValue(type, payload);
-      if (!std::isfinite(v)) return AppendBin(line, payload);
-      line->Put(" Value=\"");
-      line->PutReal(v);
-      line->Put('"');
-      return;
-    }
-    default:
-      return AppendBin(line, payload);
-  }
-}
-
 void AppendExactData(Line* line, std::string_view indent, int number,
                      std::uint8_t code, std::string_view payload) {
   line->Put(indent);
@@ -250,7 +218,8 @@ void AppendExactData(Line* line, std::string_view indent, int number,
   } else {
     line->Put(type->name);
     line->Put('"');
-    if (type->kind == ValueKind::kText) {
+    const ItemValue value = ExactValue(type, payload);
+    if (value.form == ItemValue::Form::kText) {
       // Printable text (IsPrintableText): no byte below 0x20 at all.
       const unsigned m = ClassOf(payload);
       if ((m & (kBlank | kControl)) == 0 && ((m & kHigh) == 0 || IsPlainText(payload))) {
@@ -260,8 +229,10 @@ void AppendExactData(Line* line, std::string_view indent, int number,
       } else {
         AppendBin(line, payload);
       }
-    } else if (type->IsNumber() && payload.size() == type->width) {
-      AppendExactNumber(line, *type, payload);
+    } else if (value.HasDecimalText()) {
+      line->Put(" Value=\"");
+      line->PutNumber(value);
+      line->Put('"');
     } else {
       AppendBin(line, payload);
     }
@@ -345,7 +316,7 @@ void AppendCheckData(TextBuffer* out, int number, std::uint8_t code,
     p += s.size();
   };
   put("      <Data Num=\"");
-  p = std::to_chars(p, line + sizeof line, number).ptr;
+  p = WriteInteger(p, number);
   put("\" Type=\"");
   const DataType* type = FindDataType(code);
   if (type == nullptr) {
@@ -382,7 +353,7 @@ void AppendCheckData(TextBuffer* out, int number, std::uint8_t code,
       return;
     case ValueKind::kSigned:
     case ValueKind::kUnsigned:
-      p = std::to_chars(p, line + sizeof line, IntegerValue(*type, payload)).ptr;
+      p = WriteInteger(p, IntegerValue(*type, payload));
       break;
     case ValueKind::kFloat: {
       // A NaN, whatever its sign and payload, shows as 0.
@@ -406,7 +377,7 @@ void AppendCheckData(TextBuffer* out, int number, std::uint8_t code,
 void AppendCode(std::string* out, std::uint8_t code) {
   if (code == fmt::kBlockType) return;
   out->append(" Code=\"");
-  AppendDecimal(out, code);
+  AppendInteger(out, code);
   out->push_back('"');
 }
 
@@ -417,7 +388,7 @@ void AppendLengthSize(std::string* out, std::string_view sep, int length_size,
     return;
   out->append(sep);
   out->append("LengthSize=\"");
-  AppendDecimal(out, length_size);
+  AppendInteger(out, length_size);
   out->push_back('"');
 }
 

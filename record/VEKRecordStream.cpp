@@ -4,8 +4,10 @@
 
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
+#include "platform/VEKTerminalText.h"
 #include "record/ErrorFrame.h"
-#include "record/VEKRecordIdentity.h"
+#include "record/HeaderForm.h"
+#include "record/RecordXml.h"
 
 namespace fmt = vek::format;
 
@@ -13,22 +15,25 @@ namespace {
 
 const char* NameOrEmpty(const char* name) { return name != nullptr ? name : ""; }
 
+// Why a file could not be opened, as the frame below says it.
+enum class OpenFailure { kMissing, kNotRecord, kSystem };
+
 // The frame of a record that cannot be opened, and the end of the run.
 // The Source line says why: the name that does not exist, a file that is
 // not a record, or the system's reason.
 [[noreturn]] void OpenFailed(vek::Run& run, const char* explanation, const char* name,
-                             const char* hint, const VEKMarshal& archive) {
+                             const char* hint, OpenFailure failure, const std::string& error) {
   const std::string n = NameOrEmpty(name);
   std::string what = std::string(explanation) + n;
   std::string source;
-  switch (archive.LastOpenFailure()) {
-    case VEKMarshal::kOpenNotRecord:
+  switch (failure) {
+    case OpenFailure::kNotRecord:
       what = " Replay file is not a record file: " + n;
       source = " The file " + n +
                " is not a record file: it does not begin with the record file header ";
       break;
-    case VEKMarshal::kOpenSystem:
-      source = " The file " + n + " cannot be opened: " + archive.LastError() + " ";
+    case OpenFailure::kSystem:
+      source = " The file " + n + " cannot be opened: " + error + " ";
       break;
     default:
       source = " Verify if the file " + n + hint;
@@ -38,6 +43,54 @@ const char* NameOrEmpty(const char* name) { return name != nullptr ? name : ""; 
   vek::AbortRun(run.outcome);
 }
 
+OpenFailure FailureOf(const VEKMarshal& archive) {
+  switch (archive.LastOpenFailure()) {
+    case VEKMarshal::kOpenNotRecord:
+      return OpenFailure::kNotRecord;
+    case VEKMarshal::kOpenSystem:
+      return OpenFailure::kSystem;
+    default:
+      return OpenFailure::kMissing;
+  }
+}
+
+OpenFailure FailureOf(vek::RecordReader::Opened opened) {
+  switch (opened) {
+    case vek::RecordReader::Opened::kNotRecord:
+      return OpenFailure::kNotRecord;
+    case vek::RecordReader::Opened::kMissing:
+      return OpenFailure::kMissing;
+    default:
+      return OpenFailure::kSystem;
+  }
+}
+
+void ConsoleLine(vek::OutputBuffer& out, std::string_view head, std::string_view text = {}) {
+  out.text().append(head);
+  vek::AppendRecordText(out, text);
+  out.text().push_back('\n');
+  out.Commit();
+}
+
+// A header whose version is neither 1 nor 2 is read as a version 2 one, as
+// always, but the run says that it does not know that version.
+void ReportUnknownVersion(vek::Run& run, const char* file, int c) {
+  std::string shown;
+  if (c < 0) {
+    shown = "none (the header ends before it)";
+  } else if (c >= 0x20 && c < 0x7F) {
+    shown = "\"" + std::string(1, static_cast<char>(c)) + "\"";
+  } else {
+    static const char kDigits[] = "0123456789ABCDEF";
+    shown = std::string("byte 0x") + kDigits[c >> 4] + kDigits[c & 0x0F];
+  }
+  vek::PrintMarshalFrame(
+      *run.err,
+      std::string(" Record header of an unknown version: ") + file + ": version " +
+          shown,
+      " These tools know header versions 1 and 2; the record is read as a version 2 one ");
+  run.outcome.ReportDefect();
+}
 
 }  // namespace
 
@@ -73,7 +126,8 @@ int VEKRecordStream::Open(int mode) {
     const int r = CaptureArchive->OpenArchiveBuffer(FileName, "wb");
     if (r == 0) {
       OpenFailed(run_, " Capture file Opened failed: ", FileName,
-                 " exist and/or the file permission", *CaptureArchive);
+                 " exist and/or the file permission", FailureOf(*CaptureArchive),
+                 CaptureArchive->LastError());
     }
     if (r == kOpenRefused) {
       Opened = 0;
@@ -84,24 +138,34 @@ int VEKRecordStream::Open(int mode) {
     if (header_source_ != nullptr && header_source_->HoldsHeaderBlock())
       CopyBlock(*header_source_);
     else
-      VEKRecordIdentity::Instance()->WriteHeader(this);
+      WriteHeader();
     Opened = 1;
     return r;
   }
   if (Mode == kReplay) {
     if (mode != kReplay || Opened == 1) return kAlreadyOpen;
     DeleteArchives();
-    ReplayArchive = new VEKRecordArchive(VEKMarshalFileReader);
-    const int r = ReplayArchive->OpenArchiveBuffer(FileName, "rb");
-    if (r == 0)
-      OpenFailed(run_, " Replay file Opened failed: ", FileName, " exist ", *ReplayArchive);
-    Opened = r == kOpenRefused ? 0 : 1;
+    reader_ = std::make_unique<vek::RecordReader>();
+    const vek::RecordReader::Opened opened = reader_->Open(NameOrEmpty(FileName));
+    replay_opened_ = opened;
+    if (opened != vek::RecordReader::Opened::kYes)
+      OpenFailed(run_, " Replay file Opened failed: ", FileName, " exist ", FailureOf(opened),
+                 reader_->Error());
+    Opened = 1;
     damage_reported_ = false;
-    block_ = {};
-    read_again_ = false;
-    VEKRecordIdentity::Instance()->ReadHeader(this);
-    header_block_ = !read_again_ && !block_.empty() && !fmt::IsEndMarker(block_);
-    return r;
+    header_reported_ = false;
+    header_block_ = reader_->HasHeader();
+    if (header_block_) {
+      // The block read last is the header block, for KeepHeaderOf.
+      const vek::RecordBlock header = reader_->HeaderBlock();
+      block_ = header.payload;
+      block_code_ = header.code;
+      block_length_size_ = header.length_size;
+      block_crc_ = header.crc;
+    }
+    // A record damaged in its first block is said to be at once.
+    if (reader_->Damage() != nullptr) EndOfRecord();
+    return reader_->Descriptor();
   }
   // A stream made with an invalid mode has no file to open.
   return kAlreadyOpen;
@@ -109,31 +173,45 @@ int VEKRecordStream::Open(int mode) {
 
 int VEKRecordStream::ReadBlock(char** data, int* length) {
   if (Mode != kReplay) return kWrongMode;
-  if (ReplayArchive == nullptr) return kEndOfRecord;
-  if (read_again_) {
-    read_again_ = false;
-    *data = const_cast<char*>(block_.data());
-    *length = static_cast<int>(block_.size());
-    return kDone;
-  }
-  const int n = ReplayArchive->ReadNextLength();
-  if (n <= 0 || ReplayArchive->GetLastStatus() != 0) return EndOfRecord();
-
-  block_code_ = static_cast<std::uint8_t>(MshLastDataType());
-  block_length_size_ = ReplayArchive->LastLengthSize();
-  block_crc_ = ReplayArchive->LastCrc();
-  // The payload stays where the archive read it (a NUL behind it): nothing
+  if (reader_ == nullptr) return kEndOfRecord;
+  vek::RecordBlock block;
+  if (!reader_->Next(&block)) return EndOfRecord();
+  block_code_ = block.code;
+  block_length_size_ = block.length_size;
+  block_crc_ = block.crc;
+  // The payload stays where the reader read it (a NUL behind it): nothing
   // is copied.
-  block_ = ReplayArchive->TakePendingPayload();
-  if (fmt::IsEndMarker(block_)) return kEndOfRecord;
+  block_ = block.payload;
   *data = const_cast<char*>(block_.data());
   *length = static_cast<int>(block_.size());
   return kDone;
 }
 
+const vek::RecordHeader* VEKRecordStream::Header() const {
+  return reader_ != nullptr && reader_->HasHeader() ? &reader_->Header() : nullptr;
+}
+
+void VEKRecordStream::ReportHeader() {
+  if (reader_ == nullptr || header_reported_) return;
+  header_reported_ = true;
+  const std::string name = NameOrEmpty(FileName);
+  if (reader_->HasHeader()) {
+    if (!reader_->Header().KnownVersion())
+      ReportUnknownVersion(run_, name.c_str(), reader_->Header().version_byte);
+    return;
+  }
+  if (reader_->StartsWithTransaction()) {
+    vek::PrintMarshalFrame(
+        *run_.err, " Record without a header: " + name + ": its first block is a transaction ",
+        " The block is read as the first transaction; a new record gets a header of its own ");
+    run_.outcome.ReportDefect();
+  }
+}
+
 int VEKRecordStream::EndOfRecord() {
-  const VEKArchiveDamage& damage = ReplayArchive->Damage();
-  if (damage.IsDamage() && !damage_reported_) {
+  const vek::RecordDamage* found = reader_->Damage();
+  if (found != nullptr && !damage_reported_) {
+    const vek::RecordDamage& damage = *found;
     damage_reported_ = true;
     std::string name = NameOrEmpty(FileName);
     vek::PrintMarshalFrame(
@@ -145,6 +223,22 @@ int VEKRecordStream::EndOfRecord() {
     run_.outcome.ReportDefect();
   }
   return kEndOfRecord;
+}
+
+void VEKRecordStream::WriteHeader() {
+  vek::HeaderFields fields = vek::DefaultHeaderFields();
+  fields.date = vek::DateNow();
+  if (!run_.test_input) {
+    const char* name = NameOrEmpty(FileName);
+    ConsoleLine(*run_.out, "## Writing file=", name);
+    ConsoleLine(*run_.out, "## Date=", fields.date);
+    ConsoleLine(*run_.out, "## Version=", std::string_view(&fields.version, 1));
+  }
+  // vendor, tool, version, the date's length in two lowercase hexadecimal
+  // digits, the date, the frame.
+  const std::string header = vek::ComposeHeader(fields);
+  if (CaptureArchive != nullptr)
+    CaptureArchive->Write(header.data(), static_cast<int>(header.size()));
 }
 
 int VEKRecordStream::WriteBlock(const char* data, int length) {
@@ -208,7 +302,9 @@ int VEKRecordStream::WriteBlockItems(std::string_view items) {
 }
 
 void VEKRecordStream::GetMarshalFile(char& code, int& value) {
-  if (ReplayArchive != nullptr) ReplayArchive->GetMarshalFile(code, value);
+  if (reader_ == nullptr) return;
+  code = fmt::kByteOrderCode;
+  value = fmt::kFormatVersion;
 }
 
 int VEKRecordStream::Close() {
@@ -262,19 +358,11 @@ void VEKRecordStream::Abandon() {
   abandoned_ = true;
 }
 
-void VEKRecordStream::ReleaseArchive() {
-  if (ReplayArchive != nullptr) {
-    ReplayArchive->CleanArchiving();
-    ReplayArchive->CloseArchiving();
-  }
-  DeleteArchives();
-}
+void VEKRecordStream::ReleaseArchive() { DeleteArchives(); }
 
 void VEKRecordStream::DeleteArchives() {
-  delete ReplayArchive;
-  ReplayArchive = nullptr;
+  reader_.reset();
   delete CaptureArchive;
   CaptureArchive = nullptr;
   block_ = {};
-  read_again_ = false;
 }

@@ -15,9 +15,13 @@
 // already failed, nor when the run's output, which carries the reports of
 // the changes, could not be written.
 //
-// Replay: damage met in the file (see VEKMarshal::Damage) ends the record
-// like a clean end, after a framed error naming the block and the byte
-// offset; the run's outcome notes a defect.
+// Replay: the record is read through a RecordReader (record/RecordReader.h),
+// which says where it ends and whether it has a header. Damage met in the
+// file ends the record like a clean end, after a framed error naming the
+// block and the byte offset; the run's outcome notes a defect. Open prints
+// nothing on the run's output: what a tool shows of the header is the
+// tool's (engine/SourcePrologue.h); ReportHeader says on the run's error
+// output what is wrong with it.
 #ifndef VEK_RECORD_VEKRECORDSTREAM_H_
 #define VEK_RECORD_VEKRECORDSTREAM_H_
 
@@ -25,7 +29,10 @@
 #include <string>
 #include <string_view>
 
+#include <memory>
+
 #include "platform/Status.h"
+#include "record/RecordReader.h"
 #include "record/VEKRecordArchive.h"
 #include "run/Run.h"
 
@@ -60,6 +67,16 @@ class VEKRecordStream {
   void KeepHeaderOf(const VEKRecordStream* source) { header_source_ = source; }
   // Replay, after Open: the block read last is the record's header block.
   bool HoldsHeaderBlock() const { return header_block_; }
+  // Replay, after Open: the record's header, or null when it has none.
+  const vek::RecordHeader* Header() const;
+  // Replay, after Open: a framed error, and a defect noted, for a record
+  // without a header or with a header of a version these tools do not know.
+  // Said once a stream, after what the tool printed of the header.
+  void ReportHeader();
+  // Replay: how the last Open went.
+  vek::RecordReader::Opened ReplayOpened() const { return replay_opened_; }
+  // Replay: the reader, while the stream is open.
+  const vek::RecordReader* Reader() const { return reader_.get(); }
 
   // Replay: the next block through the out-arguments. *data points into the
   // stream's BlockBuffer: the block's bytes followed by a NUL, valid until
@@ -109,21 +126,18 @@ class VEKRecordStream {
   // Capture: drops the record being written; a later Close publishes
   // nothing.
   void Abandon();
-  // Replay: the next ReadBlock delivers the block read last once more (a
-  // first block that is not a header is the record's first transaction).
-  void ReadAgain() { read_again_ = !block_.empty(); }
-
   vek::Run& run() const { return run_; }
 
   const char* FileName = nullptr;  // not owned: the run's names
   int Opened = 0;
   int Mode = 0;
   VEKRecordArchive* CaptureArchive = nullptr;  // owned
-  VEKRecordArchive* ReplayArchive = nullptr;   // owned
 
  private:
   void ReleaseArchive();
   void DeleteArchives();
+  // Capture open: writes the header block and the "##" console lines.
+  void WriteHeader();
   // ReadBlock's result 1 once the archive has no further block: reports
   // damage, once a stream.
   int EndOfRecord();
@@ -131,14 +145,16 @@ class VEKRecordStream {
   int PublishFailed(const std::string& reason);
 
   vek::Run& run_;
+  std::unique_ptr<vek::RecordReader> reader_;  // replay
+  vek::RecordReader::Opened replay_opened_ = vek::RecordReader::Opened::kNo;
   // The block read last (BlockBuffer): its bytes as the archive holds
   // them, and the file item it came in.
   std::string_view block_;
   std::uint8_t block_code_ = 0;
   int block_length_size_ = 0;
   std::uint32_t block_crc_ = 0;
-  bool read_again_ = false;
   bool header_block_ = false;
+  bool header_reported_ = false;
   const VEKRecordStream* header_source_ = nullptr;
   bool abandoned_ = false;
   bool write_failed_ = false;

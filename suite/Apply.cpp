@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <random>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +18,7 @@
 #include "platform/VEKPendingFiles.h"
 #include "platform/VEKReplace.h"
 #include "platform/VEKString.h"
+#include "platform/VEKTemporaryName.h"
 #include "record/DataTypes.h"
 #include "record/VEKRecordStream.h"
 #include "run/RunOutcome.h"
@@ -29,7 +29,7 @@
 #include "api/MirrorPath.h"
 #include "suite/OrderedRunner.h"
 #include "api/RecordFinder.h"
-#include "suite/SourceRecord.h"
+#include "api/SourceRecord.h"
 #include "suite/SuiteOutput.h"
 #include "suite/TerminalChoices.h"
 
@@ -83,7 +83,7 @@ class ChangeLines : public ChangeObserver {
     if (json_) return OnJsonChange(n);
     AppendField(out_, path_, terminal_);
     *out_ += '\t';
-    AppendNumber(out_, transaction_);
+    AppendInteger(out_, transaction_);
     *out_ += '\t';
     AppendField(out_, UpToNul(n.ident), terminal_);
     switch (n.kind) {
@@ -91,7 +91,7 @@ class ChangeLines : public ChangeObserver {
       case ChangeNote::kEvent: *out_ += "\tevent\t"; break;
       case ChangeNote::kData:
         *out_ += "\tdata ";
-        AppendNumber(out_, n.position);
+        AppendInteger(out_, n.position);
         *out_ += '\t';
         break;
       case ChangeNote::kDelete: *out_ += "\tdeleted\t"; break;
@@ -322,10 +322,6 @@ class Applier {
     walk_threads_ = per_record > 1
                         ? static_cast<unsigned>(std::min(per_record - 1, MachineWorkers()))
                         : 0;
-    std::random_device random;
-    char id[32];
-    std::snprintf(id, sizeof id, "%08x%08x", random(), random());
-    temp_id_ = id;
   }
 
   Applied Record(std::size_t i) {
@@ -582,13 +578,9 @@ class Applier {
     return request;
   }
 
-  // A name beside path that nothing else uses.
-  std::string TempName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    return FolderOf(path) + "/." + base + ".vekrec-" + temp_id_ + "-" +
-           std::to_string(counter_.fetch_add(1));
-  }
+  // A name beside path that nothing else uses, of the one scheme of the
+  // writers (platform/VEKTemporaryName.h), which folder scans pass over.
+  static std::string TempName(const std::string& path) { return TemporaryNameFor(path); }
 
   const ApplyOptions& o_;
   const Inputs& inputs_;
@@ -596,8 +588,6 @@ class Applier {
   const std::vector<std::string> also_named_;  // --in-place: another name of it here
   const bool out_terminal_, err_terminal_;
   unsigned walk_threads_ = 0;  // worker threads for the walk of a record
-  std::string temp_id_;
-  std::atomic<unsigned long> counter_{0};
   std::atomic<bool> stopped_{false};
 };
 

@@ -1,18 +1,8 @@
 #include "suite/Check.h"
 
-#include <new>
-#include <unordered_map>
-
-#include "engine/TransactionEditor.h"
-#include "platform/VEKString.h"
-#include "run/RunOutcome.h"
-#include "api/ErrorDigest.h"
+#include "api/Check.h"
 #include "suite/FieldText.h"
-#include "suite/InteractionCursor.h"
-#include "api/KnownPaths.h"
 #include "suite/OrderedRunner.h"
-#include "api/Salvage.h"
-#include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
 #include "suite/TerminalChoices.h"
 #include "textform/JsonText.h"
@@ -28,82 +18,80 @@ struct Checked {
   std::int64_t stale = 0;
 };
 
-const char* KindWord(Checked::Kind kind) {
-  switch (kind) {
-    case Checked::kOk: return "ok";
-    case Checked::kDamaged: return "damaged";
-    case Checked::kDefects: return "defects";
-    default: return "not-a-record";
+Checked::Kind KindOf(CheckedRecord::Status status) {
+  switch (status) {
+    case CheckedRecord::Status::kOk: return Checked::kOk;
+    case CheckedRecord::Status::kDamaged: return Checked::kDamaged;
+    case CheckedRecord::Status::kDefects: return Checked::kDefects;
+    case CheckedRecord::Status::kNotRecord: return Checked::kNotRecord;
+    case CheckedRecord::Status::kFailed: break;
   }
+  return Checked::kFailed;
 }
 
 // The record's line as JSON: the fields of the tab-separated line as keys.
-void AppendJsonLine(std::string* out, std::string_view path, Checked::Kind kind,
-                    const SourceRecord& source, std::int64_t interactions,
-                    const VEKArchiveDamage* damage, std::string_view defect,
-                    const SalvageResult* salvage) {
+void AppendJsonLine(std::string* out, const CheckedRecord& r) {
   using textform::AppendJsonText;
   out->append("{\"kind\":\"record\",");
-  AppendJsonText(out, "record", path);
+  AppendJsonText(out, "record", r.record);
   out->append(",\"status\":\"");
-  out->append(KindWord(kind));
+  out->append(StatusName(r.status));
   out->push_back('"');
-  if (kind != Checked::kNotRecord) {
+  if (r.status != CheckedRecord::Status::kNotRecord) {
     out->append(",\"transactions\":");
-    AppendNumber(out, source.Transactions());
+    AppendInteger(out, r.transactions);
     out->append(",\"interactions\":");
-    AppendNumber(out, interactions);
+    AppendInteger(out, r.interactions);
   }
-  if (kind == Checked::kDamaged) {
+  if (r.status == CheckedRecord::Status::kDamaged) {
     out->append(",\"block\":");
-    AppendNumber(out, damage->block);
+    AppendInteger(out, r.block);
     out->append(",\"offset\":");
-    AppendNumber(out, damage->offset);
+    AppendInteger(out, r.offset);
     out->push_back(',');
-    AppendJsonText(out, "damage", damage->what);
+    AppendJsonText(out, "damage", r.damage);
     out->append(",\"salvage\":{\"transactions\":");
-    AppendNumber(out, salvage->transactions);
+    AppendInteger(out, r.salvage_transactions);
     out->append(",\"interactions\":");
-    AppendNumber(out, salvage->interactions);
+    AppendInteger(out, r.salvage_interactions);
     out->push_back('}');
-  } else if (kind == Checked::kDefects) {
+  } else if (r.status == CheckedRecord::Status::kDefects) {
     out->push_back(',');
-    AppendJsonText(out, "defect", defect);
+    AppendJsonText(out, "defect", r.defect);
   }
   out->append("}\n");
 }
 
 // The last field of a damaged record's line.
-void AppendSalvageHint(std::string* out, const SalvageResult& salvage) {
-  if (salvage.status == SalvageResult::kFailed) {
+void AppendSalvageHint(std::string* out, const CheckedRecord& r) {
+  if (r.salvage_nothing) {
     out->append("salvage would keep nothing");
     return;
   }
   out->append("salvage would keep ");
-  AppendNumber(out, salvage.transactions);
-  out->append(salvage.transactions == 1 ? " transaction, " : " transactions, ");
-  AppendNumber(out, salvage.interactions);
-  out->append(salvage.interactions == 1 ? " interaction" : " interactions");
+  AppendInteger(out, r.salvage_transactions);
+  out->append(r.salvage_transactions == 1 ? " transaction, " : " transactions, ");
+  AppendInteger(out, r.salvage_interactions);
+  out->append(r.salvage_interactions == 1 ? " interaction" : " interactions");
 }
 
 // The line of an interaction whose path is not known:
 //   RECORD  stale  TRANSACTION  IDENT  PATH  [NEAREST]
-void AppendStaleLine(std::string* out, std::string_view record, int transaction,
-                     const InteractionFields& f, const std::string& nearest, bool json,
-                     bool terminal) {
+void AppendStaleLine(std::string* out, std::string_view record, const StaleInteraction& s,
+                     bool json, bool terminal) {
   using textform::AppendJsonText;
   if (json) {
     out->append("{\"kind\":\"stale\",");
     AppendJsonText(out, "record", record);
     out->append(",\"transaction\":");
-    AppendNumber(out, transaction);
+    AppendInteger(out, s.transaction);
     out->push_back(',');
-    AppendJsonText(out, "ident", UpToNul(f.ident));
+    AppendJsonText(out, "ident", s.ident);
     out->push_back(',');
-    AppendJsonText(out, "path", UpToNul(f.path));
-    if (!nearest.empty()) {
+    AppendJsonText(out, "path", s.path);
+    if (!s.nearest.empty()) {
       out->push_back(',');
-      AppendJsonText(out, "nearest", nearest);
+      AppendJsonText(out, "nearest", s.nearest);
     }
     out->append("}\n");
     return;
@@ -112,120 +100,57 @@ void AppendStaleLine(std::string* out, std::string_view record, int transaction,
   out->push_back('\t');
   AppendColored(out, kColorChanged, "stale", ColorOut());
   out->push_back('\t');
-  AppendNumber(out, transaction);
+  AppendInteger(out, s.transaction);
   out->push_back('\t');
-  AppendField(out, UpToNul(f.ident), terminal);
+  AppendField(out, s.ident, terminal);
   out->push_back('\t');
-  AppendField(out, UpToNul(f.path), terminal);
-  if (!nearest.empty()) {
+  AppendField(out, s.path, terminal);
+  if (!s.nearest.empty()) {
     out->push_back('\t');
-    AppendField(out, nearest, terminal);
+    AppendField(out, s.nearest, terminal);
   }
   out->push_back('\n');
 }
 
+// The record's lines and messages, as check prints them.
 Checked CheckRecord(const FoundPath& found, const PathTree* known, bool out_terminal,
                     bool err_terminal, bool json, bool color) {
+  const CheckedRecord r = CheckFound(found, known);
   Checked c;
-  if (found.kind == FoundPath::kError) {
-    c.kind = Checked::kFailed;
-    AppendMessage(&c.err, found.path, found.error, err_terminal);
-    return c;
-  }
-  SourceRecord source(found.path);
-  const SourceRecord::Opened opened =
-      found.kind == FoundPath::kNotRecord ? SourceRecord::Opened::kNotRecord : source.Open();
-  std::int64_t interactions = 0;
-  bool aborted = false;
-  std::string stale;  // the lines of its stale interactions
-  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> nearest;
-  if (opened == SourceRecord::Opened::kYes) {
-    try {
-      source.ForEachInteraction([&](const InteractionFields& f) {
-        ++interactions;
-        if (known == nullptr || known->Has(UpToNul(f.path))) return;
-        ++c.stale;
-        auto it = nearest.find(UpToNul(f.path));
-        if (it == nearest.end())
-          it = nearest.emplace(UpToNul(f.path), NearestKnown(*known, f.path)).first;
-        AppendStaleLine(&stale, found.path, source.Transactions(), f, it->second, json,
-                        out_terminal);
-      });
-    } catch (const RunAborted&) {
-      aborted = true;  // malformed beyond repair: said on the error output
-    } catch (const std::bad_alloc&) {
-      c.kind = Checked::kFailed;
-      AppendMessage(&c.err, found.path, "memory ran out", err_terminal);
-      return c;
-    }
-  }
-  const std::vector<ErrorMessage> messages = DigestErrors(source.ErrorText());
-  if (opened == SourceRecord::Opened::kNo) {
-    c.kind = Checked::kFailed;
-    for (const ErrorMessage& m : messages) AppendMessage(&c.err, found.path, m.Text(), err_terminal);
-    return c;
-  }
-  const VEKArchiveDamage* damage = source.Damage();
-  // A file header destroyed, blocks that hold behind it: damage at the
-  // start of the file, nothing read.
-  VEKArchiveDamage destroyed;
-  if (found.kind == FoundPath::kNotRecord && found.blocks_follow) {
-    destroyed.kind = VEKArchiveDamage::kCorrupt;
-    destroyed.block = 1;
-    destroyed.offset = 0;
-    destroyed.what = kDestroyedStart;
-    damage = &destroyed;
-  }
-  if (damage == &destroyed)
-    c.kind = Checked::kDamaged;
-  else if (opened == SourceRecord::Opened::kNotRecord)
-    c.kind = Checked::kNotRecord;
-  else if (damage != nullptr)
-    c.kind = Checked::kDamaged;
-  else if (aborted || source.run().outcome.Get() != Outcome::kOk)
-    c.kind = Checked::kDefects;
-  // What salvage would keep of a damaged record: read on past the damage.
-  SalvageResult salvage;
-  if (c.kind == Checked::kDamaged) salvage = SalvageRecord(found.path, nullptr);
-
+  c.kind = KindOf(r.status);
+  c.stale = static_cast<std::int64_t>(r.stale.size());
+  for (const std::string& m : r.messages) AppendMessage(&c.err, r.record, m, err_terminal);
+  if (c.kind == Checked::kFailed) return c;
   if (json) {
-    AppendJsonLine(&c.out, found.path, c.kind, source, interactions, damage,
-                   messages.empty() ? "defect" : messages.front().explanation, &salvage);
-    c.out += stale;
-    for (const ErrorMessage& m : messages)
-      AppendMessage(&c.err, found.path, m.Text(), err_terminal);
-    if (damage == &destroyed)
-      AppendMessage(&c.err, found.path, NotRecordMessage(found), err_terminal);
-    return c;
+    AppendJsonLine(&c.out, r);
+  } else {
+    AppendField(&c.out, r.record, out_terminal);
+    c.out += '\t';
+    AppendColored(&c.out, c.kind == Checked::kDamaged ? kColorRemoved : kColorChanged,
+                  StatusName(r.status), color && c.kind != Checked::kOk);
+    if (c.kind != Checked::kNotRecord) {
+      c.out += '\t';
+      AppendInteger(&c.out, r.transactions);
+      c.out += '\t';
+      AppendInteger(&c.out, r.interactions);
+    }
+    if (c.kind == Checked::kDamaged) {
+      c.out += '\t';
+      AppendInteger(&c.out, r.block);
+      c.out += '\t';
+      AppendInteger(&c.out, r.offset);
+      c.out += '\t';
+      AppendField(&c.out, r.damage, out_terminal);
+      c.out += '\t';
+      AppendSalvageHint(&c.out, r);
+    } else if (c.kind == Checked::kDefects) {
+      c.out += '\t';
+      AppendField(&c.out, r.defect, out_terminal);
+    }
+    c.out += '\n';
   }
-  AppendField(&c.out, found.path, out_terminal);
-  c.out += '\t';
-  AppendColored(&c.out, c.kind == Checked::kDamaged ? kColorRemoved : kColorChanged,
-                KindWord(c.kind), color && c.kind != Checked::kOk);
-  if (c.kind != Checked::kNotRecord) {
-    c.out += '\t';
-    AppendNumber(&c.out, source.Transactions());
-    c.out += '\t';
-    AppendNumber(&c.out, interactions);
-  }
-  if (c.kind == Checked::kDamaged) {
-    c.out += '\t';
-    AppendNumber(&c.out, damage->block);
-    c.out += '\t';
-    AppendNumber(&c.out, damage->offset);
-    c.out += '\t';
-    AppendField(&c.out, damage->what, out_terminal);
-    c.out += '\t';
-    AppendSalvageHint(&c.out, salvage);
-  } else if (c.kind == Checked::kDefects) {
-    c.out += '\t';
-    AppendField(&c.out, messages.empty() ? "defect" : messages.front().explanation,
-                out_terminal);
-  }
-  c.out += '\n';
-  c.out += stale;
-  for (const ErrorMessage& m : messages) AppendMessage(&c.err, found.path, m.Text(), err_terminal);
-  if (damage == &destroyed) AppendMessage(&c.err, found.path, NotRecordMessage(found), err_terminal);
+  for (const StaleInteraction& s : r.stale)
+    AppendStaleLine(&c.out, r.record, s, json, out_terminal);
   return c;
 }
 

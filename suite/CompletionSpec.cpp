@@ -172,7 +172,7 @@ CompletionSpec DescribeCommandLine(const CLI::App& program) {
 CompletionSpec DescribeVekrecord() {
   CompletionSpec spec;
   spec.program = "vekrecord";
-  for (const ToolOption& row : ToolOptions()) {
+  for (const ToolRow& row : ToolOptions()) {
     CompletionOption tool;
     tool.names = {row.word};
     tool.help = row.writes_target ? "editing tool (writes -d TARGET)" : "reading tool";

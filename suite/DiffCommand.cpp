@@ -1,4 +1,4 @@
-// vekrec diff [--by ident|path] [--date] [--json] A B: the handler of
+// vekrec diff [--by ident|path] [--date] [--json | --html] A B: the handler of
 // suite/RecordDiff.h; of suite/TreeDiff.h when A and B are folders, or
 // with --against-backups PATH....
 #include <CLI/CLI.hpp>
@@ -34,8 +34,11 @@ class DiffCommand : public Command {
             "", "BY"))
         ->type_name("ident|path");
     app.add_flag("--date", options_.compare_date, "compare the dates of the headers too");
-    app.add_flag("--json", options_.json,
+    CLI::Option* json = app.add_flag("--json", options_.json,
                  "the difference as one JSON object (of trees: JSON Lines, a line a pair)");
+    app.add_flag("--html", options_.html,
+                 "the difference of two records as one HTML page, side by side (not with --json)")
+        ->excludes(json);
     app.add_flag("--details", tree_.details,
                  "of trees: each changed pair's lines follow its line");
     app.add_flag("--against-backups", against_backups_,
@@ -78,6 +81,8 @@ class DiffCommand : public Command {
     tree_.rules.backup_suffixes = defaults.backup_suffixes;
     if ((backup_option_->count() != 0 || suffix_option_->count() != 0) && !against_backups_)
       return Refuse("--backup and --suffix go with --against-backups");
+    if (options_.html && against_backups_)
+      return Refuse("--html shows two records: not with --against-backups");
     if (against_backups_) {
       BackupWords words = backup_words_;
       words.backup = backup_option_->count() != 0;
@@ -96,6 +101,8 @@ class DiffCommand : public Command {
       return Refuse(paths_.size() < 2 ? "B is required: name two records, or two folders"
                                       : "a word too many: " + paths_[2]);
     const bool tree_a = IsTree(paths_[0]), tree_b = IsTree(paths_[1]);
+    if (tree_a && tree_b && options_.html)
+      return Refuse("--html shows two records: a page of two trees is not made");
     if (tree_a && tree_b) return DiffTrees(paths_[0], paths_[1], tree_);
     if (tree_a != tree_b)
       return Refuse(paths_[tree_a ? 0 : 1] +

@@ -35,7 +35,7 @@ class TextDiffWriter : public DiffWriter {
                std::span<const FieldChange> fields) override {
     for (const FieldChange& f : fields) {
       line_ = "~\t";
-      AppendNumber(&line_, transaction_a);
+      AppendInteger(&line_, transaction_a);
       Field(ident);
       switch (f.kind) {
         case FieldChange::kPath:
@@ -49,7 +49,7 @@ class TextDiffWriter : public DiffWriter {
           break;
         case FieldChange::kData:
           line_ += "\tdata ";
-          AppendNumber(&line_, f.number);
+          AppendInteger(&line_, f.number);
           Item(f.item_a);
           Item(f.item_b);
           Put(kColorChanged);
@@ -67,7 +67,7 @@ class TextDiffWriter : public DiffWriter {
   void Side(char mark, int transaction, const BlocInteraction& i) {
     line_.assign(1, mark);
     line_ += '\t';
-    AppendNumber(&line_, transaction);
+    AppendInteger(&line_, transaction);
     Field(i.ident);
     Field(i.path);
     Field(i.event);

@@ -15,7 +15,7 @@
 // Nth item) or "transaction" (the interaction "begins" a transaction on
 // one side and "continues" the one before on the other).
 //
-// JSON: one object; docs/vekrec.1 gives its members.
+// JSON: one object; docs/vekrec.1 gives its members. HTML: one page.
 #ifndef VEK_SUITE_DIFFOUTPUT_H_
 #define VEK_SUITE_DIFFOUTPUT_H_
 
@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "platform/VEKOutput.h"
-#include "api/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 
 namespace vek::suite {
 
@@ -71,6 +71,9 @@ class DiffWriter {
 // by: "ident" or "path", for the JSON.
 std::unique_ptr<DiffWriter> MakeTextDiffWriter(OutputBuffer& out);
 std::unique_ptr<DiffWriter> MakeJsonDiffWriter(OutputBuffer& out, std::string_view a,
+                                               std::string_view b, std::string_view by);
+// One HTML page of the look of dump --html (suite/HtmlDiffWriter.cpp).
+std::unique_ptr<DiffWriter> MakeHtmlDiffWriter(OutputBuffer& out, std::string_view a,
                                                std::string_view b, std::string_view by);
 // Writes nothing: for a caller that wants the counts alone.
 std::unique_ptr<DiffWriter> MakeSilentDiffWriter();

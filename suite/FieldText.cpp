@@ -1,7 +1,5 @@
 #include "suite/FieldText.h"
 
-#include <charconv>
-
 #include "platform/VEKOutput.h"
 #include "platform/VEKTerminalText.h"
 
@@ -35,12 +33,6 @@ void AppendField(std::string* out, std::string_view text, bool terminal) {
     plain = i + 1;
   }
   out->append(text.substr(plain));
-}
-
-void AppendNumber(std::string* out, std::int64_t value) {
-  char digits[24];
-  const auto r = std::to_chars(digits, digits + sizeof digits, value);
-  out->append(digits, static_cast<std::size_t>(r.ptr - digits));
 }
 
 }  // namespace vek::suite

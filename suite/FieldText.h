@@ -11,10 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/IntegerText.h"
+
 namespace vek::suite {
 
 void AppendField(std::string* out, std::string_view text, bool terminal);
-void AppendNumber(std::string* out, std::int64_t value);
 
 }  // namespace vek::suite
 

@@ -1,17 +1,9 @@
 #include "suite/Grep.h"
 
-#include <new>
-
-#include "engine/InteractionRules.h"
-#include "engine/TransactionEditor.h"
-#include "platform/VEKString.h"
+#include "api/Grep.h"
 #include "run/RunOutcome.h"
-#include "api/ErrorDigest.h"
 #include "suite/FieldText.h"
-#include "suite/InteractionCursor.h"
 #include "suite/OrderedRunner.h"
-#include "api/RecordFinder.h"
-#include "suite/SourceRecord.h"
 #include "suite/SuiteOutput.h"
 #include "textform/JsonText.h"
 
@@ -27,125 +19,78 @@ struct Found {
   std::string err;
 };
 
-
 // {"kind":"match","record":...,"transaction":N,"ident":...,"path":...,"event":...}
-void AppendJsonMatch(std::string* out, std::string_view record, std::int64_t transaction,
-                     const InteractionFields& f) {
+void AppendJsonMatch(std::string* out, std::string_view record, const GrepMatch& m) {
   using textform::AppendJsonText;
   out->append("{\"kind\":\"match\",");
   AppendJsonText(out, "record", record);
   out->append(",\"transaction\":");
-  AppendNumber(out, transaction);
+  AppendInteger(out, m.transaction);
   out->push_back(',');
-  AppendJsonText(out, "ident", UpToNul(f.ident));
+  AppendJsonText(out, "ident", m.ident);
   out->push_back(',');
-  AppendJsonText(out, "path", UpToNul(f.path));
+  AppendJsonText(out, "path", m.path);
   out->push_back(',');
-  AppendJsonText(out, "event", UpToNul(f.event));
+  AppendJsonText(out, "event", m.event);
   out->append("}\n");
 }
 
-Found GrepRecord(const GrepOptions& o, const FoundPath& found, bool out_terminal,
-                 bool err_terminal) {
+// The record's lines and messages, as grep prints them.
+Found GrepRecord(const GrepOptions& o, const GrepQuery& query, const FoundPath& found,
+                 bool out_terminal, bool err_terminal) {
+  const GreppedRecord r = GrepFound(query, found);
   Found g;
-  if (found.kind != FoundPath::kRecord) {
-    g.outcome = found.blocks_follow ? Outcome::kDefects : Outcome::kFailed;
-    AppendMessage(&g.err, found.path,
-                  found.kind == FoundPath::kNotRecord ? NotRecordMessage(found) : found.error,
-                  err_terminal);
+  switch (r.status) {
+    case GreppedRecord::Status::kOk: g.outcome = Outcome::kOk; break;
+    case GreppedRecord::Status::kDefects: g.outcome = Outcome::kDefects; break;
+    case GreppedRecord::Status::kFailed: g.outcome = Outcome::kFailed; break;
+  }
+  g.record = r.read;
+  g.matches = r.count;
+  g.matched = r.count != 0;
+  for (const std::string& m : r.messages) AppendMessage(&g.err, r.record, m, err_terminal);
+  if (!r.read) return g;
+  if (o.count) {
+    if (o.json) {
+      g.out += "{\"kind\":\"count\",";
+      textform::AppendJsonText(&g.out, "record", r.record);
+      g.out += ",\"matches\":";
+      AppendInteger(&g.out, r.count);
+      g.out += "}\n";
+    } else {
+      AppendField(&g.out, r.record, out_terminal);
+      g.out += '\t';
+      AppendInteger(&g.out, r.count);
+      g.out += '\n';
+    }
     return g;
   }
-  SourceRecord source(found.path);
-  const SourceRecord::Opened opened = source.Open();
-  if (opened == SourceRecord::Opened::kYes) {
-    g.record = true;
-    SelectorMatch match(o.selector);
-    std::string gave_up;
-    try {
-      source.ForEachInteraction([&](const InteractionFields& f) {
-        if (!gave_up.empty()) return;
-        bool selected = false;
-        if (!o.nothing) {
-          // The fields the walk took, or the bloc read again for its data.
-          SelectorFields fields;
-          fields.ident = f.ident;
-          fields.path = f.path;
-          fields.event = f.event;
-          const SelectorMatch::Result r = o.selector.NeedsData()
-                                              ? match.SelectsBloc(f.bloc, &gave_up)
-                                              : match.Selects(fields, &gave_up);
-          if (r == SelectorMatch::Result::kGaveUp) {
-            source.run().outcome.ReportFailure();
-            return;
-          }
-          selected = r == SelectorMatch::Result::kYes;
-        }
-        if (selected && o.stale != nullptr && o.stale->Has(UpToNul(f.path))) selected = false;
-        if (selected == o.invert) return;
-        ++g.matches;
-        if (o.count) {
-          g.matched = true;
-          return;
-        }
-        if (o.list_records) {
-          if (!g.matched) {
-            if (o.json) {
-              g.out += "{\"kind\":\"record\",";
-              textform::AppendJsonText(&g.out, "record", found.path);
-              g.out += "}\n";
-            } else {
-              AppendField(&g.out, found.path, out_terminal);
-              g.out += '\n';
-            }
-          }
-          g.matched = true;
-          return;
-        }
-        g.matched = true;
-        if (o.json) {
-          AppendJsonMatch(&g.out, found.path, source.Transactions(), f);
-          return;
-        }
-        AppendField(&g.out, found.path, out_terminal);
-        g.out += '\t';
-        AppendNumber(&g.out, source.Transactions());
-        for (const std::string_view field : {f.ident, f.path, f.event}) {
-          g.out += '\t';
-          AppendField(&g.out, UpToNul(field), out_terminal);
-        }
-        g.out += '\n';
-      });
-    } catch (const RunAborted&) {
-      // Malformed beyond repair: said on the error output; the outcome is
-      // failed, as for vekrecord.
-    } catch (const std::bad_alloc&) {
-      source.run().outcome.ReportFailure();
-      AppendMessage(&g.err, found.path, "memory ran out", err_terminal);
+  if (o.list_records) {
+    if (!g.matched) return g;
+    if (o.json) {
+      g.out += "{\"kind\":\"record\",";
+      textform::AppendJsonText(&g.out, "record", r.record);
+      g.out += "}\n";
+    } else {
+      AppendField(&g.out, r.record, out_terminal);
+      g.out += '\n';
     }
-    if (!gave_up.empty()) AppendMessage(&g.err, found.path, gave_up, err_terminal);
-    if (o.count) {
-      if (o.json) {
-        g.out += "{\"kind\":\"count\",";
-        textform::AppendJsonText(&g.out, "record", found.path);
-        g.out += ",\"matches\":";
-        AppendNumber(&g.out, g.matches);
-        g.out += "}\n";
-      } else {
-        AppendField(&g.out, found.path, out_terminal);
-        g.out += '\t';
-        AppendNumber(&g.out, g.matches);
-        g.out += '\n';
-      }
-    }
-  } else if (opened == SourceRecord::Opened::kNotRecord) {
-    source.run().outcome.ReportFailure();
-    AppendMessage(&g.err, found.path, NotRecordText(found.path), err_terminal);
+    return g;
   }
-  for (const ErrorMessage& m : DigestErrors(source.ErrorText()))
-    AppendMessage(&g.err, found.path, m.Text(), err_terminal);
-  // Matches listed before a record turned out malformed stay listed, as
-  // vekrecord -FindCmd lists them.
-  g.outcome = source.run().outcome.Get();
+  for (const GrepMatch& m : r.matches) {
+    if (o.json) {
+      AppendJsonMatch(&g.out, r.record, m);
+      continue;
+    }
+    AppendField(&g.out, r.record, out_terminal);
+    g.out += '\t';
+    AppendInteger(&g.out, m.transaction);
+    for (const std::string* field : {&m.ident, &m.path, &m.event}) {
+      g.out += '\t';
+      AppendField(&g.out, *field, out_terminal);
+    }
+    g.out += '\n';
+  }
   return g;
 }
 
@@ -159,9 +104,17 @@ int RunGrep(const GrepOptions& options, const Inputs& inputs) {
   bool matched = false;
   std::size_t done = 0;
   std::int64_t records = 0, with_matches = 0, matches = 0;
+  GrepQuery query;
+  query.selector = options.selector;
+  query.nothing = options.nothing;
+  query.invert = options.invert;
+  query.keep_matches = !options.count && !options.list_records;
+  query.stale = options.stale;
   RunInOrder<Found>(
       inputs.paths.size(), inputs.jobs,
-      [&](std::size_t i) { return GrepRecord(options, inputs.paths[i], out_terminal, err_terminal); },
+      [&](std::size_t i) {
+        return GrepRecord(options, query, inputs.paths[i], out_terminal, err_terminal);
+      },
       [&](std::size_t, Found& g) {
         ++done;
         if (g.outcome == Outcome::kFailed) outcome.ReportFailure();
@@ -175,11 +128,11 @@ int RunGrep(const GrepOptions& options, const Inputs& inputs) {
       [&] { output.Tick(done); });
   if (options.json) {
     std::string summary = "{\"kind\":\"summary\",\"records\":";
-    AppendNumber(&summary, records);
+    AppendInteger(&summary, records);
     summary += ",\"with_matches\":";
-    AppendNumber(&summary, with_matches);
+    AppendInteger(&summary, with_matches);
     summary += ",\"matches\":";
-    AppendNumber(&summary, matches);
+    AppendInteger(&summary, matches);
     summary += "}\n";
     output.Emit(summary, {});
   }

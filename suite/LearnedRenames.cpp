@@ -7,9 +7,9 @@
 
 #include "platform/VEKFolder.h"
 #include "platform/VEKString.h"
-#include "api/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 #include "api/CanonicalValues.h"
-#include "suite/RecordBlocks.h"
+#include "record/RecordReader.h"
 #include "api/RecordFinder.h"
 #include "api/SequenceAlign.h"
 #include "suite/SuiteOutput.h"
@@ -29,12 +29,12 @@ std::uint64_t Hash(std::string_view bytes) { return std::hash<std::string_view>{
 // The interactions of a record, up to any damage (said in *err).
 bool ReadSteps(const std::string& path, std::vector<Step>* steps, std::string* err,
                bool terminal) {
-  RecordBlocks blocks;
-  std::string error;
-  const RecordBlocks::Opened opened = blocks.Open(path, &error);
-  if (opened != RecordBlocks::Opened::kYes) {
+  RecordReader blocks;
+  const RecordReader::Opened opened = blocks.Open(path);
+  const std::string& error = blocks.Error();
+  if (opened != RecordReader::Opened::kYes) {
     AppendMessage(err, path,
-                  opened == RecordBlocks::Opened::kNotRecord ? "not a record file"
+                  opened == RecordReader::Opened::kNotRecord ? "not a record file"
                                                              : "cannot be read: " + error,
                   terminal);
     return false;
@@ -62,7 +62,7 @@ bool ReadSteps(const std::string& path, std::vector<Step>* steps, std::string* e
                         walk.Defect() + "; learned from up to there",
                     terminal);
   }
-  if (const VEKArchiveDamage* d = blocks.Damage())
+  if (const RecordDamage* d = blocks.Damage())
     AppendMessage(err, path,
                   "damaged at block " + std::to_string(d->block) + ", byte offset " +
                       std::to_string(d->offset) + ": " + d->what + "; learned from up to there",

@@ -5,10 +5,10 @@
 #include <unordered_map>
 
 #include "platform/VEKString.h"
-#include "api/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 #include "suite/OrderedRunner.h"
 #include "api/PathTree.h"
-#include "suite/RecordBlocks.h"
+#include "record/RecordReader.h"
 #include "suite/SuiteOutput.h"
 
 namespace vek::suite {
@@ -35,13 +35,13 @@ Counted CountRecord(const FoundPath& found, bool by_event, const PathTree* known
     return c;
   }
   try {
-    RecordBlocks blocks;
-    std::string error;
-    const RecordBlocks::Opened opened = blocks.Open(found.path, &error);
-    if (opened != RecordBlocks::Opened::kYes) {
+    RecordReader blocks;
+    const RecordReader::Opened opened = blocks.Open(found.path);
+    std::string error = blocks.Error();
+    if (opened != RecordReader::Opened::kYes) {
       c.failed = true;
       AppendMessage(&c.err, found.path,
-                    opened == RecordBlocks::Opened::kNotRecord ? "not a record file"
+                    opened == RecordReader::Opened::kNotRecord ? "not a record file"
                                                                : "cannot be read: " + error,
                     err_terminal);
       return c;
@@ -80,7 +80,7 @@ Counted CountRecord(const FoundPath& found, bool by_event, const PathTree* known
                       err_terminal);
       }
     }
-    if (const VEKArchiveDamage* d = blocks.Damage()) {
+    if (const RecordDamage* d = blocks.Damage()) {
       c.damaged = true;
       AppendMessage(&c.err, found.path,
                     "damaged at block " + std::to_string(d->block) + ", byte offset " +

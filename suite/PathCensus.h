@@ -1,7 +1,7 @@
 // The distinct command paths that records use (or their paths and events),
 // with the number of interactions and of records that use each: what vekrec
 // paths lists and what vekrec migrate weighs. Records are read as vekrec
-// stats reads them (suite/RecordBlocks.h, api/BlockInteractions.h), a
+// stats reads them (record/RecordReader.h, record/BlockInteractions.h), a
 // record a thread; what cannot be read is said on standard error, as
 // "vekrec COMMAND: PATH: what", a damaged record counted up to its damage.
 // Paths and events are the bytes up to their first NUL.

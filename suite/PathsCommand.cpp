@@ -65,9 +65,9 @@ class PathsCommand : public Command {
           textform::AppendJsonText(&text, "event", u.event);
         }
         text += ",\"interactions\":";
-        AppendNumber(&text, u.interactions);
+        AppendInteger(&text, u.interactions);
         text += ",\"records\":";
-        AppendNumber(&text, u.records);
+        AppendInteger(&text, u.records);
         text += "}\n";
       } else {
         AppendField(&text, u.path, terminal);
@@ -76,9 +76,9 @@ class PathsCommand : public Command {
           AppendField(&text, u.event, terminal);
         }
         text += '\t';
-        AppendNumber(&text, u.interactions);
+        AppendInteger(&text, u.interactions);
         text += '\t';
-        AppendNumber(&text, u.records);
+        AppendInteger(&text, u.records);
         text += '\n';
       }
       if (text.size() >= (1u << 16)) {
@@ -88,11 +88,11 @@ class PathsCommand : public Command {
     }
     if (json_) {
       text += "{\"kind\":\"summary\",\"records\":";
-      AppendNumber(&text, census.records);
+      AppendInteger(&text, census.records);
       text += ",\"interactions\":";
-      AppendNumber(&text, census.interactions);
+      AppendInteger(&text, census.interactions);
       text += events_ ? ",\"path_events\":" : ",\"paths\":";
-      AppendNumber(&text, static_cast<std::int64_t>(census.uses.size()));
+      AppendInteger(&text, static_cast<std::int64_t>(census.uses.size()));
       text += "}\n";
     }
     output.Emit(text, {});

@@ -22,11 +22,11 @@
 #include "platform/VEKWholeFile.h"
 #include "record/DataTypes.h"
 #include "record/HeaderForm.h"
-#include "api/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 #include "api/CanonicalValues.h"
 #include "api/DataValueText.h"
 #include "suite/DiffOutput.h"
-#include "suite/RecordBlocks.h"
+#include "record/RecordReader.h"
 #include "api/RecordFinder.h"
 #include "api/SequenceAlign.h"
 #include "suite/SuiteOutput.h"
@@ -47,14 +47,14 @@ struct Place {
 // What the first reading keeps of a record.
 struct Indexed {
   std::string path;
-  RecordBlocks::Opened opened = RecordBlocks::Opened::kNo;
+  RecordReader::Opened opened = RecordReader::Opened::kNo;
   std::string error;
   bool has_header = false;
-  std::string header;
+  RecordHeader header;
   std::vector<std::uint64_t> keys;     // an interaction's ident, or path and event
   std::vector<std::uint64_t> digests;  // what is compared of it
   std::vector<Place> transactions;
-  std::optional<VEKArchiveDamage> damage;
+  std::optional<RecordDamage> damage;
   std::vector<std::string> defects;
   bool out_of_memory = false;
 };
@@ -75,9 +75,10 @@ Indexed IndexRecord(const std::string& path, bool by_path) {
   Indexed x;
   x.path = path;
   try {
-    RecordBlocks blocks;
-    x.opened = blocks.Open(path, &x.error);
-    if (x.opened != RecordBlocks::Opened::kYes) return x;
+    RecordReader blocks;
+    x.opened = blocks.Open(path);
+    x.error = blocks.Error();
+    if (x.opened != RecordReader::Opened::kYes) return x;
     x.has_header = blocks.HasHeader();
     x.header = blocks.Header();
     RecordBlock block;
@@ -102,7 +103,7 @@ Indexed IndexRecord(const std::string& path, bool by_path) {
         x.defects.push_back("transaction " + std::to_string(blocks.Transactions()) + ": " +
                             walk.Defect());
     }
-    if (const VEKArchiveDamage* d = blocks.Damage()) x.damage = *d;
+    if (const RecordDamage* d = blocks.Damage()) x.damage = *d;
   } catch (const std::bad_alloc&) {
     x.out_of_memory = true;
   }
@@ -177,29 +178,10 @@ struct HeaderText {
 HeaderText ReadHeaderText(const Indexed& x) {
   HeaderText h;
   if (!x.has_header) return h;
-  std::string_view rest = x.header;
-  auto take = [&rest](std::size_t n) {
-    const std::string_view field = rest.substr(0, std::min(n, rest.size()));
-    rest.remove_prefix(field.size());
-    return std::string(UpToNul(field));
-  };
-  h.vendor = take(VendorWidth());
-  h.tool = take(ToolWidth());
-  const int c = rest.empty() ? -1 : static_cast<unsigned char>(rest[0]);
-  const int version = c >= '0' && c <= '9' ? c - '0' : 0;
-  h.version = std::to_string(version);
-  if (!rest.empty()) rest.remove_prefix(1);
-  if (version != 1) {
-    std::size_t d = 0;
-    for (std::size_t k = 0; k < 2 && k < rest.size(); ++k) {
-      const int v = HexDigitValue(static_cast<unsigned char>(rest[k]));
-      if (v < 0) break;
-      d = d * 16 + static_cast<std::size_t>(v);
-    }
-    rest.remove_prefix(std::min<std::size_t>(2, rest.size()));
-    // The tools read the date up to 19 characters.
-    h.date = take(std::min<std::size_t>(d, 19));
-  }
+  h.vendor = x.header.vendor;
+  h.tool = x.header.tool;
+  h.version = std::to_string(x.header.version);
+  if (x.header.version != 1) h.date = x.header.date;
   return h;
 }
 
@@ -357,12 +339,13 @@ bool Readable(const Indexed& x, std::string* err, bool terminal) {
     return false;
   }
   switch (x.opened) {
-    case RecordBlocks::Opened::kYes:
+    case RecordReader::Opened::kYes:
       return true;
-    case RecordBlocks::Opened::kNotRecord:
+    case RecordReader::Opened::kNotRecord:
       AppendMessage(err, x.path, NotRecordText(x.path), terminal);
       return false;
-    case RecordBlocks::Opened::kNo:
+    case RecordReader::Opened::kMissing:
+    case RecordReader::Opened::kNo:
       AppendMessage(err, x.path, "cannot be read: " + x.error, terminal);
       return false;
   }
@@ -424,6 +407,7 @@ int DiffRecords(const std::string& a, const std::string& b, const DiffOptions& o
   std::unique_ptr<DiffWriter> writer =
       options.counts_only ? MakeSilentDiffWriter()
       : options.json      ? MakeJsonDiffWriter(out, a, b, options.by_path ? "path" : "ident")
+      : options.html      ? MakeHtmlDiffWriter(out, a, b, options.by_path ? "path" : "ident")
                           : MakeTextDiffWriter(out);
   Differ differ(x, y, options, *writer);
   int status = 0;

@@ -34,6 +34,7 @@ struct DiffOptions {
   bool by_path = false;
   bool compare_date = false;
   bool json = false;
+  bool html = false;  // one page (not with json)
   bool counts_only = false;  // nothing printed: for DiffRecords' counts alone
 };
 

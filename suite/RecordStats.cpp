@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "platform/VEKInputFile.h"
-#include "api/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 #include "api/DataValueText.h"
 #include "suite/FieldText.h"
 #include "suite/OrderedRunner.h"
-#include "suite/RecordBlocks.h"
+#include "record/RecordReader.h"
 #include "suite/SuiteOutput.h"
 
 namespace vek::suite {
@@ -120,11 +120,11 @@ Counted CountRecord(const FoundPath& found, const StatsOptions& options, bool er
     return c;
   }
   try {
-    RecordBlocks blocks;
-    std::string error;
-    const RecordBlocks::Opened opened = blocks.Open(found.path, &error);
-    if (opened != RecordBlocks::Opened::kYes) {
-      if (opened == RecordBlocks::Opened::kNotRecord) {
+    RecordReader blocks;
+    const RecordReader::Opened opened = blocks.Open(found.path);
+    std::string error = blocks.Error();
+    if (opened != RecordReader::Opened::kYes) {
+      if (opened == RecordReader::Opened::kNotRecord) {
         t.not_records = 1;
         AppendMessage(&c.err, found.path, NotRecordText(found.path), err_terminal);
       } else {
@@ -161,7 +161,7 @@ Counted CountRecord(const FoundPath& found, const StatsOptions& options, bool er
                       err_terminal);
       }
     }
-    if (const VEKArchiveDamage* d = blocks.Damage()) {
+    if (const RecordDamage* d = blocks.Damage()) {
       t.damaged = 1;
       AppendMessage(&c.err, found.path,
                     "damaged at block " + std::to_string(d->block) + ", byte offset " +
@@ -217,7 +217,7 @@ Ranked Top(const Counts& counts, std::size_t top) {
 void Line(std::string* out, std::string_view name, long long n) {
   out->append(name);
   out->push_back('\t');
-  AppendNumber(out, n);
+  AppendInteger(out, n);
   out->push_back('\n');
 }
 
@@ -240,7 +240,7 @@ std::string Text(const Tally& t, const StatsOptions& options, bool terminal) {
     if (l.size < 0) return;
     out.append(name);
     out.push_back('\t');
-    AppendNumber(&out, l.size);
+    AppendInteger(&out, l.size);
     out.push_back('\t');
     AppendField(&out, l.path, terminal);
     if (where) {
@@ -256,14 +256,14 @@ std::string Text(const Tally& t, const StatsOptions& options, bool terminal) {
     out.append("event\t");
     AppendField(&out, event, terminal);
     out.push_back('\t');
-    AppendNumber(&out, n);
+    AppendInteger(&out, n);
     out.push_back('\n');
   }
   for (const auto& [path, n] : Top(t.paths, options.top)) {
     out.append("path\t");
     AppendField(&out, path, terminal);
     out.push_back('\t');
-    AppendNumber(&out, n);
+    AppendInteger(&out, n);
     out.push_back('\n');
   }
   return out;

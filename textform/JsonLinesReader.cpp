@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/Coding.h"
+#include "platform/IntegerText.h"
 #include "platform/RecordFormat.h"
 #include "record/DataTypes.h"
 #include "record/HeaderForm.h"
@@ -280,9 +280,9 @@ class LineEvents {
   }
   template <typename T>
   bool StoreNumber(T v) {
-    char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, v);
-    return Store(Scalar::kNumber, std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)),
+    char digits[kIntegerTextSize];
+    return Store(Scalar::kNumber,
+                 std::string_view(digits, static_cast<std::size_t>(WriteInteger(digits, v) - digits)),
                  true, false);
   }
   bool Store(Scalar::Type type, std::string_view text, bool integer, bool flag) {

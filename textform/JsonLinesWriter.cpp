@@ -31,14 +31,14 @@ void PutHexMember(std::string* out, std::string_view bytes) {
 void PutCode(std::string* out, std::uint8_t code) {
   if (code == fmt::kBlockType) return;
   out->append(",\"code\":");
-  AppendJsonNumber(out, code);
+  AppendInteger(out, code);
 }
 
 // `,"length_size":N` when the length took more bytes than the shortest form.
 void PutLengthSize(std::string* out, const RecordBlock& block) {
   if (!block.LongLength()) return;
   out->append(",\"length_size\":");
-  AppendJsonNumber(out, block.length_size);
+  AppendInteger(out, block.length_size);
 }
 
 // `{"kind":"KIND","transaction":N`
@@ -46,7 +46,7 @@ void PutLineStart(std::string* out, std::string_view kind, std::uint64_t transac
   out->append("{\"kind\":\"");
   out->append(kind);
   out->append("\",\"transaction\":");
-  AppendJsonNumber(out, static_cast<std::int64_t>(transaction));
+  AppendInteger(out, static_cast<std::int64_t>(transaction));
 }
 
 void PutInteraction(std::string* out, std::uint64_t transaction,

@@ -1,7 +1,5 @@
 #include "textform/JsonText.h"
 
-#include <charconv>
-
 #include "platform/VEKUnicodeString.h"
 #include "xml/HexText.h"
 
@@ -108,10 +106,5 @@ void AppendJsonText(std::string* out, std::string_view name, std::string_view by
   out->push_back('"');
 }
 
-void AppendJsonNumber(std::string* out, std::int64_t value) {
-  char digits[24];
-  const auto r = std::to_chars(digits, digits + sizeof digits, value);
-  out->append(digits, static_cast<std::size_t>(r.ptr - digits));
-}
 
 }  // namespace vek::textform

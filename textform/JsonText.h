@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/IntegerText.h"
+
 namespace vek::textform {
 
 // True when bytes are valid UTF-8 (empty included).
@@ -30,9 +32,6 @@ void AppendJsonText(std::string* out, std::string_view name, std::string_view by
 
 // Appends `"NAME":` with a name that needs no escape.
 void AppendJsonKey(std::string* out, std::string_view name);
-
-// Appends a whole number.
-void AppendJsonNumber(std::string* out, std::int64_t value);
 
 }  // namespace vek::textform
 

@@ -2,16 +2,9 @@
 
 #include <vector>
 
-#include "platform/Coding.h"
-#include "platform/VEKMarshal.h"
 #include "platform/VEKOrderedPipeline.h"
 
 namespace vek::textform {
-
-bool RecordBlock::LongLength() const {
-  return static_cast<std::size_t>(length_size) !=
-         VarintLength(static_cast<std::uint32_t>(payload.size()));
-}
 
 namespace {
 
@@ -52,26 +45,14 @@ void Shrink(std::string* s) {
   if (s->capacity() > kBatchKeep) std::string().swap(*s);
 }
 
-// Reads the next file item; false at the end or at damage. The payload
-// stays valid until the next call.
-bool NextItem(VEKMarshal& reader, std::uint8_t* code, int* length_size,
-              std::string_view* payload) {
-  const int n = reader.ReadNextLength();
-  if (n <= 0 || reader.GetLastStatus() != 0) return false;
-  *code = static_cast<std::uint8_t>(MshLastDataType());
-  *length_size = reader.LastLengthSize();
-  *payload = reader.TakePendingPayload();
-  return reader.GetLastStatus() == 0;
-}
-
 }  // namespace
 
 DumpResult FormatRecord(const char* path, std::FILE* out, const FormatPlan& plan) {
   DumpResult result;
-  VEKMarshal reader(VEKMarshalFileReader);
-  if (reader.OpenArchiveBuffer(path, "rb") <= 0) {
+  RecordReader reader;
+  if (reader.Open(path != nullptr ? path : "") != RecordReader::Opened::kYes) {
     result.status = DumpResult::kCannotRead;
-    result.message = reader.LastError();
+    result.message = reader.Error();
     return result;
   }
   if (!plan.start.empty()) std::fwrite(plan.start.data(), 1, plan.start.size(), out);
@@ -98,17 +79,15 @@ DumpResult FormatRecord(const char* path, std::FILE* out, const FormatPlan& plan
         });
     BlockBatch* batch = &pipeline.Next();
     batch->Clear();
-    std::uint8_t code;
-    int length_size;
-    std::string_view payload;
-    if (NextItem(reader, &code, &length_size, &payload)) {
+    RecordBlock item;
+    if (reader.NextItem(&item)) {
       totals.header = true;
-      batch->Add(code, length_size, 0, payload);
-      while (NextItem(reader, &code, &length_size, &payload)) {
+      batch->Add(item.code, item.length_size, 0, item.payload);
+      while (reader.NextItem(&item)) {
         ++totals.blocks;
         if (totals.blocks > plan.shown_blocks) continue;
         ++totals.shown;
-        batch->Add(code, length_size, totals.blocks, payload);
+        batch->Add(item.code, item.length_size, totals.blocks, item.payload);
         if (batch->input.size() >= kBatchBytes) {
           pipeline.Submit(batch->input.size());
           batch = &pipeline.Next();
@@ -120,15 +99,13 @@ DumpResult FormatRecord(const char* path, std::FILE* out, const FormatPlan& plan
     pipeline.Finish();
   }
 
-  const VEKArchiveDamage& damage = reader.Damage();
-  if (damage.IsDamage()) {
+  if (const RecordDamage* damage = reader.Damage()) {
     result.status = DumpResult::kDamaged;
-    result.message = "damaged at block " + std::to_string(damage.block) +
-                     ", byte offset " + std::to_string(damage.offset) + ": " +
-                     damage.what + "; the text shows the blocks before it";
+    result.message = "damaged at block " + std::to_string(damage->block) +
+                     ", byte offset " + std::to_string(damage->offset) + ": " +
+                     damage->what + "; the text shows the blocks before it";
   }
-  reader.CleanArchiving();
-  reader.CloseArchiving();
+  reader.Close();
   if (plan.end) {
     const std::string end = plan.end(totals, result);
     if (!end.empty()) std::fwrite(end.data(), 1, end.size(), out);

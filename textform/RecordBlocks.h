@@ -1,7 +1,7 @@
-// The blocks of a record file in the order of the file, each turned into
-// text by a format function in worker threads and written out in order:
-// the one reader of records for the text forms (the XML text form, the JSON
-// Lines form, the HTML view).
+// The blocks of a record file in the order of the file (read by the record
+// reader, record/RecordReader.h), each turned into text by a format
+// function in worker threads and written out in order: for the text forms
+// (the XML text form, the JSON Lines form, the HTML view).
 //
 // Every file item is delivered, the header block first: a block that the
 // record stream would not take (an end-marker block, one after it, a block
@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "record/RecordReader.h"
+
 namespace vek::textform {
 
 // How printing a text form of a record went.
@@ -31,20 +33,6 @@ struct DumpResult {
   };
   Status status = kDone;
   std::string message;  // why, for kCannotRead and kDamaged
-};
-
-// One file item as read.
-struct RecordBlock {
-  std::uint8_t code = 0;
-  int length_size = 0;       // the bytes its length takes in the file
-  std::string_view payload;  // valid during the call it is handed to
-  // 0 for the header block; the blocks after it count from 1, as the suite
-  // counts transactions.
-  std::uint64_t number = 0;
-
-  // True when the length was written in more bytes than the shortest form
-  // needs: the text forms keep that width.
-  bool LongLength() const;
 };
 
 // What was read, for the end of the text.
@@ -61,7 +49,9 @@ struct FormatPlan {
   std::uint64_t shown_blocks = UINT64_MAX;
   // Worker threads (0: all in the calling thread).
   std::size_t workers = 0;
-  // Appends the text of a block to *out. worker is 0 ... workers, a
+  // Appends the text of a block to *out. The text forms count the blocks
+  // their own way: block.number is 0 for the first block of the file (the
+  // header block), 1 for the next, and so on. worker is 0 ... workers, a
   // different one for every thread that calls at the same time, so that
   // each may keep scratch memory of its own.
   std::function<void(const RecordBlock& block, std::string* out, std::size_t worker)> format;

@@ -3,7 +3,6 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/Coding.h"
+#include "platform/IntegerText.h"
 #include "platform/RecordFormat.h"
 #include "xml/XmlText.h"
 #include "record/DataTypes.h"
@@ -282,8 +282,8 @@ std::uint8_t TextCode() {
 // The decimal text of n, as ParseInteger reads it back to n at once: digits
 // only, without sign or leading zero. The usual Num of a Data.
 bool IsDecimalOf(const char* text, std::int64_t n) {
-  char digits[24];
-  const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  char digits[kIntegerTextSize];
+  const char* const end = WriteInteger(digits, n);
   for (const char* d = digits; d < end; ++d, ++text)
     if (*text != *d) return false;
   return *text == '\0';

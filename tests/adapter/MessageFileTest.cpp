@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/VEKMsgCatalog.h"
+#include "run/ToolTable.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestUtil.h"
 
@@ -80,6 +81,35 @@ TEST(ShippedMessageFile, HoldsEveryMessageInUse) {
   EXPECT_EQ(other.LoadMsgCatalog("../vekrecord/VEKRecordTools", nullptr,
                                  nullptr),
             0);
+  unsetenv("VEK_MSG_PATH");
+}
+
+// The usage text and the error that lists the tools are written for
+// readers, in the message file; they name every row of the tool table,
+// with its synopsis, in the table's order, so that a new tool cannot be
+// left out of them.
+TEST(ShippedMessageFile, NamesEveryToolOfTheTable) {
+  setenv("VEK_MSG_PATH", MessageFolder().c_str(), 1);
+  VEKMsgCatalog catalog;
+  ASSERT_EQ(catalog.LoadMsgCatalog("VEKRecordTools", nullptr, nullptr), 1);
+  const std::string* usage = catalog.Find("Usage");
+  const std::string* no_tool = catalog.Find("Error.7");
+  ASSERT_NE(usage, nullptr);
+  ASSERT_NE(no_tool, nullptr);
+  std::string listed;
+  std::size_t last = 0;
+  for (const vek::ToolRow& row : vek::ToolOptions()) {
+    SCOPED_TRACE(row.word);
+    std::string line = std::string("\n  ") + row.word;
+    if (*row.synopsis != '\0') line += std::string(" ") + row.synopsis;
+    line += "  ";
+    const std::size_t at = usage->find(line);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(at, last);  // in the table's order
+    last = at;
+    listed += (listed.empty() ? "" : ", ") + std::string(row.word);
+  }
+  EXPECT_NE(no_tool->find(listed + "."), std::string::npos) << *no_tool;
   unsetenv("VEK_MSG_PATH");
 }
 

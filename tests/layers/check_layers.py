@@ -3,6 +3,10 @@
 
     check_layers.py ROOT includes   every include points down the layers
     check_layers.py ROOT os-calls   files, folders and the OS reached only in platform/
+    check_layers.py ROOT build-trees BUILD
+                                    the include tree of each layer's targets in BUILD
+                                    (BUILD/layers/LAYER) holds the folders of the layers
+                                    below it and its own, and nothing else
 
 Each top folder is one layer. A file may include a file of its own folder or
 of a lower layer; two folders of one rank are siblings and include neither
@@ -121,15 +125,45 @@ def check_os_calls(root):
     return faults
 
 
+def check_build_trees(root, build):
+    top = os.path.join(build, "layers")
+    if not os.path.isdir(top):
+        return [f"{top}: no include trees of the layers"]
+    faults = []
+    for layer in sorted(os.listdir(top)):
+        if layer not in RANKS:
+            faults.append(f"layers/{layer}: a tree for a folder that is no layer")
+            continue
+        tree = os.path.join(top, layer)
+        seen = set(os.listdir(tree))
+        wanted = {other for other in RANKS
+                  if (RANKS[other] < RANKS[layer] or other == layer)
+                  and os.path.isdir(os.path.join(root, other))}
+        for extra in sorted(seen - wanted):
+            faults.append(f"layers/{layer}: sees {extra}/, which is not below it")
+        for missing in sorted(wanted - seen):
+            faults.append(f"layers/{layer}: does not see {missing}/")
+        for name in sorted(seen & wanted):
+            if os.path.realpath(os.path.join(tree, name)) != os.path.realpath(
+                    os.path.join(root, name)):
+                faults.append(f"layers/{layer}/{name}: not the source tree's {name}/")
+    return faults
+
+
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in ("includes", "os-calls"):
+    modes = ("includes", "os-calls", "build-trees")
+    if len(sys.argv) not in (3, 4) or sys.argv[2] not in modes or \
+            (len(sys.argv) == 4) != (sys.argv[2] == "build-trees"):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     root, what = sys.argv[1], sys.argv[2]
     if not os.path.isdir(os.path.join(root, "platform")):
         print(f"{root}: no platform/ folder: not the source tree", file=sys.stderr)
         return 2
-    faults = check_includes(root) if what == "includes" else check_os_calls(root)
+    if what == "build-trees":
+        faults = check_build_trees(root, sys.argv[3])
+    else:
+        faults = check_includes(root) if what == "includes" else check_os_calls(root)
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -1,5 +1,6 @@
 // The header block: what a capture open writes and prints, and what a
-// replay open prints for -Check from any first block.
+// tool prints of a replayed record's header (for -Check, from any first
+// block).
 #include <expat.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +13,8 @@
 #include "platform/VEKOutput.h"
 #include "run/Run.h"
 #include "platform/VEKTime.h"
-#include "record/VEKRecordIdentity.h"
+#include "engine/SourcePrologue.h"
+#include "record/HeaderForm.h"
 #include "record/VEKRecordStream.h"
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
@@ -43,6 +45,7 @@ class HeaderTest : public testing::Test {
     VEKRecordStream stream(2, run_);
     out_.text().clear();
     EXPECT_GT(stream.Open(2), 0);
+    vek::PrintSourcePrologue(run_, stream);
     std::string out = TakeOut();
     stream.Close();
     return out;
@@ -76,7 +79,6 @@ TEST_F(HeaderTest, CaptureOpenWritesTheDatedHeaderBlock) {
   // The whole file: file header, then the header block as a file item.
   EXPECT_EQ(vektest::ReadFile(target), vektest::FileHeader() + "\x01\x61" + header +
                                            vektest::Fixed32(0xf0ec40f2));
-  EXPECT_EQ(VEKRecordIdentity::Instance()->Date.str(), "05/03/2021 14:07:09");
 }
 
 TEST_F(HeaderTest, CaptureOpenIsSilentUnderTestInput) {
@@ -93,16 +95,15 @@ TEST_F(HeaderTest, CaptureOpenIsSilentUnderTestInput) {
             RecordBuilder().Header().Bytes());
 }
 
-TEST_F(HeaderTest, IdentityValues) {
-  VEKRecordIdentity* id = VEKRecordIdentity::Instance();
-  EXPECT_EQ(id, VEKRecordIdentity::Instance());
-  EXPECT_EQ(id->GetVendor().str(), "QUILVERANTHOMIXEL");
-  EXPECT_EQ(id->GetTool().str(), "RECORD");
-  EXPECT_EQ(id->GetVersion().str(), "2");
-  EXPECT_EQ(id->GetFrame().str(), HeaderFields::DefaultFrame());
-  EXPECT_EQ(id->IdentTag.str(), "/VEKRecordIdent/");
-  EXPECT_EQ(id->Separator1.str(), "//");
-  EXPECT_EQ(id->Separator2.str(), "//");
+TEST_F(HeaderTest, DefaultHeaderValues) {
+  const vek::HeaderFields f = vek::DefaultHeaderFields();
+  EXPECT_EQ(f.vendor, "QUILVERANTHOMIXEL");
+  EXPECT_EQ(f.tool, "RECORD");
+  EXPECT_EQ(f.version, '2');
+  EXPECT_EQ(f.date, "");
+  EXPECT_EQ(vek::HeaderFrame(), HeaderFields::DefaultFrame());
+  EXPECT_EQ(vek::VendorWidth(), f.vendor.size());
+  EXPECT_EQ(vek::ToolWidth(), f.tool.size());
 }
 
 // Attributes of the Source element as an XML parser sees them.
@@ -219,6 +220,7 @@ TEST_F(HeaderTest, FileNameIsEscapedInTheSourceElement) {
   VEKRecordStream stream(2, run_);
   out_.text().clear();
   stream.Open(2);
+  vek::PrintSourcePrologue(run_, stream);
   const std::string out = TakeOut();
   EXPECT_NE(out.find("  File=\"" + dir_.path() + "/a&amp;b &lt;c&gt;.rec\"\n"),
             std::string::npos)

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/VEKOutput.h"
+#include "engine/SourcePrologue.h"
 #include "record/VEKRecordStream.h"
 #include "run/Run.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   VEKRecordStream* capture = nullptr;
   try {
     replay->Open(2);
+    vek::PrintSourcePrologue(run, *replay);
     if (target != nullptr) {
       capture = new VEKRecordStream(1, run);
       capture->Open(1);

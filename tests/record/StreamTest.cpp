@@ -117,13 +117,13 @@ TEST_F(StreamTest, ResultsOfCallsOutOfTurn) {
   EXPECT_EQ(std::string(data, static_cast<std::size_t>(length)), "one block");
   EXPECT_EQ(replay->Close(), 0);
   EXPECT_EQ(replay->Close(), -12);
-  EXPECT_EQ(replay->ReplayArchive, nullptr);
+  EXPECT_EQ(replay->Reader(), nullptr);
 
   // A replay stream opened with the argument 1 opens nothing.
   VEKRecordStream fresh(2, run_);
   EXPECT_EQ(fresh.Open(1), -11);
   EXPECT_EQ(fresh.Opened, 0);
-  EXPECT_EQ(fresh.ReplayArchive, nullptr);
+  EXPECT_EQ(fresh.Reader(), nullptr);
   EXPECT_EQ(fresh.Close(), -12);
 
   run_.target_name = (dir_ / "target.rec");

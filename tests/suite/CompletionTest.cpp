@@ -299,7 +299,7 @@ TEST(Completion, EveryOptionOfVekrecIsInEveryScript) {
 
 TEST(Completion, EveryWordOfVekrecordIsInEveryScript) {
   std::vector<std::string> words;
-  for (const vek::ToolOption& row : vek::ToolOptions()) words.push_back(row.word);
+  for (const vek::ToolRow& row : vek::ToolOptions()) words.push_back(row.word);
   for (const char* w : vek::NameOptions()) words.push_back(w);
   for (const char* w : vek::HelpWords()) words.push_back(w);
   words.push_back("--version");

@@ -10,6 +10,7 @@
 #include "run/RunParameters.h"
 #include "api/EditList.h"
 #include "api/ShellWords.h"
+#include "run/ToolTable.h"
 #include "tests/support/TestUtil.h"
 
 namespace vektest {
@@ -132,6 +133,46 @@ TEST(EditList, RefusesWhatVekrecordRefuses) {
   // An -e argument names itself, without a line.
   EXPECT_EQ(ParseEditList("-Delete", "-e 2", false).error,
             "-e 2: -Delete takes 1 argument (IDENT), not 0");
+}
+
+// Every editing row of the tool table is an edit of the lists, its count
+// and its synopsis as the row gives them: one argument too many is refused
+// with the row's own words.
+TEST(EditList, EveryEditingRowOfTheToolTableIsAnEdit) {
+  std::vector<vek::ToolRow> rows;
+  for (const vek::ToolRow& r : vek::ToolOptions())
+    if (r.writes_target) rows.push_back(r);
+  for (const vek::ToolRow& r : vek::SelectorEdits()) rows.push_back(r);
+  ASSERT_EQ(rows.size(), 14u);
+  for (const vek::ToolRow& row : rows) {
+    SCOPED_TRACE(row.word);
+    std::string line = row.word;
+    // Arguments that every row accepts: a position, a path, an event, and
+    // a file of one interaction line for the insert edits.
+    for (int k = 0; k < row.required; ++k) line += " 1";
+    const auto read = [](const std::string&, std::string* bytes, std::string*) {
+      *bytes = "{\"kind\":\"interaction\",\"ident\":\"C1\",\"path\":\"W/Yes\","
+               "\"event\":\"Click\",\"data\":[]}\n";
+      return true;
+    };
+    const auto ok = ParseEditList(line, "-e 1", false, read);
+    ASSERT_EQ(ok.error, "") << line;
+    ASSERT_EQ(ok.edits.size(), 1u);
+    EXPECT_EQ(ok.edits[0].kind, row.edit);
+    EXPECT_EQ(ok.edits[0].tool, row.tool_mode);
+    const int too_many = row.required + row.optional + 1;
+    for (int k = row.required; k < too_many; ++k) line += " 1";
+    const std::string synopsis =
+        *row.synopsis != '\0' ? std::string(" (") + row.synopsis + ")" : std::string();
+    const std::string takes = row.optional == 0
+                                  ? std::to_string(row.required)
+                                  : std::to_string(row.required) + " or " +
+                                        std::to_string(row.required + row.optional);
+    const std::string noun = row.required + row.optional == 1 ? " argument" : " arguments";
+    EXPECT_EQ(ParseEditList(line, "-e 1", false, read).error,
+              "-e 1: " + std::string(row.word) + " takes " + takes + noun + synopsis + ", not " +
+                  std::to_string(too_many));
+  }
 }
 
 // The edit lists' fuzz target over its committed corpus: what it accepts

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,6 +178,62 @@ TEST(InPlaceKill, SignalsLeaveNoTemporaryFileAndLoseNoRecord) {
               "left temporary files: %d\n",
               ended_by_signal, kRuns, replaced, unclean);
   EXPECT_GE(ended_by_signal, kRuns / 2);
+}
+
+// What a run killed half way leaves beside its records is named by the one
+// scheme of the writers, ".NAME.part-XXXXXX" (here the record writer's
+// file for apply's own temporary name: "..NAME.part-XXXXXX.part-YYYYYY"),
+// and a folder scan passes over it, as over the ".NAME.vekrec-ID-N" that
+// apply made before; neither is read, listed or edited as a record.
+TEST(InPlaceKill, WhatAKilledRunLeavesIsPassedOverByScans) {
+  ScratchDir dir;
+  fs::create_directories(dir / "suite");
+  WriteLargeRecord(dir / "suite/r0.rec", 0);
+  WriteLargeRecord(dir / "suite/r1.rec", 1);
+  // A whole record under the older name, as an older version's kill could
+  // leave it.
+  const std::string older = ".r1.rec.vekrec-0123456789abcdef-7";
+  WriteLargeRecord(dir / ("suite/" + older), 2);
+  const std::string r0 = ReadFile(dir / "suite/r0.rec");
+
+  Launch l({VekrecPath(), "apply", "-j", "1", "-e", "-ChangeSubPath Dialog Window",
+            "--in-place", "suite/r0.rec"});
+  l.env = {"VEK_NAMED_TEMPORARY_FILES=1", "VEK_WRITE_FAULT=write:1:stop"};
+  Background apply(l, dir.path());
+  ASSERT_TRUE(apply.Stopped());
+  apply.Kill();
+  apply.Wait();
+  EXPECT_EQ(ReadFile(dir / "suite/r0.rec"), r0);
+  std::vector<std::string> left;
+  for (const std::string& n : ListDir(dir / "suite"))
+    if (n[0] == '.' && n != older) left.push_back(n);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(std::regex_match(left[0], std::regex(R"(\.\.r0\.rec\.part-[A-Za-z0-9]{6}\.part-[A-Za-z0-9]{6})")))
+      << left[0];
+  // Whole records under both names: what is passed over is passed over by
+  // its name alone.
+  WriteLargeRecord(dir / ("suite/" + left[0]), 3);
+
+  const RunResult check = RunVekrec({"check", "suite"}, dir.path());
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.out.find("# records 2\tok 2\tdamaged 0\tdefects 0\tnot-a-record 0\n"),
+            std::string::npos)
+      << check.out;
+  const RunResult grep = RunVekrec({"grep", "-l", "Dialog", "suite"}, dir.path());
+  EXPECT_EQ(grep.out, "suite/r0.rec\nsuite/r1.rec\n") << grep.err;
+  const std::string leftover = ReadFile(dir / ("suite/" + left[0]));
+  const std::string older_bytes = ReadFile(dir / ("suite/" + older));
+  const RunResult edit = RunVekrec(
+      {"apply", "-e", "-ChangeSubPath Dialog Window", "--in-place", "suite"}, dir.path());
+  EXPECT_EQ(edit.status, 0) << edit.err;
+  EXPECT_EQ(ReadFile(dir / ("suite/" + left[0])), leftover);
+  EXPECT_EQ(ReadFile(dir / ("suite/" + older)), older_bytes);
+  EXPECT_NE(ReadFile(dir / "suite/r0.rec"), r0);
+  // The edit itself leaves nothing of its own behind.
+  std::vector<std::string> after;
+  for (const std::string& n : ListDir(dir / "suite"))
+    if (n[0] == '.') after.push_back(n);
+  EXPECT_EQ(after.size(), 2u);
 }
 
 }  // namespace

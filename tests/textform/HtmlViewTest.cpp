@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
@@ -319,7 +320,8 @@ TEST(HtmlView, FilterBoxKeepsTheMatchingRows) {
 }
 
 // Every kind of page passes the validator's recommended rules: a plain
-// record, one of hostile texts, a page cut by --limit, a damaged record.
+// record, one of hostile texts, a page cut by --limit, a damaged record,
+// the pages of --out and a site's index.
 TEST(HtmlView, EveryPagePassesTheValidator) {
   const std::string validator = HtmlValidator();
   if (validator.empty())
@@ -346,6 +348,19 @@ TEST(HtmlView, EveryPagePassesTheValidator) {
     const std::string file = dir / ("page" + std::to_string(k) + ".html");
     WriteFile(file, page.out);
     argv.push_back(file);
+  }
+  // The pages of --out: paged pages, the contents page, and a site's index
+  // over records hostile, damaged and plain.
+  ASSERT_EQ(RunVekrec({"dump", "--html", "--page-size", "2", "--out", "paged", "five.rec"}, dir.path())
+                .status,
+            0);
+  ASSERT_EQ(RunVekrec({"dump", "--html", "--page-size", "2", "--out", "site", "."}, dir.path()).status,
+            3);
+  for (const char* file : {"paged/index.html", "paged/page-0002.html", "paged/page-0003.html",
+                           "paged/contents.html", "site/index.html", "site/r0001/index.html",
+                           "site/r0002/page-0002.html", "site/r0003/contents.html"}) {
+    ASSERT_TRUE(PathExists(dir / file)) << file;
+    argv.push_back(dir / file);
   }
   const RunResult checked = RunProgram(argv, dir.path());
   EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
@@ -390,6 +405,374 @@ TEST(HtmlView, AnchorsForInteractionsAndIdents) {
   for (const std::string& link : in_dom.links) EXPECT_EQ(in_dom.ids.count(link), 1u) << link;
   for (const char* word : {"Uncaught", "CONSOLE", "Refused to"})
     EXPECT_EQ(dom.err.find(word), std::string::npos) << word << "\n" << dom.err;
+}
+
+
+// Three transactions of four interactions, idents I11 ... I34 (transaction,
+// interaction), the ident "again" in the first and the last.
+void WriteTwelve(const std::string& path) {
+  RecordBuilder r;
+  r.Header();
+  for (int t = 1; t <= 3; ++t) {
+    std::vector<Interaction> four;
+    for (int i = 1; i <= 4; ++i)
+      four.push_back({(t != 2 && i == 4) ? std::string("again")
+                                         : "I" + std::to_string(t) + std::to_string(i),
+                      "P", "E", {}});
+    r.Transaction(four);
+  }
+  r.WriteTo(path);
+}
+
+// The ids of the rows ("tN-iK") of a page, in order.
+std::vector<std::string> RowsOf(const std::string& html) {
+  std::vector<std::string> rows;
+  static const std::regex row("<tr id=\"(t[0-9]+-i[0-9]+)\"");
+  for (std::sregex_iterator m(html.begin(), html.end(), row), end; m != end; ++m)
+    rows.push_back((*m)[1]);
+  return rows;
+}
+
+// The DOM of the page the browser ends on, once its script has run (and
+// led on, for an anchor of another page).
+RunResult DumpDomAt(const std::string& browser, const ScratchDir& dir, const std::string& url) {
+  ScratchDir profile;
+  std::vector<std::string> argv{browser, "--headless", "--disable-gpu", "--no-first-run",
+                                "--user-data-dir=" + profile / "p", "--enable-logging=stderr",
+                                "--v=0", "--virtual-time-budget=5000", "--dump-dom", url};
+  if (geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
+  return RunProgram(argv, dir.path());
+}
+
+// --page-size with --out: pages of N rows in the folder, a transaction that
+// does not fit goes on on the next page, every page links to the previous
+// and the next one and to the contents page, which lists them all.
+TEST(HtmlPages, PagesIntoAFolderWithLinks) {
+  ScratchDir dir;
+  WriteTwelve(dir / "twelve.rec");
+  const RunResult run =
+      RunVekrec({"dump", "--html", "--page-size", "5", "--out", "site", "twelve.rec"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ListDir(dir / "site"),
+            (std::vector<std::string>{"contents.html", "index.html", "page-0002.html",
+                                      "page-0003.html"}));
+  const struct {
+    const char* file;
+    std::vector<std::string> rows;
+    const char* prev;  // the previous page's file, or null
+    const char* next;
+    const char* note;
+  } pages[] = {
+      {"index.html", {"t1-i1", "t1-i2", "t1-i3", "t1-i4", "t2-i1"}, nullptr, "page-0002.html",
+       "Page 1: transactions 1 to 2, interactions 1 to 5; the next page goes on."},
+      {"page-0002.html", {"t2-i2", "t2-i3", "t2-i4", "t3-i1", "t3-i2"}, "index.html",
+       "page-0003.html",
+       "Page 2: transactions 2 (continued) to 3, interactions 6 to 10; the next page goes on."},
+      {"page-0003.html", {"t3-i3", "t3-i4"}, "page-0002.html", nullptr,
+       "Page 3: transaction 3 (continued), interactions 11 to 12, the last page."},
+  };
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.file);
+    const std::string html = ReadFile(dir / (std::string("site/") + p.file));
+    EXPECT_EQ(RowsOf(html), p.rows);
+    EXPECT_NE(html.find(p.note), std::string::npos) << html;
+    EXPECT_EQ(html.find("<a rel=\"prev\" href=\"") != std::string::npos, p.prev != nullptr);
+    if (p.prev != nullptr) {
+      EXPECT_NE(html.find(std::string("<a rel=\"prev\" href=\"") + p.prev + "\">"), std::string::npos);
+    }
+    EXPECT_EQ(html.find("<a rel=\"next\" href=\"") != std::string::npos, p.next != nullptr);
+    if (p.next != nullptr) {
+      EXPECT_NE(html.find(std::string("<a rel=\"next\" href=\"") + p.next + "\">"), std::string::npos);
+    }
+    EXPECT_NE(html.find("<a id=\"all-pages\" href=\"contents.html\">"), std::string::npos);
+    EXPECT_EQ(Count(html, "<script"), 1u);
+    EXPECT_EQ(html.rfind("</html>\n"), html.size() - 8);
+  }
+  // The header on the first page only; a transaction cut by the page goes
+  // on under a head of its own, its anchor where it starts; an ident's
+  // anchor on its first row of each page.
+  EXPECT_NE(ReadFile(dir / "site/index.html").find("<h2>Header</h2>"), std::string::npos);
+  const std::string second = ReadFile(dir / "site/page-0002.html");
+  EXPECT_EQ(second.find("<h2>Header</h2>"), std::string::npos);
+  EXPECT_NE(second.find("Transaction 2, continued</th>"), std::string::npos);
+  EXPECT_EQ(second.find("<tbody id=\"t2\""), std::string::npos);
+  EXPECT_NE(second.find("<tbody id=\"t3\""), std::string::npos);
+  EXPECT_EQ(Count(ReadFile(dir / "site/index.html"), "id=\"id-again\""), 1u);
+  EXPECT_EQ(Count(ReadFile(dir / "site/page-0003.html"), "id=\"id-again\""), 1u);
+  const std::string contents = ReadFile(dir / "site/contents.html");
+  EXPECT_NE(contents.find("3 pages of 3 transactions, 12 interactions (--page-size 5 rows a page)."),
+            std::string::npos)
+      << contents;
+  EXPECT_NE(contents.find("<li><a href=\"page-0002.html\" data-first=\"2-2\" data-last=\"3-2\">"
+                          "Page 2</a>: transactions 2 (continued) to 3, interactions 6 to 10</li>"),
+            std::string::npos)
+      << contents;
+
+  // --limit still cuts, and the last page says so; page sizes that fall on
+  // a transaction's end, or hold the record.
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::string> files;
+    const char* last_note;
+  } cases[] = {
+      {{"--page-size", "4"}, {"index.html", "page-0002.html", "page-0003.html"},
+       "Page 3: transaction 3, interactions 9 to 12, the last page."},
+      {{"--page-size", "4", "--limit", "2"}, {"index.html", "page-0002.html"},
+       "Page 2: transaction 2, interactions 5 to 8, the last page. 1 transaction after them left "
+       "out (--limit 2): --limit 0 shows all."},
+      {{}, {"index.html"}, "Page 1: transactions 1 to 3, interactions 1 to 12, the last page."},
+      {{"--page-size", "0"}, {"index.html"}, "Page 1: transactions 1 to 3, interactions 1 to 12"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last_note);
+    const std::string out = "out" + std::to_string(++n);
+    std::vector<std::string> args = {"dump", "--html", "--out", out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("twelve.rec");
+    const RunResult r = RunVekrec(args, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> files = c.files;
+    files.insert(files.begin(), "contents.html");
+    EXPECT_EQ(ListDir(dir / out), files);
+    EXPECT_NE(ReadFile(dir / (out + "/" + c.files.back())).find(c.last_note), std::string::npos);
+  }
+}
+
+// Nothing is ever written over: a folder that holds a name the pages take,
+// or a path that is not a folder, refuses the run before anything is
+// made; other files of the folder stay as they are.
+TEST(HtmlPages, NeverOverAnExistingFile) {
+  ScratchDir dir;
+  WriteTwelve(dir / "twelve.rec");
+  ASSERT_EQ(RunVekrec({"dump", "--html", "--page-size", "5", "--out", "site", "twelve.rec"}, dir.path())
+                .status,
+            0);
+  const std::string before = ReadFile(dir / "site/index.html");
+  const RunResult again =
+      RunVekrec({"dump", "--html", "--page-size", "5", "--out", "site", "twelve.rec"}, dir.path());
+  EXPECT_EQ(again.status, 2);
+  EXPECT_NE(again.err.find("exists and is never overwritten"), std::string::npos) << again.err;
+  EXPECT_EQ(ReadFile(dir / "site/index.html"), before);
+  for (const char* taken : {"index.html", "contents.html", "page-0007.html"}) {
+    SCOPED_TRACE(taken);
+    ScratchDir out;
+    WriteFile(out / taken, "mine");
+    WriteFile(out / "notes.txt", "mine too");
+    const RunResult r = RunVekrec({"dump", "--html", "--out", out.path(), "twelve.rec"}, dir.path());
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(ReadFile(out / taken), "mine");
+    EXPECT_EQ(ListDir(out.path()).size(), 2u);
+  }
+  // A folder of other files is fine: the pages go beside them.
+  std::filesystem::create_directories(dir / "other");
+  WriteFile(dir / "other/notes.txt", "mine");
+  EXPECT_EQ(RunVekrec({"dump", "--html", "--out", "other", "twelve.rec"}, dir.path()).status, 0);
+  EXPECT_EQ(ReadFile(dir / "other/notes.txt"), "mine");
+  WriteFile(dir / "file", "x");
+  EXPECT_EQ(RunVekrec({"dump", "--html", "--out", "file", "twelve.rec"}, dir.path()).status, 2);
+  EXPECT_EQ(RunVekrec({"dump", "--out", "x", "twelve.rec"}, dir.path()).status, 2);
+  EXPECT_FALSE(PathExists(dir / "x"));
+}
+
+// In a browser: the next links lead through every page to the last, and
+// an anchor of a row on another page, given to any page or to the
+// contents page, ends on the page that holds it; no console message.
+TEST(HtmlPages, LinksAndAnchorsLeadAcrossPages) {
+  const std::string browser = Browser();
+  if (browser.empty()) GTEST_SKIP() << "no browser installed: the pages are not opened";
+  ScratchDir dir;
+  WriteTwelve(dir / "twelve.rec");
+  ASSERT_EQ(RunVekrec({"dump", "--html", "--page-size", "5", "--out", "site", "twelve.rec"}, dir.path())
+                .status,
+            0);
+  const std::string site = "file://" + dir / "site/";
+  // Following rel=next from the first page, as the browser reads it.
+  std::vector<std::string> visited;
+  for (std::string page = "index.html"; !page.empty() && visited.size() < 5;) {
+    visited.push_back(page);
+    const RunResult dom = DumpDomAt(browser, dir, site + page);
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    static const std::regex next("<a rel=\"next\" href=\"([^\"]+)\">");
+    std::smatch m;
+    page = std::regex_search(dom.out, m, next) ? m[1].str() : "";
+  }
+  EXPECT_EQ(visited, (std::vector<std::string>{"index.html", "page-0002.html", "page-0003.html"}));
+  const struct {
+    const char* url;     // below the site
+    const char* anchor;  // the element it ends on
+    const char* note;    // of the page it ends on
+  } cases[] = {
+      {"index.html#t3-i4", "t3-i4", "Page 3:"},
+      {"page-0003.html#t1-i2", "t1-i2", "Page 1:"},
+      {"index.html#t2-i3", "t2-i3", "Page 2:"},
+      {"index.html#t3", "t3", "Page 2:"},
+      {"contents.html#t3-i3", "t3-i3", "Page 3:"},
+      {"index.html#id-I32", "id-I32", "Page 2:"},
+      {"contents.html#id-I33", "id-I33", "Page 3:"},
+      {"page-0002.html#id-again", "id-again", "Page 3:"},  // the next page that has it
+      {"index.html#t9-i1", nullptr, "3 pages of"},  // none: the contents page
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const RunResult dom = DumpDomAt(browser, dir, site + c.url);
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    EXPECT_NE(dom.out.find(std::string("<p class=\"n\">") + c.note), std::string::npos);
+    if (c.anchor != nullptr) {
+      EXPECT_EQ(AnchorsOf(dom.out).ids.count(c.anchor), 1u);
+    }
+    for (const char* word : {"Uncaught", "CONSOLE", "Refused to"})
+      EXPECT_EQ(dom.err.find(word), std::string::npos) << word << "\n" << dom.err;
+  }
+}
+
+// A folder of records makes a site: an index of the records with their
+// state, counts and a link to their pages, and the pages of each below,
+// each leading back up. A damaged record is shown up to its damage (status
+// 3), a file that is not a record is listed without pages (status 1).
+TEST(HtmlPages, SuiteIndex) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "suite/sub");
+  WriteTwelve(dir / "suite/twelve.rec");
+  RecordBuilder two;
+  two.Header().Transaction({{"A", "P", "E", {}}}).Transaction({{"B", "P", "E", {}}});
+  two.WriteTo(dir / "suite/sub/two.rec");
+  WriteFile(dir / "suite/sub/cut.rec", two.Bytes().substr(0, two.Bytes().size() - 3));
+  const RunResult r =
+      RunVekrec({"dump", "--html", "--page-size", "5", "--out", "site", "suite"}, dir.path());
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("suite/sub/cut.rec: damaged at block 3"), std::string::npos) << r.err;
+  EXPECT_EQ(ListDir(dir / "site"), (std::vector<std::string>{"index.html", "r0001", "r0002", "r0003"}));
+  const std::string index = ReadFile(dir / "site/index.html");
+  for (const char* row : {
+           "<td class=\"p\"><a href=\"r0001/index.html\">sub/<wbr>cut.rec</a></td>"
+           "<td class=\"st\">damaged: damaged at block 3",
+           "<td class=\"p\"><a href=\"r0002/index.html\">sub/<wbr>two.rec</a></td>"
+           "<td class=\"st\">complete</td><td>2</td><td>2</td><td>1</td></tr>",
+           "<td class=\"p\"><a href=\"r0003/index.html\">twelve.rec</a></td>"
+           "<td class=\"st\">complete</td><td>3</td><td>12</td><td>3</td></tr>",
+           "3 records, 6 transactions, 15 interactions; 1 damaged."})
+    EXPECT_NE(index.find(row), std::string::npos) << row << "\n" << index;
+  EXPECT_EQ(ListDir(dir / "site/r0003").size(), 4u);
+  EXPECT_NE(ReadFile(dir / "site/r0003/page-0002.html").find("<a href=\"../index.html\">All records</a>"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(dir / "site/r0003/page-0002.html").find("<title>suite/twelve.rec, page 2</title>"),
+            std::string::npos);
+
+  WriteFile(dir / "suite/notes.rec", "not a record");
+  const RunResult with_other =
+      RunVekrec({"dump", "--html", "--out", "site2", "suite"}, dir.path());
+  EXPECT_EQ(with_other.status, 1);
+  EXPECT_NE(ReadFile(dir / "site2/index.html").find("<td class=\"p\">notes.rec</td><td class=\"st\">not a record</td>"),
+            std::string::npos);
+  // A site is never made over another.
+  EXPECT_EQ(RunVekrec({"dump", "--html", "--out", "site", "suite"}, dir.path()).status, 2);
+  ScratchDir empty;
+  EXPECT_EQ(RunVekrec({"dump", "--html", "--out", "site3", empty.path()}, dir.path()).status, 4);
+}
+
+// diff --html: a row for every line of the text form, in the same order,
+// the kind in words and as a class; A's side beside B's; hostile texts
+// escaped; the note counts; a browser builds it with no console message
+// and the filter box works on it.
+TEST(HtmlDiff, SideBySideAsTheLinesSay) {
+  ScratchDir dir;
+  RecordBuilder a, b;
+  HeaderFields other;
+  other.tool = "RECORX";  // of the same width: the header keeps its layout
+  a.Header()
+      .Transaction({{"I1", "Main/Name", "Changed", {CharItem("Jane")}}, {"I2", "Main", "Open", {}}})
+      .Transaction({{"I3", "Main/<b>x</b>", "Click", {IntItem(1)}}, {"I4", "Main", "Close", {}}});
+  b.Header(other)
+      .Transaction({{"I1", "Main/Name", "Changed", {CharItem("John")}}, {"I2", "Main", "Open", {}}})
+      .Transaction({{"I3", "Main/<b>y</b>", "Click", {IntItem(1), IntItem(2)}},
+                    {"I5", "Main", "Quit", {}}});
+  a.WriteTo(dir / "a.rec");
+  b.WriteTo(dir / "b.rec");
+  const RunResult text = RunVekrec({"diff", "a.rec", "b.rec"}, dir.path());
+  ASSERT_EQ(text.status, 4) << text.err;
+  const RunResult page = RunVekrec({"diff", "--html", "a.rec", "b.rec"}, dir.path());
+  ASSERT_EQ(page.status, 4) << page.err;
+  EXPECT_EQ(page.err, "");
+  // The kind and field of each row, in order, as the text's lines give
+  // them.
+  std::vector<std::string> lines, rows;
+  for (const std::string& line : Lines(text.out)) {
+    const std::size_t tab = line.find('\t');
+    const std::string mark = line.substr(0, tab);
+    const std::vector<std::string> field = [&] {
+      std::vector<std::string> f;
+      for (std::size_t at = 0; at != std::string::npos;) {
+        const std::size_t next = line.find('\t', at);
+        f.push_back(line.substr(at, next == std::string::npos ? next : next - at));
+        at = next == std::string::npos ? next : next + 1;
+      }
+      return f;
+    }();
+    lines.push_back(mark == "header" ? "header " + field[1]
+                    : mark == "~"    ? "changed " + field[3]
+                    : mark == "-"    ? "removed interaction"
+                                     : "added interaction");
+  }
+  static const std::regex row("<td class=\"k\">([a-z]+)</td><td class=\"id\">[^<]*</td>"
+                              "<td class=\"w\">([a-z0-9 ]+)</td>");
+  for (std::sregex_iterator m(page.out.begin(), page.out.end(), row), end; m != end; ++m)
+    rows.push_back((*m)[1].str() + " " + (*m)[2].str());
+  EXPECT_EQ(rows, lines) << text.out;
+  for (const char* part : {
+           "<tr class=\"ch\" id=\"d1\"><td class=\"k\">header</td><td class=\"id\"></td>"
+           "<td class=\"w\">tool</td><td class=\"t\"></td><td class=\"a\">RECORD</td>"
+           "<td class=\"t\"></td><td class=\"b\">RECORX</td></tr>",
+           "<td class=\"k\">changed</td><td class=\"id\">I1</td><td class=\"w\">data 1</td>"
+           "<td class=\"t\">1</td><td class=\"a\">CHAR: Jane</td><td class=\"t\">1</td>"
+           "<td class=\"b\">CHAR: John</td>",
+           "<td class=\"a\">Main/<wbr>&lt;b&gt;x&lt;/<wbr>b&gt;</td>",
+           "<td class=\"w\">data 2</td><td class=\"t\">2</td><td class=\"a\"><span "
+           "class=\"ty\">(none)</span></td><td class=\"t\">2</td><td class=\"b\">INT: 2</td>",
+           "<tr class=\"rm\"", "<tr class=\"ad\"",
+           "<td class=\"t\">2</td><td class=\"a\">Main <span class=\"ty\">event</span> Close</td>"
+           "<td class=\"t\"></td><td class=\"b\"></td></tr>",
+           "<td class=\"t\"></td><td class=\"a\"></td><td class=\"t\">2</td><td class=\"b\">Main "
+           "<span class=\"ty\">event</span> Quit</td></tr>",
+           "The records differ: 1 removed, 1 added, 2 changed, 1 header field; 1 interaction "
+           "alike (aligned by ident)."})
+    EXPECT_NE(page.out.find(part), std::string::npos) << part << "\n" << page.out;
+  EXPECT_EQ(page.out.find("<b>"), std::string::npos);
+  EXPECT_EQ(Count(page.out, "<script"), 1u);
+
+  const RunResult same = RunVekrec({"diff", "--html", "a.rec", "a.rec"}, dir.path());
+  EXPECT_EQ(same.status, 0);
+  EXPECT_NE(same.out.find("The records are the same; 4 interactions alike"), std::string::npos);
+  std::filesystem::create_directories(dir / "ta");
+  std::filesystem::create_directories(dir / "tb");
+  for (const std::vector<std::string>& refused :
+       {std::vector<std::string>{"diff", "--html", "--json", "a.rec", "b.rec"},
+        {"diff", "--html", "ta", "tb"},
+        {"diff", "--html", "--against-backups", "a.rec"}})
+    EXPECT_EQ(RunVekrec(refused, dir.path()).status, 2) << refused[2];
+
+  WriteFile(dir / "diff.html", page.out);
+  const std::string validator = HtmlValidator();
+  if (!validator.empty()) {
+    WriteFile(dir / ".htmlvalidate.json", "{\"extends\": [\"html-validate:recommended\"]}\n");
+    WriteFile(dir / "same.html", same.out);
+    const RunResult checked = RunProgram(
+        {validator, "--config", dir / ".htmlvalidate.json", dir / "diff.html", dir / "same.html"},
+        dir.path());
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  }
+  const std::string browser = Browser();
+  if (browser.empty()) GTEST_SKIP() << "no browser installed: the page is not opened";
+  for (const auto& [filter, shown] : {std::pair<const char*, std::size_t>{"", 6}, {"I3", 2}, {"john", 1}}) {
+    SCOPED_TRACE(filter);
+    const RunResult dom =
+        DumpDomAt(browser, dir, "file://" + dir / "diff.html" + "?filter=" + filter);
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    EXPECT_EQ(Count(dom.out, "<tr class=\"") - Count(dom.out, "\" hidden=\"\">"), shown);
+    for (const char* word : {"Uncaught", "CONSOLE", "Refused to"})
+      EXPECT_EQ(dom.err.find(word), std::string::npos) << word << "\n" << dom.err;
+  }
 }
 
 }  // namespace

@@ -16,11 +16,11 @@
 #include <utility>
 
 #include "engine/TransactionEditor.h"
-#include "platform/VEKMarshal.h"
 #include "platform/VEKOutput.h"
+#include "record/RecordReader.h"
 #include "record/VEKRecordStream.h"
 #include "run/Run.h"
-#include "suite/InteractionCursor.h"
+#include "record/BlockInteractions.h"
 
 namespace vek::suite {
 
@@ -45,7 +45,7 @@ class SourceRecord {
 
   // Reads the transaction blocks to the end through the walk of no tool, so
   // that every defect vekrecord reports goes to run(), and hands each
-  // interaction to f(const InteractionFields&). What the walk throws
+  // interaction to f(const BlocInteraction&). What the walk throws
   // (RunAborted for a record malformed beyond repair, std::bad_alloc) is
   // the caller's.
   template <class F>
@@ -53,16 +53,17 @@ class SourceRecord {
     const ToolVariables none;
     TransactionEditor editor(run_, none, /*build=*/false);
     std::string_view block;
+    BlocInteraction interaction;
     while (Next(&block)) {
       editor.Process(block);
       DiscardOutput();
-      InteractionCursor cursor(block);
-      for (InteractionFields i; cursor.Next(&i);) f(std::as_const(i));
+      BlockInteractions walk(block);
+      while (walk.Next(&interaction)) f(std::as_const(interaction));
     }
   }
 
   // After the end: the damage the record ended on, or null.
-  const VEKArchiveDamage* Damage() const;
+  const RecordDamage* Damage() const;
   // Transaction blocks delivered by Next so far.
   int Transactions() const { return transactions_; }
 

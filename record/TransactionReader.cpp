@@ -1,4 +1,4 @@
-#include "engine/TransactionReader.h"
+#include "record/TransactionReader.h"
 
 #include <cstring>
 

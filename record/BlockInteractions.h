@@ -1,6 +1,8 @@
 // The interactions of one transaction block with their data items, as the
-// walk reads them (engine/TransactionReader.h), without the engine's
-// reports: ident, path, event and data items as views into the block.
+// walk reads them (record/TransactionReader.h), without the engine's
+// reports: ident, path, event and data items as views into the block. Every
+// reader of interactions (check, grep, diff, stats, apply, paths, migrate,
+// learn, salvage) walks a block through this one.
 //
 // The walk ends at the end-of-transaction bloc. Where it cannot go on (a
 // bloc that cannot be read, an ident, path or event that is missing or
@@ -8,16 +10,16 @@
 // bloc ends that interaction's items (the interaction is still delivered)
 // and is a defect too. A block whose blocs all read but that has no
 // end-of-transaction bloc is not a defect here.
-#ifndef VEK_SUITE_BLOCKINTERACTIONS_H_
-#define VEK_SUITE_BLOCKINTERACTIONS_H_
+#ifndef VEK_RECORD_BLOCKINTERACTIONS_H_
+#define VEK_RECORD_BLOCKINTERACTIONS_H_
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "engine/TransactionReader.h"
+#include "record/TransactionReader.h"
 
-namespace vek::suite {
+namespace vek {
 
 struct DataItem {
   std::uint8_t code = 0;
@@ -57,6 +59,6 @@ class BlockInteractions {
   std::string_view end_ident_;
 };
 
-}  // namespace vek::suite
+}  // namespace vek
 
-#endif  // VEK_SUITE_BLOCKINTERACTIONS_H_
+#endif  // VEK_RECORD_BLOCKINTERACTIONS_H_

@@ -1,4 +1,4 @@
-#include "suite/SourceRecord.h"
+#include "api/SourceRecord.h"
 
 #include "run/RunOutcome.h"
 
@@ -19,11 +19,10 @@ SourceRecord::Opened SourceRecord::Open() {
   try {
     stream_->Open(VEKRecordStream::kReplay);
   } catch (const RunAborted&) {
-    const VEKMarshal* archive = stream_->ReplayArchive;
-    if (archive != nullptr && archive->LastOpenFailure() == VEKMarshal::kOpenNotRecord)
-      return Opened::kNotRecord;
-    return Opened::kNo;
+    return stream_->ReplayOpened() == RecordReader::Opened::kNotRecord ? Opened::kNotRecord
+                                                                       : Opened::kNo;
   }
+  stream_->ReportHeader();
   DiscardOutput();
   return Opened::kYes;
 }
@@ -37,10 +36,9 @@ bool SourceRecord::Next(std::string_view* block) {
   return true;
 }
 
-const VEKArchiveDamage* SourceRecord::Damage() const {
-  if (stream_ == nullptr || stream_->ReplayArchive == nullptr) return nullptr;
-  const VEKArchiveDamage& d = stream_->ReplayArchive->Damage();
-  return d.IsDamage() ? &d : nullptr;
+const RecordDamage* SourceRecord::Damage() const {
+  if (stream_ == nullptr || stream_->Reader() == nullptr) return nullptr;
+  return stream_->Reader()->Damage();
 }
 
 }  // namespace vek::suite

@@ -13,8 +13,8 @@
 // codes of 1 for the bloc and its three fields, every length in its
 // shortest form, nothing run past its end): such a bloc, unchanged, is
 // written again as the very bytes it was read from.
-#ifndef VEK_ENGINE_TRANSACTIONREADER_H_
-#define VEK_ENGINE_TRANSACTIONREADER_H_
+#ifndef VEK_RECORD_TRANSACTIONREADER_H_
+#define VEK_RECORD_TRANSACTIONREADER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -116,4 +116,4 @@ class TransactionReader {
 
 }  // namespace vek
 
-#endif  // VEK_ENGINE_TRANSACTIONREADER_H_
+#endif  // VEK_RECORD_TRANSACTIONREADER_H_

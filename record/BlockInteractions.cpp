@@ -1,8 +1,8 @@
-#include "api/BlockInteractions.h"
+#include "record/BlockInteractions.h"
 
 #include "platform/RecordFormat.h"
 
-namespace vek::suite {
+namespace vek {
 namespace {
 
 namespace fmt = vek::format;
@@ -80,4 +80,4 @@ bool BlockInteractions::Next(BlocInteraction* f) {
   return true;
 }
 
-}  // namespace vek::suite
+}  // namespace vek

@@ -1,0 +1,136 @@
+// A record file read block by block, in the order of the file: its header
+// block (parsed into fields), then its transaction blocks, and how the
+// reading ended. This is the one place that knows where a record ends and
+// whether it has a header:
+//
+//   - a first block that begins with the memory header is the first
+//     transaction of a record without a header;
+//   - a first block that is an end marker leaves the record without a
+//     header and without transactions;
+//   - a block of exactly 8 bytes, or whose text up to its first NUL is the
+//     end-marker word, ends the record;
+//   - the end of the file on a block boundary is a clean end; a block cut
+//     by the end of the file, a bad length, a CRC mismatch or an empty
+//     block is damage, given as a value once reading has stopped, after
+//     every block before it.
+//
+// Blocks are views into the reader's buffer, valid until the next call that
+// reads; nothing is copied but the header block. A reader holds no state
+// shared with any other: readers of different records may run in different
+// threads at once.
+#ifndef VEK_RECORD_RECORDREADER_H_
+#define VEK_RECORD_RECORDREADER_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "record/HeaderForm.h"
+
+class VEKMarshal;
+
+namespace vek {
+
+// One file item (block) as read.
+struct RecordBlock {
+  std::uint8_t code = 0;     // the item's type code
+  int length_size = 0;       // the bytes its length takes in the file
+  std::string_view payload;  // valid until the reader reads again
+  std::uint32_t crc = 0;     // as stored, and checked
+  long long offset = 0;      // of the whole item in the file
+  long long size = 0;        // of the whole item: code, length, payload, CRC
+  // Its place among the file's blocks, the first (the header block, when
+  // the record has one) counting as 1.
+  std::uint64_t number = 0;
+
+  // True when the length was written in more bytes than the shortest form
+  // needs.
+  bool LongLength() const;
+};
+
+// Where and how a damaged record stops being readable.
+struct RecordDamage {
+  enum class Kind {
+    kTruncated,  // a block cut by the end of the file
+    kCorrupt,    // a bad length, a CRC mismatch, an empty block
+  };
+  Kind kind = Kind::kCorrupt;
+  std::uint64_t block = 0;  // the damaged block's place, as RecordBlock::number
+  long long offset = 0;     // the byte offset of the damaged block in the file
+  std::string what;         // in a few words, e.g. "CRC mismatch"
+};
+
+class RecordReader {
+ public:
+  RecordReader();
+  ~RecordReader();
+  RecordReader(RecordReader&&) noexcept;
+  RecordReader& operator=(RecordReader&&) noexcept;
+
+  enum class Opened {
+    kYes,        // open; the first block has been read (when there is one)
+    kNotRecord,  // the file does not begin with the record file header
+    kMissing,    // there is no file of that name
+    kNo,         // it cannot be opened for another reason
+  };
+  // Opens path and reads its first block. Error() says why it failed.
+  Opened Open(const std::string& path);
+  const std::string& Error() const { return error_; }
+  bool IsOpen() const { return marshal_ != nullptr; }
+  // The open file's descriptor, for the traces; 0 when not open.
+  int Descriptor() const { return descriptor_; }
+
+  // The header block and its fields, when the record has one.
+  bool HasHeader() const { return has_header_; }
+  // The header block as read; its payload is Header().raw.
+  RecordBlock HeaderBlock() const;
+  const RecordHeader& Header() const { return header_; }
+  // True when the record has no header because its first block is a
+  // transaction (which Next gives first).
+  bool StartsWithTransaction() const { return starts_with_transaction_; }
+
+  // The next transaction block; false at the end of the record.
+  bool Next(RecordBlock* block);
+  // Transaction blocks delivered by Next so far.
+  std::uint64_t Transactions() const { return transactions_; }
+
+  // Every block of the file in order, the first one included, by no rule
+  // of the record's end but the file's: for the forms that show each byte.
+  // Not to be mixed with Next.
+  bool NextItem(RecordBlock* block);
+
+  // After the end: the damage the record ended on, or null for a clean end
+  // (or an end marker).
+  const RecordDamage* Damage() const { return damage_ ? &*damage_ : nullptr; }
+
+  // Releases the file; the reader may be opened again.
+  void Close();
+
+ private:
+  // Reads the next file item into block_; false at the end of the file or
+  // at damage (which it keeps).
+  bool ReadItem();
+
+  std::unique_ptr<VEKMarshal> marshal_;
+  std::string error_;
+  int descriptor_ = 0;
+  RecordBlock header_block_;
+  RecordHeader header_;
+  bool has_header_ = false;
+  bool starts_with_transaction_ = false;
+  RecordBlock block_;         // the block read last
+  bool first_pending_ = false;  // NextItem: the first block is still to give
+  bool again_ = false;          // Next: the block read last is the first transaction
+  bool ended_ = false;          // Next: the record has ended
+  bool file_ended_ = false;     // no item is left in the file
+  long long next_offset_ = 0;
+  std::uint64_t items_ = 0;
+  std::uint64_t transactions_ = 0;
+  std::optional<RecordDamage> damage_;
+};
+
+}  // namespace vek
+
+#endif  // VEK_RECORD_RECORDREADER_H_
