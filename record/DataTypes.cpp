@@ -100,13 +100,10 @@ double RealValue(const DataType& type, std::string_view payload) {
   return d;
 }
 
-char* WriteExactNumber(char* out, const ItemValue& value) {
+char* WriteExactReal(char* out, const ItemValue& value) {
   static_assert(kExactNumberSize >= kRealTextSize && kExactNumberSize >= kIntegerTextSize);
-  switch (value.form) {
-    case ItemValue::Form::kFloat: return FormatReal(out, value.real32);
-    case ItemValue::Form::kDouble: return FormatReal(out, value.real64);
-    default: return WriteInteger(out, value.integer);
-  }
+  return value.form == ItemValue::Form::kFloat ? FormatReal(out, value.real32)
+                                               : FormatReal(out, value.real64);
 }
 
 namespace {

@@ -138,10 +138,15 @@ inline ItemValue ExactValue(const DataType* type, std::string_view payload) {
 // The room WriteExactNumber needs at out.
 constexpr std::size_t kExactNumberSize = 32;
 
+// WriteExactNumber of a real (kFloat, kDouble).
+char* WriteExactReal(char* out, const ItemValue& value);
 // Writes the decimal text of a value that has one (HasDecimalText) at out:
 // an integer in decimal, a real by the one rule of real texts
 // (record/NumberText.h, FormatReal); returns the end.
-char* WriteExactNumber(char* out, const ItemValue& value);
+inline char* WriteExactNumber(char* out, const ItemValue& value) {
+  if (value.form == ItemValue::Form::kInteger) return WriteInteger(out, value.integer);
+  return WriteExactReal(out, value);
+}
 
 // Writes v as printf's "%.Pg" prints it, for P from 1 to 17, into out
 // (room for 40 characters); returns the end.
