@@ -15,6 +15,7 @@
 #include "platform/VEKInputFile.h"
 #include "record/BlockInteractions.h"
 #include "api/DataValueText.h"
+#include "suite/ByteProgress.h"
 #include "suite/FieldText.h"
 #include "suite/OrderedRunner.h"
 #include "record/RecordReader.h"
@@ -334,6 +335,7 @@ int RunStats(const StatsOptions& options, const Inputs& inputs) {
   const bool err_terminal = output.ErrTerminal();
   Tally total;
   std::size_t done = 0;
+  ByteProgress bytes("vekrec stats", LoneRecord(inputs.paths));
   RunInOrder<Counted>(
       inputs.paths.size(), inputs.jobs,
       [&](std::size_t i) { return CountRecord(inputs.paths[i], options, err_terminal); },
@@ -343,6 +345,7 @@ int RunStats(const StatsOptions& options, const Inputs& inputs) {
         output.Emit({}, c.err);
       },
       [&] { output.Tick(done); });
+  bytes.Stop();
   int status = 0;
   if (total.failed != 0 || total.not_records != 0)
     status = 1;

@@ -10,6 +10,7 @@
 #include "tests/support/Programs.h"
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
+#include "tests/support/Xmllint.h"
 
 namespace vektest {
 namespace {
@@ -231,8 +232,8 @@ TEST(Traces, OutputStaysDataAndUnknownChannelsAreSaid) {
   ScratchDir dir;
   WriteSmallRecord(dir / "good.rec");
   RunResult piped = RunProgram(
-      {"bash", "-c", "set -o pipefail; VEK_TRACE=all \"$0\" -Check -s good.rec | xmllint --noout -",
-       VekrecordPath()},
+      {"bash", "-c", "set -o pipefail; VEK_TRACE=all \"$0\" -Check -s good.rec | \"$1\" --noout -",
+       VekrecordPath(), XmllintPath()},
       dir.path());
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_NE(piped.err.find(" open source fd = "), std::string::npos) << piped.err;

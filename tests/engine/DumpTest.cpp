@@ -7,6 +7,8 @@
 #include <string>
 
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/Golden.h"
+#include "tests/support/Programs.h"
 
 namespace enginetest {
 namespace {
@@ -42,6 +44,26 @@ TEST(Dump, PrintsEveryTypeAndEscapesTexts) {
   EXPECT_EQ(r.out, vektest::ReadFile(Fixture("all-types.xml")));
   EXPECT_EQ(XmlProblems(r.out), "");
   EXPECT_EQ(SchemaProblems(r.out), "");
+}
+
+// -Check of the golden record is the golden document under its own Source
+// element: File and Date, or under WKZ_RPV_IN File empty and no Date.
+TEST(Dump, CheckOfTheGoldenRecordIsTheGoldenDocument) {
+  vektest::ScratchDir dir;
+  vektest::WriteFile(dir / "golden.rec", vektest::GoldenRecord());
+  const vektest::RunResult plain = vektest::RunVekrecord({"-Check", "-s", "golden.rec"}, dir.path());
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, vektest::GoldenDocumentWithSource(
+                           "<Source\n  File=\"golden.rec\"\n  Vendor=\"QUILVERANTHOMIXEL\"\n"
+                           "  Tool=\"RECORD\"\n  Version=\"2\"\n"
+                           "  Date=\"05/03/2021 14:07:09\">\n"));
+  EXPECT_EQ(SchemaProblems(plain.out), "");
+  const vektest::RunResult test_input =
+      vektest::RunVekrecord({"-Check", "-s", "golden.rec"}, dir.path(), {"WKZ_RPV_IN=1"});
+  EXPECT_EQ(test_input.status, 0) << test_input.err;
+  EXPECT_EQ(test_input.out, vektest::GoldenDocumentWithSource(
+                                "<Source\n  File=\"\"\n  Vendor=\"QUILVERANTHOMIXEL\"\n"
+                                "  Tool=\"RECORD\"\n  Version=\"2\">\n"));
 }
 
 TEST(Dump, RecordWithoutTransactionsHasAnEmptyInteractionsElement) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/support/Programs.h"
+#include "tests/support/Xmllint.h"
 
 namespace enginetest {
 
@@ -36,7 +37,7 @@ std::string DumpInteractions(const std::string& record_path) {
 }
 
 std::string XmlProblems(const std::string& xml) {
-  vektest::RunResult r = vektest::RunProgram({"xmllint", "--noout", "-"}, "", {}, xml);
+  vektest::RunResult r = vektest::XmllintText(xml);
   if (r.status == 0) return {};
   return "xmllint status " + std::to_string(r.status) + ": " + r.err;
 }
@@ -47,8 +48,7 @@ std::string SchemaProblems(const std::string& xml) {
   std::string problems;
   for (const auto& entry : std::filesystem::directory_iterator(docs, ec)) {
     if (entry.path().extension() != ".rng") continue;
-    vektest::RunResult r = vektest::RunProgram(
-        {"xmllint", "--noout", "--relaxng", entry.path().string(), "-"}, "", {}, xml);
+    vektest::RunResult r = vektest::XmllintText(xml, entry.path().string());
     if (r.status != 0) problems += entry.path().filename().string() + ": " + r.err;
   }
   return problems;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/VEKTime.h"
+#include "tests/support/Golden.h"
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
 #include "tests/textform/TextFormRun.h"
@@ -15,66 +16,10 @@
 namespace vektest {
 namespace {
 
-// The -Check document of a small session, as printed without WKZ_RPV_IN;
-// the Source element is given by the caller.
-std::string CheckDocument(const std::string& source) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<Record Version=\"K7 1.0\">\n" +
-         source +
-         "</Source>\n"
-         "<Interactions>\n"
-         "  <Interaction\n"
-         "    ID=\"I1\"\n"
-         "    Path=\"Win/OK\"\n"
-         "    Event=\"Activate\">\n"
-         "    <Datas>\n"
-         "      <Data Num=\"1\" Type=\"INT\" Value=\"42\"/>\n"
-         "      <Data Num=\"2\" Type=\"CHAR\" Value=\"a&lt;b&quot;\"/>\n"
-         "      <Data Num=\"3\" Type=\"CHAR\" Value=\"7461620968657265\" Format=\"BIN\"/>\n"
-         "      <Data Num=\"4\" Type=\"UCHAR\" Value=\"4142\" Format=\"BIN\"/>\n"
-         "      <Data Num=\"5\" Type=\"FLOAT\" Value=\"0.1\"/>\n"
-         "      <Data Num=\"6\" Type=\"FLOAT\" Value=\"0\"/>\n"
-         "      <Data Num=\"7\" Type=\"DOUBLE\" Value=\"0.1\"/>\n"
-         "      <Data Num=\"8\" Type=\"SHORT\" Value=\"-2\"/>\n"
-         "      <Data Num=\"9\" Type=\"USHORT\" Value=\"65535\"/>\n"
-         "      <Data Num=\"10\" Type=\"UNSIGNED\" Value=\"4294967295\"/>\n"
-         "      <Data Num=\"11\" Type=\"LONG\" Value=\"-7\"/>\n"
-         "      <Data Num=\"12\" Type=\"ULONG\" Value=\"7\"/>\n"
-         "      <Data Num=\"13\" Type=\"CHAR\" Value=\"caf\xC3\xA9\"/>\n"
-         "    </Datas>\n"
-         "  </Interaction>\n"
-         "  <Interaction\n"
-         "    ID=\"I2\"\n"
-         "    Path=\"a&lt;b\"\n"
-         "    BLOC=\"I1\"\n"
-         "    Event=\"Push\">\n"
-         "    <Datas>\n"
-         "    </Datas>\n"
-         "  </Interaction>\n"
-         "  <Interaction\n"
-         "    ID=\"I3\"\n"
-         "    Path=\"Win\"\n"
-         "    Event=\"Close\">\n"
-         "    <Datas>\n"
-         "    </Datas>\n"
-         "  </Interaction>\n"
-         "</Interactions>\n"
-         "</Record>\n";
-}
-
-// What the document describes: two transactions, each closed by "CEOB".
-std::string DescribedRecord(const HeaderFields& header) {
-  return RecordBuilder()
-      .Header(header)
-      .Transaction({{"I1", "Win/OK", "Activate",
-                     {IntItem(42), CharItem("a<b\""), CharItem("tab\there"),
-                      UCharItem("AB"), FloatItem(0.1f), FloatItem(0.0f), DoubleItem(0.1),
-                      ShortItem(-2), UShortItem(65535), UnsignedItem(4294967295u),
-                      LongItem(-7), ULongItem(7), CharItem("caf\xC3\xA9")}},
-                    {"I2", "a<b", "Push", {}}})
-      .Transaction({{"I3", "Win", "Close", {}}})
-      .Bytes();
-}
+// The golden document (tests/support/Golden.h) under the Source element of
+// -Check, and the record it describes.
+std::string CheckDocument(const std::string& source) { return GoldenDocumentWithSource(source); }
+std::string DescribedRecord(const HeaderFields& header) { return GoldenRecord(header); }
 
 TEST(CheckForm, DocumentWithFileAndDateCompilesThroughTheProgram) {
   ScratchDir dir;
@@ -85,7 +30,7 @@ TEST(CheckForm, DocumentWithFileAndDateCompilesThroughTheProgram) {
                                "  Tool=\"RECORD\"\n"
                                "  Version=\"2\"\n"
                                "  Date=\"05/03/2021 14:07:09\">\n"));
-  EXPECT_EQ(Xmllint(xml, /*schema=*/true).status, 0);
+  EXPECT_EQ(XmllintFile(xml, TextFormSchema()).status, 0);
   RunResult r = BuildRecordFile(xml, dir / "session.rec");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
@@ -119,7 +64,7 @@ TEST(CheckForm, DocumentWithoutDateIsStampedNow) {
                                          "  Tool=\"RECORD\"\n"
                                          "  Version=\"2\">\n");
   WriteFile(dir / "check.xml", text);
-  EXPECT_EQ(Xmllint(dir / "check.xml", /*schema=*/true).status, 0);
+  EXPECT_EQ(XmllintFile(dir / "check.xml", TextFormSchema()).status, 0);
   std::istringstream in(text);
   const auto result = vek::textform::CompileRecord(in, "in.xml", (dir / "r.rec").c_str());
   VEKTime::SetNowForTesting(0);

@@ -42,7 +42,7 @@ TEST(DamagedRecord, CutFileShowsTheBlocksBeforeTheCut) {
   EXPECT_NE(dump.out.find("ID=\"I2\""), std::string::npos);
   EXPECT_EQ(dump.out.find("ID=\"I3\""), std::string::npos);
   WriteFile(dir / "cut.xml", dump.out);
-  EXPECT_EQ(Xmllint(dir / "cut.xml", /*schema=*/true).status, 0) << dump.out;
+  EXPECT_EQ(XmllintFile(dir / "cut.xml", TextFormSchema()).status, 0) << dump.out;
 
   // Compiled again, the text gives the record as it stood before the damage.
   RunResult build = BuildRecordFile(dir / "cut.xml", dir / "repaired.rec");

@@ -18,7 +18,7 @@ TEST(Examples, EachTextIsTheDumpOfItsRecord) {
     ++seen;
     SCOPED_TRACE(name);
     const std::string text = dir + "/" + name;
-    RunResult lint = Xmllint(text, /*schema=*/true);
+    RunResult lint = XmllintFile(text, TextFormSchema());
     EXPECT_EQ(lint.status, 0) << lint.err;
     std::string rec = BuildPath("examples/" + name.substr(0, name.size() - 4) + ".rec");
     // Some examples are record folders, NAME.rec/capture.rec.

@@ -74,7 +74,7 @@ TEST_P(LongTokens, BuildOfDumpGivesBackTheFile) {
   EXPECT_NE(dump.out.find(t.dump_holds), std::string::npos);
   EXPECT_NE(dump.out.find("    BLOC=\""), std::string::npos);
   WriteFile(dir / "dump.xml", dump.out);
-  EXPECT_EQ(Xmllint(dir / "dump.xml", /*schema=*/true).status, 0);
+  EXPECT_EQ(XmllintFile(dir / "dump.xml", TextFormSchema()).status, 0);
 
   RunResult build = BuildRecordFile(dir / "dump.xml", dir / "rebuilt.rec");
   ASSERT_EQ(build.status, 0) << build.err;

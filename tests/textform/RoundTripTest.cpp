@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Golden.h"
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
 #include "tests/textform/TextFormRun.h"
@@ -29,7 +30,7 @@ TEST_P(RoundTrip, BuildOfDumpGivesBackTheFile) {
   const std::string xml = dir / "dump.xml";
   WriteFile(xml, dump.out);
 
-  RunResult lint = Xmllint(xml, /*schema=*/true);
+  RunResult lint = XmllintFile(xml, TextFormSchema());
   EXPECT_EQ(lint.status, 0) << lint.err << dump.out;
 
   RunResult build = BuildRecordFile(xml, dir / "rebuilt.rec");
@@ -100,6 +101,21 @@ TEST(Dump, WellMadeRecordIsTheCheckDocument) {
             "  </Interaction>\n"
             "</Interactions>\n"
             "</Record>\n");
+}
+
+// The golden record dumps as the golden document, byte for byte, and the
+// document builds back into the record.
+TEST(Dump, GoldenRecordIsTheGoldenDocument) {
+  ScratchDir dir;
+  WriteFile(dir / "golden.rec", GoldenRecord());
+  RunResult dump = DumpRecordFile(dir / "golden.rec");
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  EXPECT_EQ(dump.out, GoldenDocument());
+  WriteFile(dir / "golden.xml", dump.out);
+  EXPECT_EQ(XmllintFile(dir / "golden.xml", TextFormSchema()).status, 0);
+  RunResult build = BuildRecordFile(dir / "golden.xml", dir / "again.rec");
+  ASSERT_EQ(build.status, 0) << build.err;
+  EXPECT_EQ(ReadFile(dir / "again.rec"), GoldenRecord());
 }
 
 // The forms a dump falls back to, each shown exactly.

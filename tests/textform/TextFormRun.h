@@ -1,4 +1,4 @@
-// The text form's tests: vekrec build and dump, and xmllint.
+// The text form's tests: vekrec build and dump (xmllint: tests/support/Xmllint.h).
 #ifndef VEK_TESTS_TEXTFORM_TEXTFORMRUN_H_
 #define VEK_TESTS_TEXTFORM_TEXTFORMRUN_H_
 
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/TestUtil.h"
+#include "tests/support/Xmllint.h"
 
 namespace vektest {
 
@@ -18,10 +19,6 @@ RunResult DumpRecordFile(const std::string& rec,
                          const std::vector<std::string>& env = {});
 RunResult BuildRecordFile(const std::string& xml, const std::string& rec,
                           const std::vector<std::string>& env = {});
-
-// xmllint --noout on the file, with --relaxng against the schema when
-// schema is set. Status 0 when the file parses (and validates).
-RunResult Xmllint(const std::string& file, bool schema);
 
 }  // namespace vektest
 
