@@ -15,12 +15,16 @@
 #include "platform/VEKOutput.h"
 #include "platform/VEKString.h"
 #include "record/HeaderForm.h"
+#include "record/RecordReader.h"
 #include "run/Run.h"
 #include "run/RunOutcome.h"
 #include "record/BlockInteractions.h"
 #include "api/ErrorDigest.h"
 #include "api/FileWindow.h"
 #include "api/Resync.h"
+#include "api/OneRecord.h"
+#include "api/vek/Salvage.h"
+#include "platform/VEKSystem.h"
 
 namespace vek::suite {
 namespace {
@@ -421,10 +425,8 @@ class Salvager {
         }
         if (!header_done) {
           header_done = true;
-          if (!fmt::StartsWithMemoryHeader(payload)) {
-            const std::size_t at = VendorWidth() + ToolWidth();
-            const char version = at < payload.size() ? payload[at] : '\0';
-            if (version == '1' || version == '2') {
+          if (ClassifyFirstBlock(payload) == FirstBlock::kHeader) {
+            if (ParseRecordHeader(payload).KnownVersion()) {
               Write(f.code, payload, f.length_size, f.crc);
               ++result_.blocks;
               kept_anything_ = true;
@@ -547,3 +549,63 @@ SalvageResult SalvageRecord(const std::string& source, const std::string* target
 }
 
 }  // namespace vek::suite
+
+namespace vek {
+
+SalvageReport Salvage(const std::string& source, const std::string& out,
+                      const SalvageOptions& options) {
+  SalvageReport report;
+  report.record = source;
+  report.out = out;
+  if (VEKPathExists(out.c_str()) == 0) {
+    report.status = "refused";
+    report.exit_status = 2;
+    report.message = "a file of that name exists: nothing is written";
+    report.messages.push_back(report.message);
+    return report;
+  }
+  std::string record, error;
+  int status = 0;
+  if (!suite::FindOneRecord(source, &record, &error, &status)) {
+    report.status = status == 2 ? "refused" : "failed";
+    report.exit_status = status;
+    report.message = error;
+    report.messages.push_back(error);
+    return report;
+  }
+  report.record = record;
+  suite::SalvageOptions o;
+  o.keep_unverified = options.keep_unverified;
+  const suite::SalvageResult r = suite::SalvageRecord(record, &out, o);
+  using Result = suite::SalvageResult;
+  report.status = r.status == Result::kClean      ? "clean"
+                  : r.status == Result::kRepaired ? "repaired"
+                  : r.status == Result::kRefused  ? "refused"
+                                                  : "failed";
+  report.exit_status = r.status;
+  report.blocks = r.blocks;
+  report.transactions = r.transactions;
+  report.interactions = r.interactions;
+  report.lost_ranges = r.lost_ranges;
+  report.lost_bytes = r.lost_bytes;
+  report.unverified = r.unverified;
+  report.messages = r.messages;
+  for (std::size_t i = 0; i < r.messages.size() && i < r.notes.size(); ++i) {
+    const Result::Note& n = r.notes[i];
+    switch (n.kind) {
+      case Result::Note::kLost:
+        report.notes.push_back({"lost", n.offset, n.length, n.damage, r.messages[i]});
+        break;
+      case Result::Note::kRepair:
+        report.notes.push_back({"repair", 0, 0, {}, r.messages[i]});
+        break;
+      case Result::Note::kKept:
+      case Result::Note::kFailed:
+        report.message = r.messages[i];
+        break;
+    }
+  }
+  return report;
+}
+
+}  // namespace vek

@@ -4,6 +4,17 @@
 
 namespace vek::suite {
 
+bool BlocCollector::Selects(std::string_view bloc, std::string* /*failure*/) {
+  if (stopped_) return true;
+  if (count == list.size()) list.emplace_back();
+  const char* defect = nullptr;
+  if (ReadBlocInteraction(bloc, &list[count], &defect) == BlocRead::kInteraction)
+    ++count;
+  else
+    stopped_ = true;
+  return true;
+}
+
 SourceRecord::SourceRecord(const std::string& path) {
   run_.source_name = path;
   run_.out = &out_;

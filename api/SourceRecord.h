@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/TransactionEditor.h"
 #include "platform/VEKOutput.h"
@@ -23,6 +24,24 @@
 #include "record/BlockInteractions.h"
 
 namespace vek::suite {
+
+// The interactions of one block as the walk meets their blocs, read as
+// BlockInteractions reads them, up to where that would stop. It selects
+// every interaction: the walk goes on as without it.
+class BlocCollector : public InteractionFilter {
+ public:
+  void Restart() {
+    count = 0;
+    stopped_ = false;
+  }
+  bool Selects(std::string_view bloc, std::string* failure) override;
+
+  std::vector<BlocInteraction> list;  // the first count are this block's
+  std::size_t count = 0;
+
+ private:
+  bool stopped_ = false;
+};
 
 class SourceRecord {
  public:
@@ -45,23 +64,25 @@ class SourceRecord {
 
   // Reads the transaction blocks to the end through the walk of no tool, so
   // that every defect vekrecord reports goes to run(), and hands each
-  // interaction to f(const BlocInteraction&). What the walk throws
-  // (RunAborted for a record malformed beyond repair, std::bad_alloc) is
-  // the caller's.
+  // interaction to f(const BlocInteraction&), as BlockInteractions reads
+  // it. Each block is read once: the walk hands over each interaction's
+  // bloc as it goes, and a block's interactions go to f once the walk has
+  // taken the whole block. What the walk throws (RunAborted for a record
+  // malformed beyond repair, std::bad_alloc) is the caller's; f then has
+  // nothing of that block.
   template <class F>
   void ForEachInteraction(F&& f) {
     const ToolVariables none;
-    TransactionEditor editor(run_, none, /*build=*/false);
+    BlocCollector collected;
+    TransactionEditor editor(run_, none, /*build=*/false, nullptr, &collected);
     std::string_view block;
-    BlocInteraction interaction;
     while (Next(&block)) {
+      collected.Restart();
       editor.Process(block);
       DiscardOutput();
-      BlockInteractions walk(block);
-      while (walk.Next(&interaction)) f(std::as_const(interaction));
+      for (std::size_t i = 0; i < collected.count; ++i) f(std::as_const(collected.list[i]));
     }
   }
-
   // After the end: the damage the record ended on, or null.
   const RecordDamage* Damage() const;
   // Transaction blocks delivered by Next so far.

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/VEKMarshal.h"
+#include "platform/VEKReadMeter.h"
 
 class VEKMarshal::FileReader {
  public:
@@ -56,6 +57,7 @@ class VEKMarshal::FileReader {
         break;
       }
       end_ += static_cast<std::size_t>(r);
+      vek::CountBytesRead(static_cast<std::uint64_t>(r));
     }
     return Available();
   }

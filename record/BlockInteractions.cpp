@@ -49,21 +49,30 @@ bool BlockInteractions::Next(BlocInteraction* f) {
       if (transaction_.Offset() < transaction_.Block().size()) defect_ = "a bloc cannot be read";
       return false;
   }
+  switch (ReadBlocInteraction(bytes, f, &defect_)) {
+    case BlocRead::kInteraction:
+      return true;
+    case BlocRead::kEnd:
+      end_ident_ = f->ident;
+      break;
+    case BlocRead::kStop:
+      break;
+  }
+  done_ = true;
+  return false;
+}
+
+BlocRead ReadBlocInteraction(std::string_view bytes, BlocInteraction* f, const char** defect) {
   BlocReader bloc(bytes);
   if (!TakeInteractionField(bloc, &f->ident)) {
-    done_ = true;
-    defect_ = "an ident cannot be read";
-    return false;
+    *defect = "an ident cannot be read";
+    return BlocRead::kStop;
   }
-  if (f->ident.compare(0, fmt::kEndOfTransactionPrefixSize, fmt::kEndOfTransactionPrefix) == 0) {
-    done_ = true;
-    end_ident_ = f->ident;
-    return false;
-  }
+  if (f->ident.compare(0, fmt::kEndOfTransactionPrefixSize, fmt::kEndOfTransactionPrefix) == 0)
+    return BlocRead::kEnd;
   if (!TakeInteractionField(bloc, &f->path) || !TakeInteractionField(bloc, &f->event)) {
-    done_ = true;
-    defect_ = "a path or an event cannot be read";
-    return false;
+    *defect = "a path or an event cannot be read";
+    return BlocRead::kStop;
   }
   f->bloc = bytes;
   f->data.clear();
@@ -72,12 +81,12 @@ bool BlockInteractions::Next(BlocInteraction* f) {
     ItemView item;
     if (!TakeItem(bloc, &item)) {
       f->whole = false;
-      defect_ = "a data item runs past its bloc";
+      *defect = "a data item runs past its bloc";
       break;
     }
     f->data.push_back({item.code, item.payload});
   }
-  return true;
+  return BlocRead::kInteraction;
 }
 
 }  // namespace vek

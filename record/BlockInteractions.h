@@ -38,6 +38,14 @@ struct BlocInteraction {
 // points into the bloc.
 bool TakeInteractionField(BlocReader& bloc, std::string_view* field);
 
+// One bloc read as an interaction, as Next reads each: kInteraction with
+// *interaction filled (a cut data item noted in *defect, the interaction
+// still given); kEnd for the end-of-transaction bloc (its ident in
+// *interaction); kStop where the walk cannot go on (*defect says why).
+enum class BlocRead { kInteraction, kEnd, kStop };
+BlocRead ReadBlocInteraction(std::string_view bloc, BlocInteraction* interaction,
+                             const char** defect);
+
 class BlockInteractions {
  public:
   explicit BlockInteractions(std::string_view block);

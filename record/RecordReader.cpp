@@ -13,6 +13,12 @@ bool RecordBlock::LongLength() const {
          VarintLength(static_cast<std::uint32_t>(payload.size()));
 }
 
+FirstBlock ClassifyFirstBlock(std::string_view payload) {
+  if (fmt::StartsWithMemoryHeader(payload)) return FirstBlock::kTransaction;
+  if (fmt::IsEndMarker(payload)) return FirstBlock::kEndMarker;
+  return FirstBlock::kHeader;
+}
+
 RecordReader::RecordReader() = default;
 RecordReader::~RecordReader() { Close(); }
 RecordReader::RecordReader(RecordReader&&) noexcept = default;
@@ -50,17 +56,21 @@ RecordReader::Opened RecordReader::Open(const std::string& path) {
     return Opened::kYes;
   }
   first_pending_ = true;
-  if (fmt::StartsWithMemoryHeader(block_.payload)) {
-    again_ = true;
-    starts_with_transaction_ = true;
-  } else if (fmt::IsEndMarker(block_.payload)) {
-    ended_ = true;
-  } else {
-    has_header_ = true;
-    header_block_ = block_;
-    header_block_.payload = {};
-    header_ = ParseRecordHeader(block_.payload);
+  switch (ClassifyFirstBlock(block_.payload)) {
+    case FirstBlock::kTransaction:
+      again_ = true;
+      starts_with_transaction_ = true;
+      return Opened::kYes;
+    case FirstBlock::kEndMarker:
+      ended_ = true;
+      return Opened::kYes;
+    case FirstBlock::kHeader:
+      break;
   }
+  has_header_ = true;
+  header_block_ = block_;
+  header_block_.payload = {};
+  header_ = ParseRecordHeader(block_.payload);
   return Opened::kYes;
 }
 

@@ -62,6 +62,12 @@ struct RecordDamage {
   std::string what;         // in a few words, e.g. "CRC mismatch"
 };
 
+// What the first block of a record is: its header block, the first
+// transaction of a record without a header (a block that begins with the
+// memory header), or an end marker (a record with neither).
+enum class FirstBlock { kHeader, kTransaction, kEndMarker };
+FirstBlock ClassifyFirstBlock(std::string_view payload);
+
 class RecordReader {
  public:
   RecordReader();

@@ -1,19 +1,5 @@
-// vekrec diff: the difference of two records as interactions.
-//
-// The interactions of the two records are aligned by a longest common
-// subsequence (api/SequenceAlign.h) of their idents, or with by_path of
-// their paths and events; then, in the order of the records, each
-// interaction only in A, only in B, and each aligned pair whose path,
-// event, data items or place at the start of a transaction differ is
-// printed (suite/DiffOutput.h). The idents of aligned pairs are compared
-// only when aligning by ident. The header's vendor, tool and version are
-// compared too, its date only with compare_date.
-//
-// Each record is read twice: once, two records at a time in two threads,
-// for each interaction's key and a 64-bit digest of what is compared (its
-// path, event and data values); then only the blocks that hold an
-// interaction to print are read again, from where the first reading found
-// them. Memory holds 16 bytes an interaction and 24 a transaction.
+// vekrec diff: the difference of two records as interactions, found as
+// api/RecordCompare.h finds it and printed (suite/DiffOutput.h).
 //
 // Status: 0 nothing differs (nothing is printed); 4 something differs;
 // 3 either record is damaged, or has an interaction that cannot be read

@@ -122,6 +122,25 @@ std::vector<Example> UsageExamples(const std::string& text) {
   return examples;
 }
 
+// The README's ```python blocks, each a whole script.
+std::vector<std::string> ReadmePython(const std::string& text) {
+  std::vector<std::string> scripts;
+  bool in_block = false;
+  for (const std::string& line : Lines(text)) {
+    if (!in_block) {
+      in_block = line == "```python";
+      if (in_block) scripts.emplace_back();
+      continue;
+    }
+    if (line.rfind("```", 0) == 0) {
+      in_block = false;
+      continue;
+    }
+    scripts.back() += line + "\n";
+  }
+  return scripts;
+}
+
 void RunExamples(const std::string& source, const std::vector<Example>& examples) {
   ASSERT_FALSE(examples.empty()) << "no examples found in " << source;
   ScratchDir dir;
@@ -144,6 +163,22 @@ std::string Source(const std::string& relative) {
 
 TEST(DocExamples, Readme) {
   RunExamples("README.md", ReadmeExamples(ReadFile(Source("README.md"))));
+}
+
+// With Debian's interpreter, the one the module is built for.
+TEST(DocExamples, ReadmePython) {
+  const std::vector<std::string> scripts = ReadmePython(ReadFile(Source("README.md")));
+  ASSERT_FALSE(scripts.empty());
+  ScratchDir dir;
+  namespace fs = std::filesystem;
+  fs::copy(BuildPath("examples"), dir / "examples", fs::copy_options::recursive);
+  for (const std::string& script : scripts) {
+    SCOPED_TRACE(script);
+    RunResult r = RunProgram({"/usr/bin/python3", "-c", script}, dir / "examples",
+                             {"PYTHONPATH=" + BuildPath("python"), "PYTHONDONTWRITEBYTECODE=1"});
+    EXPECT_EQ(r.status, 0) << "stdout:\n" << r.out << "\nstderr:\n" << r.err;
+    EXPECT_FALSE(r.out.empty());
+  }
 }
 
 TEST(DocExamples, ManPages) {

@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "api/vek/Check.h"
+#include "api/vek/Diff.h"
 #include "api/vek/Grep.h"
+#include "api/vek/Salvage.h"
 #include "tests/suite/SuiteRun.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/RecordFixture.h"
+#include "textform/JsonDataItem.h"
 
 namespace vektest {
 namespace {
@@ -249,6 +252,183 @@ TEST(Operations, GrepRefusesAMalformedSelector) {
     std::string error;
     EXPECT_TRUE(vek::Grep({suite}, selector, {}, &error).empty());
     EXPECT_NE(error, "") << selector[0];
+  }
+}
+
+// What diff --json says, from vek::Diff's values.
+Json ItemJson(const vek::DiffDataItem& d) {
+  std::string text;
+  vek::textform::AppendJsonDataItem(&text, d.num, d.code, d.bytes);
+  return Json::parse(text);
+}
+
+Json DiffJson(const vek::DiffResult& d) {
+  Json o = {{"kind", "diff"}, {"record_a", d.record_a}, {"record_b", d.record_b}, {"by", d.by}};
+  o["header"] = Json::array();
+  for (const vek::DiffHeaderField& h : d.header)
+    o["header"].push_back({{"field", h.field}, {"a", h.a}, {"b", h.b}});
+  o["changes"] = Json::array();
+  for (const vek::DiffChange& c : d.changes) {
+    Json j = {{"kind", vek::KindName(c.kind)}};
+    if (c.kind == vek::DiffChange::Kind::kChanged) {
+      j["transaction_a"] = c.transaction_a;
+      j["transaction_b"] = c.transaction_b;
+      j["ident"] = c.ident;
+      j["fields"] = Json::array();
+      for (const vek::DiffField& f : c.fields) {
+        Json field = {{"field", f.field}};
+        if (f.field == "data") {
+          field["num"] = f.num;
+          field["a"] = f.a_present ? ItemJson(f.item_a) : Json();
+          field["b"] = f.b_present ? ItemJson(f.item_b) : Json();
+        } else {
+          field["a"] = f.a;
+          field["b"] = f.b;
+        }
+        j["fields"].push_back(field);
+      }
+    } else {
+      j["transaction"] = c.transaction;
+      j["ident"] = c.ident;
+      j["path"] = c.path;
+      j["event"] = c.event;
+      j["data"] = Json::array();
+      for (const vek::DiffDataItem& item : c.data) j["data"].push_back(ItemJson(item));
+    }
+    o["changes"].push_back(j);
+  }
+  o["summary"] = {{"same", d.same},       {"changed", d.changed},
+                  {"removed", d.removed}, {"added", d.added},
+                  {"header_fields", d.header_fields}};
+  o["messages"] = Json::array();
+  for (const vek::DiffMessage& m : d.messages)
+    o["messages"].push_back({{"side", std::string(1, m.side)}, {"record", m.record},
+                             {"message", m.message}});
+  o["exit_status"] = d.exit_status;
+  return o;
+}
+
+TEST(Operations, DiffGivesWhatDiffJsonSays) {
+  ScratchDir dir;
+  RecordBuilder a, b;
+  a.Header().Transaction({{"I1", "Main/Dialog/OK", "Click", {IntItem(7), CharItem("x")}},
+                          {"I2", "Main/B", "Click", {}},
+                          {"I3", "Main/Gone", "Click", {DoubleItem(0.1)}}});
+  a.Transaction({{"I4", "Main/C", "Changed", {UCharItem("\x01\xff")}}});
+  HeaderFields other;
+  other.tool = "RECORX";
+  other.date = "06/03/2021 09:00:00";
+  b.Header(other).Transaction({{"I1", "Main/Dialog/Ok", "Click", {IntItem(8)}},
+                               {"I2", "Main/B", "Activate", {}}});
+  b.Transaction({{"I9", "Main/New", "Click", {FloatItem(1.5f)}},
+                 {"I4", "Main/C", "Changed", {UCharItem("\x01\xff"), ShortItem(-2)}}});
+  WriteFile(dir / "a.rec", a.Bytes());
+  WriteFile(dir / "b.rec", b.Bytes());
+  const std::string cut = b.Bytes().substr(0, b.Bytes().size() - 3);
+  WriteFile(dir / "cut.rec", cut);
+  WriteFile(dir / "same.rec", a.Bytes());
+
+  vek::DiffOptions by_path, with_date;
+  by_path.by_path = true;
+  with_date.compare_date = true;
+  struct Case {
+    const char* name;
+    std::string b;
+    vek::DiffOptions options;
+    std::vector<std::string> extra;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"by ident", "b.rec", {}, {}, 4},
+      {"by path", "b.rec", by_path, {"--by", "path"}, 4},
+      {"with the date", "b.rec", with_date, {"--date"}, 4},
+      {"damaged", "cut.rec", {}, {}, 3},
+      {"the same", "same.rec", {}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"diff", "--json"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.insert(args.end(), {dir / "a.rec", dir / c.b});
+    const RunResult run = RunVekrec(args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const vek::DiffResult d = vek::Diff(dir / "a.rec", dir / c.b, c.options);
+    EXPECT_EQ(d.exit_status, c.status);
+    EXPECT_EQ(DiffJson(d), Json::parse(run.out));
+  }
+
+  const vek::DiffResult missing = vek::Diff(dir / "a.rec", dir / "missing.rec");
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_EQ(missing.error_record, dir / "missing.rec");
+  const RunResult run = RunVekrec({"diff", dir / "a.rec", dir / "missing.rec"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vekrec diff: " + missing.error_record + ": " + missing.error + "\n");
+}
+
+// salvage --json's lines against vek::Salvage's values, and the record
+// written the same.
+TEST(Operations, SalvageGivesWhatSalvageJsonSays) {
+  ScratchDir dir;
+  RecordBuilder rec;
+  rec.Header()
+      .Transaction({{"I1", "Main/A", "Click", {IntItem(1)}}})
+      .Transaction({{"I2", "Main/B", "Click", {}}})
+      .Transaction({{"I3", "Main/C", "Click", {}}});
+  std::string flipped = rec.Bytes();
+  flipped[rec.ItemOffsets()[2] + 6] ^= 0x20;
+  WriteFile(dir / "flipped.rec", flipped);
+  WriteFile(dir / "clean.rec", rec.Bytes());
+  WriteFile(dir / "cut.rec", rec.Bytes().substr(0, rec.Bytes().size() - 4));
+  WriteFile(dir / "notes.txt", "not a record");
+  WriteFile(dir / "taken.rec", "");
+  struct Case {
+    const char* source;
+    const char* out;
+    int status;
+  };
+  for (const Case& c : std::vector<Case>{{"flipped.rec", "a.rec", 3},
+                                         {"clean.rec", "b.rec", 0},
+                                         {"cut.rec", "c.rec", 3},
+                                         {"notes.txt", "d.rec", 1},
+                                         {"missing.rec", "e.rec", 1},
+                                         {"clean.rec", "taken.rec", 2}}) {
+    SCOPED_TRACE(c.source);
+    // A taken name is taken for both.
+    const std::string cli_out = c.status == 2 ? dir / c.out : dir / (std::string("cli-") + c.out);
+    const std::string out = c.status == 2 ? dir / c.out : dir / (std::string("api-") + c.out);
+    const RunResult run = RunVekrec({"salvage", "--json", dir / c.source, cli_out});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const vek::SalvageReport r = vek::Salvage(dir / c.source, out);
+    EXPECT_EQ(r.exit_status, c.status);
+    std::vector<Json> lines;
+    for (const vek::SalvageNote& n : r.notes) {
+      Json j = {{"kind", n.kind}, {"record", r.record}};
+      if (n.kind == "lost") {
+        j["offset"] = n.offset;
+        j["length_bytes"] = n.length_bytes;
+        j["damage"] = n.damage;
+      }
+      j["message"] = n.message;
+      lines.push_back(j);
+    }
+    Json result = {{"kind", "result"},       {"record", r.record},
+                   {"out", r.out},           {"status", r.status},
+                   {"blocks", r.blocks},     {"transactions", r.transactions},
+                   {"interactions", r.interactions}, {"lost_ranges", r.lost_ranges},
+                   {"lost_bytes", r.lost_bytes}};
+    if (r.unverified != 0) result["unverified"] = r.unverified;
+    if (!r.message.empty()) result["message"] = r.message;
+    lines.push_back(result);
+    std::vector<Json> command = JsonLines(run.out);
+    // The command names its own OUT.
+    if (!command.empty() && command.back().contains("out")) command.back()["out"] = r.out;
+    EXPECT_EQ(lines, command);
+    if (c.status == 0 || c.status == 3)
+      EXPECT_EQ(ReadFile(out), ReadFile(cli_out));
+    else if (c.status == 1)
+      EXPECT_FALSE(PathExists(out));
+    else
+      EXPECT_EQ(ReadFile(out), "");  // left as it was
   }
 }
 

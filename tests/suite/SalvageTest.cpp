@@ -178,6 +178,55 @@ TEST(Salvage, TableOfDamage) {
   }
 }
 
+// The first block: a header of a known version is kept as it is; one of a
+// version these tools do not know, or a first block that is a transaction
+// (a record without a header), gets a fresh header before the transactions.
+TEST(Salvage, FirstBlockRules) {
+  const Transactions t = Fixture();
+  HeaderFields v1;
+  v1.version = "1";
+  HeaderFields letter;
+  letter.version = "x";
+  RecordBuilder known, unknown, none;
+  known.Header(v1);
+  unknown.Header(letter);
+  for (const auto& x : t) {
+    known.Transaction(x);
+    unknown.Transaction(x);
+    none.Transaction(x);
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+    std::string said;  // empty: nothing is said, the record comes back the same
+  };
+  const Case cases[] = {
+      {"a version 1 header", known.Bytes(), 0, ""},
+      {"a header of an unknown version", unknown.Bytes(), 3,
+       "the header is of a version these tools do not know: a fresh header is written"},
+      {"no header block", none.Bytes(), 3,
+       "the record has no header block (its first block is a transaction): a fresh header is "
+       "written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile(dir / "in.rec", c.bytes);
+    const RunResult s = RunVekrec({"salvage", "in.rec", "out.rec"}, dir.path());
+    EXPECT_EQ(s.status, c.status) << s.err;
+    const std::string out = ReadFile(dir / "out.rec");
+    if (c.said.empty()) {
+      EXPECT_EQ(s.err, "");
+      EXPECT_EQ(out, c.bytes);
+    } else {
+      EXPECT_NE(s.err.find(c.said), std::string::npos) << s.err;
+      EXPECT_EQ(FromBlock2(out), FromBlock2(Build(t).Bytes()));
+    }
+    ExpectChecksClean(dir.path(), "out.rec");
+  }
+}
+
 // Every interaction of a salvaged record, byte for byte as the original
 // holds it: its blocs are found in the original's bytes.
 void ExpectOnlyOriginalInteractions(const std::string& salvaged, const std::string& original) {

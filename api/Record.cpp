@@ -1,0 +1,100 @@
+#include "vek/Record.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "record/DataTypes.h"
+#include "record/HeaderForm.h"
+
+namespace vek {
+inline namespace v1 {
+
+Header Header::Default() {
+  const HeaderFields f = DefaultHeaderFields();
+  Header h;
+  h.vendor = f.vendor;
+  h.tool = f.tool;
+  h.version = std::string(1, f.version);
+  h.date = DateNow();
+  return h;
+}
+
+Item::Kind Item::kind() const {
+  const DataType* type = FindDataType(code);
+  if (type == nullptr) return Kind::kBytes;
+  switch (type->kind) {
+    case ValueKind::kText:
+      return Kind::kText;
+    case ValueKind::kBytes:
+      return Kind::kBytes;
+    case ValueKind::kSigned:
+    case ValueKind::kUnsigned:
+      return bytes.size() == type->width ? Kind::kInteger : Kind::kBytes;
+    case ValueKind::kFloat:
+    case ValueKind::kDouble:
+      return bytes.size() == type->width ? Kind::kReal : Kind::kBytes;
+  }
+  return Kind::kBytes;
+}
+
+std::string_view Item::TypeName() const {
+  const DataType* type = FindDataType(code);
+  return type != nullptr ? std::string_view(type->name) : kUnknownTypeName;
+}
+
+std::int64_t Item::Integer() const {
+  const DataType* type = FindDataType(code);
+  if (type == nullptr || (type->kind != ValueKind::kSigned && type->kind != ValueKind::kUnsigned))
+    return 0;
+  return IntegerValue(*type, bytes);
+}
+
+double Item::Real() const {
+  const DataType* type = FindDataType(code);
+  if (type == nullptr || (type->kind != ValueKind::kFloat && type->kind != ValueKind::kDouble))
+    return 0;
+  return RealValue(*type, bytes);
+}
+
+std::optional<Item> Item::Integer(std::uint8_t code, std::int64_t v) {
+  const DataType* type = FindDataType(code);
+  if (type == nullptr || (type->kind != ValueKind::kSigned && type->kind != ValueKind::kUnsigned) ||
+      v < type->min || v > type->max)
+    return std::nullopt;
+  Item item{code, std::string(type->width, '\0')};
+  auto bits = static_cast<std::uint64_t>(v);
+  for (std::size_t i = 0; i < type->width; ++i) item.bytes[i] = static_cast<char>(bits >> (8 * i));
+  return item;
+}
+
+std::optional<Item> Item::Real(std::uint8_t code, double v) {
+  const DataType* type = FindDataType(code);
+  if (type == nullptr) return std::nullopt;
+  Item item{code, {}};
+  if (type->kind == ValueKind::kFloat) {
+    // A finite value beyond the range of a FLOAT would become an infinity.
+    if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max()) return std::nullopt;
+    const float f = static_cast<float>(v);
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    for (int i = 0; i < 4; ++i) item.bytes.push_back(static_cast<char>(bits >> (8 * i)));
+    return item;
+  }
+  if (type->kind == ValueKind::kDouble) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 8; ++i) item.bytes.push_back(static_cast<char>(bits >> (8 * i)));
+    return item;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> Item::CodeOf(std::string_view type_name) {
+  const DataType* type = FindDataType(type_name);
+  if (type == nullptr) return std::nullopt;
+  return type->code;
+}
+
+}  // namespace v1
+}  // namespace vek

@@ -1,0 +1,194 @@
+// The record layer's block reader is vek::RecordReader too: it is named
+// here, before the API's own (vek::v1::RecordReader) comes into view.
+#include "record/RecordReader.h"
+
+namespace vek {
+using BlockReader = RecordReader;
+}  // namespace vek
+
+#include "vek/RecordReader.h"
+
+#include <utility>
+
+#include "platform/RecordFormat.h"
+#include "record/HeaderForm.h"
+#include "textform/BlockShape.h"
+
+namespace vek {
+inline namespace v1 {
+
+namespace {
+
+namespace fmt = vek::format;
+
+void Assign(std::string* to, std::string_view from) { to->assign(from.data(), from.size()); }
+
+void FillInteraction(std::uint64_t number, std::span<const MemoryItem> items, Interaction* i) {
+  i->transaction = number;
+  Assign(&i->ident, items[0].payload);
+  Assign(&i->path, items[1].payload);
+  Assign(&i->event, items[2].payload);
+  i->data.resize(items.size() - 3);
+  for (std::size_t k = 3; k < items.size(); ++k) {
+    Item& item = i->data[k - 3];
+    item.code = items[k].code;
+    Assign(&item.bytes, items[k].payload);
+    item.num = static_cast<int>(k - 2);
+  }
+}
+
+// The block's length size when it is longer than the fewest bytes.
+int LengthSizeOf(const vek::RecordBlock& block) {
+  return block.LongLength() ? block.length_size : 0;
+}
+
+}  // namespace
+
+struct RecordReader::Impl {
+  BlockReader file;
+  Status status;
+  Header header;
+  std::optional<Damage> damage;
+  bool open = false;
+  std::uint64_t number = 0;
+  textform::TransactionShape shape;
+  Transaction current;  // what range-for hands out
+
+  // The next file item; false at the end of the file or at damage, which
+  // is then kept.
+  // Every block of the file is given, as the exact text forms show them:
+  // the end-marker blocks and those after them too.
+  bool NextBlock(vek::RecordBlock* block) {
+    if (!open) return false;
+    if (file.NextItem(block)) return true;
+    if (const RecordDamage* d = file.Damage()) {
+      Damage damage;
+      damage.block = d->block;
+      damage.offset = static_cast<std::uint64_t>(d->offset);
+      damage.kind = d->kind == RecordDamage::Kind::kTruncated ? Damage::Kind::kTruncated
+                                                              : Damage::Kind::kCorrupt;
+      damage.what = d->what;
+      this->damage = std::move(damage);
+    }
+    Close();
+    return false;
+  }
+
+  void Close() {
+    if (!open) return;
+    open = false;
+    file.Close();
+  }
+
+  void TakeHeader(const vek::RecordBlock& block) {
+    header.raw.assign(block.payload.data(), block.payload.size());
+    header.code = block.code;
+    header.length_size = LengthSizeOf(block);
+    HeaderFields f;
+    header.standard = block.code == fmt::kBlockType && ParseStandardHeader(block.payload, &f);
+    if (header.standard) {
+      header.vendor = std::move(f.vendor);
+      header.tool = std::move(f.tool);
+      header.version = std::string(1, f.version);
+      header.date = std::move(f.date);
+    }
+  }
+
+  void TakeTransaction(const vek::RecordBlock& block, Transaction* t) {
+    t->number = block.number;
+    t->length_size = LengthSizeOf(block);
+    t->blocs.clear();
+    t->block.clear();
+    t->code = block.code;
+    if (!shape.Take(block)) {
+      t->form = Transaction::Form::kBlock;
+      t->interactions.clear();
+      Assign(&t->block, block.payload);
+      return;
+    }
+    const std::vector<textform::BlocShape>& blocs = shape.blocs();
+    t->code = fmt::kBlockType;
+    std::size_t count = 0;
+    for (const textform::BlocShape& b : blocs) count += b.kind == textform::BlocShape::kInteraction;
+    t->interactions.resize(count);
+    t->form = shape.plain() ? Transaction::Form::kPlain : Transaction::Form::kListed;
+    std::size_t at = 0;
+    for (const textform::BlocShape& b : blocs) {
+      Bloc bloc;
+      switch (b.kind) {
+        case textform::BlocShape::kInteraction:
+          FillInteraction(block.number, shape.ItemsOf(b), &t->interactions[at]);
+          bloc.kind = Bloc::Kind::kInteraction;
+          bloc.interaction = at++;
+          break;
+        case textform::BlocShape::kEnd:
+          bloc.kind = Bloc::Kind::kEnd;
+          Assign(&bloc.bytes, shape.EndIdent(b));
+          break;
+        case textform::BlocShape::kRaw:
+          bloc.kind = Bloc::Kind::kRaw;
+          bloc.code = b.code;
+          Assign(&bloc.bytes, b.bytes);
+          break;
+      }
+      if (t->form == Transaction::Form::kListed) t->blocs.push_back(std::move(bloc));
+    }
+  }
+};
+
+RecordReader::RecordReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+RecordReader::RecordReader(RecordReader&&) noexcept = default;
+RecordReader& RecordReader::operator=(RecordReader&&) noexcept = default;
+RecordReader::~RecordReader() {
+  if (impl_) impl_->Close();
+}
+
+RecordReader RecordReader::Open(const std::string& path) {
+  auto impl = std::make_unique<Impl>();
+  const BlockReader::Opened opened = impl->file.Open(path);
+  if (opened != BlockReader::Opened::kYes) {
+    Status::Code code = Status::Code::kIoError;
+    switch (opened) {
+      case BlockReader::Opened::kMissing:
+        code = Status::Code::kNotFound;
+        break;
+      case BlockReader::Opened::kNotRecord:
+        code = Status::Code::kNotARecord;
+        break;
+      default:
+        break;
+    }
+    std::string why = impl->file.Error();
+    impl->status = Status(code, path + ": " + (why.empty() ? "cannot be read" : why));
+    impl->header.absent = true;
+    return RecordReader(std::move(impl));
+  }
+  impl->open = true;
+  vek::RecordBlock block;
+  if (impl->NextBlock(&block))
+    impl->TakeHeader(block);
+  else
+    impl->header.absent = true;
+  return RecordReader(std::move(impl));
+}
+
+bool RecordReader::ok() const { return impl_->status.ok(); }
+const Status& RecordReader::status() const { return impl_->status; }
+const Header& RecordReader::header() const { return impl_->header; }
+const std::optional<Damage>& RecordReader::damage() const { return impl_->damage; }
+
+bool RecordReader::Next(Transaction* t) {
+  vek::RecordBlock block;
+  if (!impl_->NextBlock(&block)) return false;
+  block.number = ++impl_->number;
+  impl_->TakeTransaction(block, t);
+  return true;
+}
+
+RecordReader::Iterator RecordReader::begin() {
+  if (!Next(&impl_->current)) return Iterator();
+  return Iterator(this, &impl_->current);
+}
+
+}  // namespace v1
+}  // namespace vek

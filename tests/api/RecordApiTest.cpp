@@ -1,0 +1,474 @@
+// The record API (vek/RecordReader.h, vek/RecordWriter.h) against the
+// program: every record of the fixture catalogue, generated records and
+// damaged ones read through the API give what `vekrec dump --json` gives
+// (the same bytes of every text and item, the same damage block and
+// offset); written back through the API they give the source's bytes; the
+// writer publishes only at Commit and never over a file; two threads read
+// two records at once.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/suite/SuiteRun.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/Programs.h"
+#include "tests/support/RecordFixture.h"
+#include "tests/support/TestUtil.h"
+#include "vek/RecordReader.h"
+#include "vek/RecordWriter.h"
+
+namespace vektest {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string Hex(std::string_view bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
+std::string LittleEndian(std::uint64_t v, int width) {
+  std::string out;
+  for (int i = 0; i < width; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+  return out;
+}
+
+// What a record is, line by line, every text and value as its bytes in
+// hexadecimal: the same for the dump and for the API where both see the
+// same record.
+struct Reading {
+  std::vector<Json> lines;
+  bool damaged = false;
+  std::uint64_t block = 0, offset = 0;
+};
+
+// The bytes of a text member of a dump line ("path", or "path_hex").
+std::string TextOf(const Json& line, const std::string& key) {
+  if (line.contains(key + "_hex")) return line[key + "_hex"].get<std::string>();
+  return Hex(line.at(key).get<std::string>());
+}
+
+// A dump's data item as [code, bytes].
+Json ItemOf(const Json& item) {
+  static const std::vector<std::string> names = {"CHAR",  "SHORT",  "INT",   "LONG",
+                                                 "UNSIGNED", "FLOAT", "DOUBLE", "UCHAR",
+                                                 "USHORT", "ULONG"};
+  const std::string type = item.at("type");
+  int code = item.value("code", 0);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == type) code = static_cast<int>(i) + 1;
+  if (item.contains("hex")) return Json::array({code, item["hex"]});
+  const Json& v = item.at("value");
+  std::string bytes;
+  switch (code) {
+    case 1:
+      bytes = v.get<std::string>();
+      break;
+    case 2:
+    case 9:
+      bytes = LittleEndian(static_cast<std::uint64_t>(v.get<std::int64_t>()), 2);
+      break;
+    case 6: {
+      const float f = v.is_string() ? -0.0f : static_cast<float>(v.get<double>());
+      std::uint32_t bits;
+      std::memcpy(&bits, &f, 4);
+      bytes = LittleEndian(bits, 4);
+      break;
+    }
+    case 7: {
+      const double d = v.is_string() ? -0.0 : v.get<double>();
+      std::uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      bytes = LittleEndian(bits, 8);
+      break;
+    }
+    default:
+      bytes = LittleEndian(static_cast<std::uint64_t>(v.get<std::int64_t>()), 4);
+  }
+  return Json::array({code, Hex(bytes)});
+}
+
+std::string Frame() { return "/" + std::string(50, ' ') + "/"; }
+
+Reading ReadWithDump(const std::string& path) {
+  const RunResult r = RunVekrec({"dump", "--json", path});
+  Reading reading;
+  EXPECT_TRUE(r.status == 0 || r.status == 3) << r.err;
+  std::smatch m;
+  if (std::regex_search(r.err, m, std::regex("damaged at block ([0-9]+), byte offset ([0-9]+)"))) {
+    reading.damaged = true;
+    reading.block = std::stoull(m[1]);
+    reading.offset = std::stoull(m[2]);
+  }
+  for (const std::string& text : Lines(r.out)) {
+    const Json line = Json::parse(text);
+    const std::string kind = line.at("kind");
+    const std::uint64_t n = line.value("transaction", std::uint64_t{0});
+    Json out = {{"kind", kind}};
+    if (kind == "header") {
+      if (line.value("absent", false)) {
+        out["absent"] = true;
+      } else if (line.contains("hex")) {
+        out["raw"] = line["hex"];
+        out["code"] = line.value("code", 1);
+        out["length_size"] = line.value("length_size", 0);
+      } else {
+        const std::string version = line.at("version");
+        std::string block = std::string(line.at("vendor")) + std::string(line.at("tool")) + version;
+        if (version != "1") {
+          const std::string date = line.at("date");
+          char len[3];
+          std::snprintf(len, sizeof len, "%02x", static_cast<unsigned>(date.size()));
+          block += len + date;
+        }
+        out["raw"] = Hex(block + Frame());
+        out["code"] = 1;
+        out["length_size"] = line.value("length_size", 0);
+      }
+    } else if (kind == "interaction") {
+      out["transaction"] = n;
+      out["ident"] = TextOf(line, "ident");
+      out["path"] = TextOf(line, "path");
+      out["event"] = TextOf(line, "event");
+      out["data"] = Json::array();
+      for (const Json& item : line.at("data")) out["data"].push_back(ItemOf(item));
+    } else if (kind == "transaction") {
+      out["transaction"] = n;
+      out["length_size"] = line.value("length_size", 0);
+    } else if (kind == "end") {
+      out["transaction"] = n;
+      out["ident"] = TextOf(line, "ident");
+    } else {  // bloc, block
+      out["transaction"] = n;
+      out["code"] = line.value("code", 1);
+      out["hex"] = line.at("hex");
+      if (kind == "block") out["length_size"] = line.value("length_size", 0);
+    }
+    reading.lines.push_back(out);
+  }
+  return reading;
+}
+
+Json InteractionLine(const vek::Interaction& i) {
+  Json out = {{"kind", "interaction"}, {"transaction", i.transaction}, {"ident", Hex(i.ident)},
+              {"path", Hex(i.path)}, {"event", Hex(i.event)}, {"data", Json::array()}};
+  int num = 0;
+  for (const vek::Item& item : i.data) {
+    EXPECT_EQ(item.num, ++num);
+    out["data"].push_back(Json::array({item.code, Hex(item.bytes)}));
+  }
+  return out;
+}
+
+Reading ReadWithApi(const std::string& path) {
+  Reading reading;
+  vek::RecordReader reader = vek::RecordReader::Open(path);
+  EXPECT_TRUE(reader.ok()) << reader.status().message();
+  const vek::Header& h = reader.header();
+  if (h.absent)
+    reading.lines.push_back({{"kind", "header"}, {"absent", true}});
+  else
+    reading.lines.push_back({{"kind", "header"}, {"raw", Hex(h.raw)}, {"code", h.code},
+                             {"length_size", h.length_size}});
+  for (const vek::Transaction& t : reader) {
+    switch (t.form) {
+      case vek::Transaction::Form::kPlain:
+        for (const vek::Interaction& i : t.interactions) reading.lines.push_back(InteractionLine(i));
+        break;
+      case vek::Transaction::Form::kListed:
+        reading.lines.push_back(
+            {{"kind", "transaction"}, {"transaction", t.number}, {"length_size", t.length_size}});
+        for (const vek::Bloc& b : t.blocs) {
+          if (b.kind == vek::Bloc::Kind::kInteraction)
+            reading.lines.push_back(InteractionLine(t.interactions.at(b.interaction)));
+          else if (b.kind == vek::Bloc::Kind::kEnd)
+            reading.lines.push_back(
+                {{"kind", "end"}, {"transaction", t.number}, {"ident", Hex(b.bytes)}});
+          else
+            reading.lines.push_back({{"kind", "bloc"}, {"transaction", t.number},
+                                     {"code", b.code}, {"hex", Hex(b.bytes)}});
+        }
+        break;
+      case vek::Transaction::Form::kBlock:
+        reading.lines.push_back({{"kind", "block"}, {"transaction", t.number}, {"code", t.code},
+                                 {"hex", Hex(t.block)}, {"length_size", t.length_size}});
+        break;
+    }
+  }
+  if (reader.damage()) {
+    reading.damaged = true;
+    reading.block = reader.damage()->block;
+    reading.offset = reader.damage()->offset;
+    EXPECT_FALSE(reader.damage()->what.empty());
+  }
+  return reading;
+}
+
+void ExpectSameReading(const std::string& path) {
+  const Reading dump = ReadWithDump(path);
+  const Reading api = ReadWithApi(path);
+  ASSERT_EQ(api.lines.size(), dump.lines.size());
+  for (std::size_t i = 0; i < api.lines.size(); ++i)
+    EXPECT_EQ(api.lines[i], dump.lines[i]) << "line " << i + 1;
+  EXPECT_EQ(api.damaged, dump.damaged);
+  EXPECT_EQ(api.block, dump.block);
+  EXPECT_EQ(api.offset, dump.offset);
+}
+
+// Reads path through the API and writes every transaction to copy.
+vek::Status CopyWithApi(const std::string& path, const std::string& copy) {
+  vek::RecordReader reader = vek::RecordReader::Open(path);
+  if (!reader.ok()) return reader.status();
+  vek::RecordWriter writer = vek::RecordWriter::Create(copy, reader.header());
+  if (!writer.ok()) return writer.status();
+  for (const vek::Transaction& t : reader) {
+    vek::Status s = writer.Add(t);
+    if (!s.ok()) return s;
+  }
+  return writer.Commit();
+}
+
+// The bytes of the record the API can read: all of it, or what stands
+// before its damage.
+std::string ReadablePart(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  vek::RecordReader reader = vek::RecordReader::Open(path);
+  for (const vek::Transaction& t : reader) (void)t;
+  return reader.damage() ? bytes.substr(0, reader.damage()->offset) : bytes;
+}
+
+void ExpectSameCopy(const std::string& path, const ScratchDir& dir) {
+  const std::string copy = dir / "copy.rec";
+  std::remove(copy.c_str());
+  const vek::Status s = CopyWithApi(path, copy);
+  ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_EQ(Hex(ReadFile(copy)), Hex(ReadablePart(path)));
+}
+
+// Damaged forms of a record: cut inside its last block, a flipped byte in
+// the middle (a checksum mismatch), a block length cut by the end.
+std::vector<std::pair<std::string, std::string>> Damaged(const std::string& bytes) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (bytes.size() > 12) {
+    out.push_back({"cut", bytes.substr(0, bytes.size() - 3)});
+    std::string flipped = bytes;
+    flipped[8 + (bytes.size() - 8) / 2] ^= 0x20;
+    out.push_back({"flipped", flipped});
+    out.push_back({"cut length", bytes + std::string("\x01\x85", 2)});
+  }
+  return out;
+}
+
+TEST(RecordApi, ReadsEveryFixtureAsTheDumpDoesAndWritesItBack) {
+  ScratchDir dir;
+  for (const Fixture& f : FixtureRecords()) {
+    SCOPED_TRACE(f.name);
+    const std::string path = dir / (std::string(f.name) + ".rec");
+    WriteFile(path, f.bytes);
+    ExpectSameReading(path);
+    ExpectSameCopy(path, dir);
+    for (const auto& [how, bytes] : Damaged(f.bytes)) {
+      SCOPED_TRACE(how);
+      const std::string hurt = dir / (std::string(f.name) + "-hurt.rec");
+      WriteFile(hurt, bytes);
+      ExpectSameReading(hurt);
+      ExpectSameCopy(hurt, dir);
+    }
+  }
+}
+
+TEST(RecordApi, ReadsGeneratedRecordsAsTheDumpDoesAndWritesThemBack) {
+  const std::string gen = BuildPath("bench/gen/vek-recgen");
+  if (!PathExists(gen)) GTEST_SKIP() << "vek-recgen is not built here (VEK_BUILD_BENCH is off)";
+  ScratchDir dir;
+  for (const char* seed : {"1", "7", "23"}) {
+    SCOPED_TRACE(seed);
+    const std::string path = dir / (std::string("gen") + seed + ".rec");
+    const RunResult made = RunProgram({gen, "record", "--interactions", "3000", "--perturb", "50",
+                                       "--seed", seed, "--out", path});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ExpectSameReading(path);
+    ExpectSameCopy(path, dir);
+    const std::string bytes = ReadFile(path);
+    const std::string hurt = dir / (std::string("gen") + seed + "-hurt.rec");
+    WriteFile(hurt, bytes.substr(0, bytes.size() * 2 / 3));
+    ExpectSameReading(hurt);
+    ExpectSameCopy(hurt, dir);
+  }
+}
+
+// Damage is met where reading stops, after every transaction before it.
+TEST(RecordApi, DamageComesAfterEveryTransactionBeforeIt) {
+  ScratchDir dir;
+  RecordBuilder rec;
+  rec.Header().Transaction({{"I1", "A", "E", {IntItem(1)}}}).Transaction({{"I2", "B", "E", {}}});
+  const std::size_t third = rec.Bytes().size();
+  rec.Transaction({{"I3", "C", "E", {}}});
+  std::string bytes = rec.Bytes();
+  bytes[bytes.size() - 1] ^= 1;  // the last block's checksum
+  WriteFile(dir / "hurt.rec", bytes);
+  vek::RecordReader reader = vek::RecordReader::Open(dir / "hurt.rec");
+  std::vector<std::string> idents;
+  for (const vek::Transaction& t : reader) {
+    EXPECT_FALSE(reader.damage());
+    for (const vek::Interaction& i : t.interactions) idents.push_back(i.ident);
+  }
+  EXPECT_EQ(idents, (std::vector<std::string>{"I1", "I2"}));
+  ASSERT_TRUE(reader.damage());
+  EXPECT_EQ(reader.damage()->block, 4u);
+  EXPECT_EQ(reader.damage()->offset, third);
+  EXPECT_EQ(reader.damage()->kind, vek::Damage::Kind::kCorrupt);
+  vek::Transaction t;
+  EXPECT_FALSE(reader.Next(&t));  // and stays there
+}
+
+TEST(RecordApi, OpenSaysWhyARecordCannotBeRead) {
+  ScratchDir dir;
+  WriteFile(dir / "text.rec", "not a record at all");
+  const struct {
+    std::string path;
+    vek::Status::Code code;
+  } cases[] = {{dir / "missing.rec", vek::Status::Code::kNotFound},
+               {dir / "text.rec", vek::Status::Code::kNotARecord},
+               {dir.path(), vek::Status::Code::kIoError}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    vek::RecordReader reader = vek::RecordReader::Open(c.path);
+    EXPECT_FALSE(reader.ok());
+    EXPECT_EQ(reader.status().code(), c.code);
+    EXPECT_NE(reader.status().message().find(c.path), std::string::npos);
+    EXPECT_EQ(reader.begin(), reader.end());
+  }
+}
+
+TEST(RecordApi, WriterPublishesOnlyAtCommitAndNeverOverAFile) {
+  ScratchDir dir;
+  const std::string path = dir / "new.rec";
+  vek::Transaction t;
+  t.interactions.push_back({0, "B1", "Main/OK", "Activate", {vek::Item::Text("yes")}});
+  {
+    vek::RecordWriter w = vek::RecordWriter::Create(path, vek::Header::Default());
+    ASSERT_TRUE(w.ok()) << w.status().message();
+    ASSERT_TRUE(w.Add(t).ok());
+  }  // destroyed without Commit
+  EXPECT_TRUE(ListDir(dir.path()).empty());
+  {
+    vek::RecordWriter w = vek::RecordWriter::Create(path, vek::Header::Default());
+    ASSERT_TRUE(w.Add(t).ok());
+    EXPECT_FALSE(PathExists(path));
+    ASSERT_TRUE(w.Commit().ok());
+  }
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"new.rec"});
+  const std::string before = ReadFile(path);
+  vek::RecordWriter again = vek::RecordWriter::Create(path, vek::Header::Default());
+  EXPECT_EQ(again.status().code(), vek::Status::Code::kExists);
+  EXPECT_FALSE(again.Add(t).ok());
+  EXPECT_FALSE(again.Commit().ok());
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"new.rec"});
+  // What was written is what the tools read.
+  const RunResult grep = RunVekrec({"grep", "--path", "Main/OK", path});
+  EXPECT_EQ(grep.status, 0) << grep.err;
+  EXPECT_NE(grep.out.find("B1"), std::string::npos) << grep.out;
+}
+
+TEST(RecordApi, WriterRefusesWhatItCannotWriteAndLeavesNothing) {
+  ScratchDir dir;
+  vek::Header long_vendor = vek::Header::Default();
+  long_vendor.vendor = std::string(18, 'V');
+  vek::Header bad_version = vek::Header::Default();
+  bad_version.version = "22";
+  vek::Header dated_v1 = vek::Header::Default();
+  dated_v1.version = "1";
+  for (const vek::Header& h : {long_vendor, bad_version, dated_v1}) {
+    vek::RecordWriter w = vek::RecordWriter::Create(dir / "h.rec", h);
+    EXPECT_EQ(w.status().code(), vek::Status::Code::kInvalid);
+  }
+  vek::Transaction bad_bloc;
+  bad_bloc.form = vek::Transaction::Form::kListed;
+  bad_bloc.blocs.push_back({vek::Bloc::Kind::kInteraction, 3, "", 1});
+  vek::Transaction short_length;
+  short_length.interactions.push_back({0, "I", std::string(300, 'p'), "E", {}});
+  short_length.length_size = 1;
+  vek::Transaction empty_block;
+  empty_block.form = vek::Transaction::Form::kBlock;
+  for (const vek::Transaction& t : {bad_bloc, short_length, empty_block}) {
+    vek::RecordWriter w = vek::RecordWriter::Create(dir / "t.rec", vek::Header::Default());
+    EXPECT_EQ(w.Add(t).code(), vek::Status::Code::kInvalid);
+    EXPECT_FALSE(w.Commit().ok());
+  }
+  EXPECT_TRUE(ListDir(dir.path()).empty());
+}
+
+TEST(RecordApi, ItemsFromValuesKeepTheirRangeAndBytes) {
+  EXPECT_EQ(vek::Item::Integer(vek::kShort, -2)->bytes, std::string("\xFE\xFF", 2));
+  EXPECT_EQ(vek::Item::Integer(vek::kULong, 4294967295)->Integer(), 4294967295);
+  EXPECT_FALSE(vek::Item::Integer(vek::kShort, 32768));
+  EXPECT_FALSE(vek::Item::Integer(vek::kUnsigned, -1));
+  EXPECT_FALSE(vek::Item::Integer(vek::kFloat, 1));
+  EXPECT_FALSE(vek::Item::Real(vek::kFloat, 1e300));
+  EXPECT_EQ(vek::Item::Real(vek::kFloat, 0.125)->Real(), 0.125);
+  EXPECT_EQ(vek::Item::Real(vek::kDouble, -0.0)->bytes, std::string("\0\0\0\0\0\0\0\x80", 8));
+  const vek::Item odd{vek::kInt, std::string("\x0C\0\0", 3)};
+  EXPECT_EQ(odd.kind(), vek::Item::Kind::kBytes);  // not the type's width
+  EXPECT_EQ((vek::Item{11, "x"}).TypeName(), "???");
+  EXPECT_EQ(vek::Item::CodeOf("UCHAR"), vek::kUChar);
+}
+
+// Two threads read two records at once, each as one thread alone does.
+TEST(RecordApi, TwoThreadsReadTwoRecordsAtOnce) {
+  ScratchDir dir;
+  std::vector<std::string> paths;
+  for (int r = 0; r < 2; ++r) {
+    RecordBuilder rec;
+    rec.Header();
+    for (int t = 0; t < 2000; ++t)
+      rec.Transaction({{"I" + std::to_string(t), "Win/" + std::to_string(r) + "/" + std::to_string(t),
+                        "E", {IntItem(t), CharItem(std::string(t % 50, 'x'))}}});
+    paths.push_back(dir / ("r" + std::to_string(r) + ".rec"));
+    rec.WriteTo(paths.back());
+  }
+  std::vector<Reading> alone, together(2);
+  for (const std::string& p : paths) alone.push_back(ReadWithApi(p));
+  std::thread a([&] { together[0] = ReadWithApi(paths[0]); });
+  std::thread b([&] { together[1] = ReadWithApi(paths[1]); });
+  a.join();
+  b.join();
+  for (int r = 0; r < 2; ++r) {
+    EXPECT_EQ(together[r].lines.size(), 2001u);
+    EXPECT_EQ(together[r].lines, alone[r].lines);
+  }
+}
+
+// The example program prints the events of a record and copies it.
+TEST(RecordApi, ExampleProgramPrintsTheEventsAndCopiesTheRecord) {
+  ScratchDir dir;
+  const std::string source = BuildPath("examples/session.rec");
+  const RunResult r = RunProgram({BuildPath("examples/record-events"), source, dir / "copy.rec"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> want;
+  vek::RecordReader reader = vek::RecordReader::Open(source);
+  for (const vek::Transaction& t : reader)
+    for (const vek::Interaction& i : t.interactions)
+      want.push_back(std::to_string(t.number) + "\t" + i.ident + "\t" + i.path + "\t" + i.event +
+                     "\t" + std::to_string(i.data.size()));
+  EXPECT_EQ(Lines(r.out), want);
+  EXPECT_EQ(want.at(1), "1\tD1\tMainWindow/CustomerDialog\tOpen\t1");
+  EXPECT_EQ(ReadFile(dir / "copy.rec"), ReadFile(source));
+}
+
+}  // namespace
+}  // namespace vektest
