@@ -232,9 +232,9 @@ std::string Text(const Tally& t, const StatsOptions& options, bool terminal) {
   Line(&out, "data items", t.data_items);
   for (std::size_t code = 0; code < t.by_code.size(); ++code) {
     if (t.by_code[code] == 0) continue;
-    std::string type(TypeName(static_cast<std::uint8_t>(code)));
-    if (type == "???") type += "(" + std::to_string(code) + ")";
-    Line(&out, "data\t" + type, t.by_code[code]);
+    std::string label = "data\t";
+    AppendTypeLabel(&label, static_cast<std::uint8_t>(code));
+    Line(&out, label, t.by_code[code]);
   }
   Line(&out, "bytes", t.bytes);
   auto largest = [&](std::string_view name, const Largest& l, bool where) {
