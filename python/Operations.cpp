@@ -1,5 +1,5 @@
-// The work of the vekrec commands in the module: check, grep, diff and
-// salvage over api/vek/, their results as objects with the fields of the
+// The work of the vekrec commands in the module: check, grep, diff, salvage
+// and stats over api/vek/, their results as objects with the fields of the
 // commands' JSON (a field the JSON leaves out for a result is None here).
 #include "python/Operations.h"
 
@@ -13,6 +13,7 @@
 #include "api/vek/Diff.h"
 #include "api/vek/Grep.h"
 #include "api/vek/Salvage.h"
+#include "api/vek/Stats.h"
 #include "api/Selector.h"
 #include "python/Texts.h"
 #include "vek/Record.h"
@@ -363,6 +364,92 @@ void BindSalvage(py::module_& m) {
       "existing file (status \"refused\"). Returns what `vekrec salvage --json` says.");
 }
 
+void BindStats(py::module_& m) {
+  auto largest = [](const std::optional<StatsLargest>& l, const char* what) -> py::object {
+    if (!l) return py::none();
+    py::dict d;
+    d["record"] = Text(l->record);
+    if (std::string_view(what) == "transaction") {
+      d["transaction"] = l->transaction;
+      d["interactions"] = l->interactions;
+    } else {
+      if (std::string_view(what) == "interaction") d["ident"] = Text(l->ident);
+      d["size_bytes"] = l->size_bytes;
+    }
+    return d;
+  };
+  auto ranked = [](const std::vector<StatsRank>& list, const char* name) {
+    py::list out;
+    for (const StatsRank& e : list) {
+      py::dict d;
+      d[name] = Text(e.text);
+      d["interactions"] = e.interactions;
+      out.append(d);
+    }
+    return out;
+  };
+  py::class_<StatsResult>(m, "StatsResult",
+                          "What records hold, counted, with the members of `vekrec stats\n"
+                          "--json` (largest_*, data_by_type, events and paths as dicts).")
+      .def_readonly("records", &StatsResult::records)
+      .def_readonly("damaged", &StatsResult::damaged)
+      .def_readonly("defects", &StatsResult::defects)
+      .def_readonly("transactions", &StatsResult::transactions)
+      .def_readonly("interactions", &StatsResult::interactions)
+      .def_readonly("data_items", &StatsResult::data_items)
+      .def_property_readonly("data_by_type", [](const StatsResult& r) {
+        py::list out;
+        for (const StatsType& t : r.data_by_type) {
+          py::dict d;
+          d["type"] = t.type;
+          d["code"] = t.code;
+          d["data_items"] = t.data_items;
+          out.append(d);
+        }
+        return out;
+      })
+      .def_readonly("size_bytes", &StatsResult::size_bytes)
+      .def_property_readonly("largest_record", [largest](const StatsResult& r) {
+        return largest(r.largest_record, "record");
+      })
+      .def_property_readonly("largest_transaction", [largest](const StatsResult& r) {
+        return largest(r.largest_transaction, "transaction");
+      })
+      .def_property_readonly("largest_interaction", [largest](const StatsResult& r) {
+        return largest(r.largest_interaction, "interaction");
+      })
+      .def_property_readonly("depth", [](const StatsResult& r) -> py::object {
+        return Present(r.depth != 0, py::int_(r.depth));
+      })
+      .def_property_readonly("events", [ranked](const StatsResult& r) {
+        return ranked(r.events, "event");
+      })
+      .def_property_readonly("paths", [ranked](const StatsResult& r) {
+        return ranked(r.paths, "path");
+      })
+      .def_readonly("exit_status", &StatsResult::exit_status)
+      .def_property_readonly("messages", [](const StatsResult& r) {
+        py::list out;
+        for (const StatsMessage& msg : r.messages)
+          out.append(py::make_tuple(Text(msg.record), Text(msg.message)));
+        return out;
+      }, "What was said, as (record, message) pairs.");
+
+  m.def(
+      "stats",
+      [](const py::object& paths, std::size_t depth, std::size_t top) {
+        StatsOptions options;
+        options.depth = depth;
+        options.top = top;
+        return Stats(PathList(paths), options);
+      },
+      py::arg("paths"), py::kw_only(), py::arg("depth") = 0, py::arg("top") = 20,
+      "stats(paths, *, depth=0, top=20) -> StatsResult\n\n"
+      "What the records that paths name hold, counted as `vekrec stats --json` counts\n"
+      "it: with depth, paths counted by their first components; the top most\n"
+      "frequent events and paths.");
+}
+
 }  // namespace
 
 void BindOperations(py::module_& m) {
@@ -370,6 +457,7 @@ void BindOperations(py::module_& m) {
   BindGrep(m);
   BindDiff(m);
   BindSalvage(m);
+  BindStats(m);
 }
 
 }  // namespace vek::python

@@ -184,6 +184,24 @@ class SalvageResult:
     notes: list[SalvageNote]
     messages: list[str]
 
+class StatsResult:
+    records: int
+    damaged: int
+    defects: int
+    transactions: int
+    interactions: int
+    data_items: int
+    data_by_type: list[dict]
+    size_bytes: int
+    largest_record: Optional[dict]
+    largest_transaction: Optional[dict]
+    largest_interaction: Optional[dict]
+    depth: Optional[int]
+    events: list[dict]
+    paths: list[dict]
+    exit_status: int
+    messages: list[tuple[str, str]]
+
 def check(paths: _Paths, known_paths: Optional[_Path] = None) -> list[CheckResult]: ...
 def grep(paths: _Paths, *, stale: Optional[_Path] = None, invert: bool = False,
          ignore_case: bool = False, path: str = ..., path_prefix: str = ...,
@@ -193,3 +211,4 @@ def grep(paths: _Paths, *, stale: Optional[_Path] = None, invert: bool = False,
 def diff(a: _Path, b: _Path, *, by: Literal["ident", "path"] = "ident",
          date: bool = False) -> DiffResult: ...
 def salvage(src: _Path, dst: _Path, *, keep_unverified: bool = False) -> SalvageResult: ...
+def stats(paths: _Paths, *, depth: int = 0, top: int = 20) -> StatsResult: ...

@@ -231,3 +231,21 @@ def test_salvage_gives_what_salvage_json_says(vekrec_program, fixture_records, t
     r = vekrec.salvage(damaged, taken)
     assert (r.status, r.exit_status) == ("refused", 2)
     assert taken.read_bytes() == b""
+
+
+@pytest.mark.parametrize("depth", [0, 1])
+def test_stats_gives_what_stats_json_says(vekrec_program, fixture_records, tmp_path, depth):
+    folder = suite_folder(fixture_records, tmp_path)
+    r = subprocess.run([vekrec_program, "stats", "--json", "--top", "7", "--depth", str(depth),
+                        folder], capture_output=True)
+    want = json.loads(r.stdout)
+    got = vekrec.stats(folder, depth=depth, top=7)
+    assert got.exit_status == r.returncode
+    for key, value in want.items():
+        if key == "kind":
+            continue
+        if key in ("events", "paths", "largest_record", "largest_transaction",
+                   "largest_interaction"):
+            expect_same(getattr(got, key), value, key)
+        else:
+            assert getattr(got, key) == value, key
