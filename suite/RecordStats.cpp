@@ -6,6 +6,7 @@
 
 #include "api/DataValueText.h"
 #include "api/RecordTally.h"
+#include "suite/ByteProgress.h"
 #include "suite/FieldText.h"
 #include "suite/JsonTextMember.h"
 #include "suite/OrderedRunner.h"
@@ -37,9 +38,9 @@ std::string Text(const Tally& t, const StatsOptions& options, bool terminal) {
   Line(&out, "data items", t.data_items);
   for (std::size_t code = 0; code < t.by_code.size(); ++code) {
     if (t.by_code[code] == 0) continue;
-    std::string type(TypeName(static_cast<std::uint8_t>(code)));
-    if (type == "???") type += "(" + std::to_string(code) + ")";
-    Line(&out, "data\t" + type, t.by_code[code]);
+    std::string label = "data\t";
+    AppendTypeLabel(&label, static_cast<std::uint8_t>(code));
+    Line(&out, label, t.by_code[code]);
   }
   Line(&out, "bytes", t.bytes);
   auto largest = [&](std::string_view name, const Largest& l, bool where) {
@@ -140,6 +141,7 @@ int RunStats(const StatsOptions& options, const Inputs& inputs) {
   const bool err_terminal = output.ErrTerminal();
   Tally total;
   std::size_t done = 0;
+  ByteProgress bytes("vekrec stats", LoneRecord(inputs.paths));
   RunInOrder<Said>(
       inputs.paths.size(), inputs.jobs,
       [&](std::size_t i) {
@@ -155,6 +157,7 @@ int RunStats(const StatsOptions& options, const Inputs& inputs) {
         output.Emit({}, s.err);
       },
       [&] { output.Tick(done); });
+  bytes.Stop();
   const int status = TallyStatus(total);
   const std::string out = options.json ? Json(total, options, status)
                                        : Text(total, options, output.OutTerminal());
