@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "api/vek/Check.h"
 #include "api/vek/Paths.h"
 #include "python/Texts.h"
 
@@ -27,18 +26,6 @@ std::vector<std::string> PathsOf(const py::object& paths) {
   for (const py::handle p : paths) out.push_back(os.attr("fsencode")(p).cast<std::string>());
   return out;
 }
-
-struct StaleEntry {
-  std::string record;
-  StaleInteraction interaction;
-};
-
-struct StaleResult {
-  std::vector<StaleEntry> interactions;
-  std::int64_t records = 0;
-  bool failed = false, damaged = false;
-  std::vector<std::string> messages;
-};
 
 std::vector<py::str> Texts(const std::vector<std::string>& texts) {
   std::vector<py::str> out;
@@ -84,59 +71,6 @@ void BindPathOperations(py::module_& m) {
       "their paths and events), each with the interactions and records that use it:\n"
       "what 'vekrec paths' lists.");
 
-  py::class_<StaleEntry>(m, "StaleInteraction",
-                         "An interaction whose path the known paths do not hold.")
-      .def_property_readonly("record", [](const StaleEntry& s) { return Text(s.record); })
-      .def_property_readonly("transaction",
-                             [](const StaleEntry& s) { return s.interaction.transaction; })
-      .def_property_readonly("ident", [](const StaleEntry& s) { return Text(s.interaction.ident); })
-      .def_property_readonly("path", [](const StaleEntry& s) { return Text(s.interaction.path); })
-      .def_property_readonly(
-          "nearest", [](const StaleEntry& s) { return Text(s.interaction.nearest); },
-          "The closest known path, or empty when none is close.");
-  py::class_<StaleResult>(m, "StaleResult", "What vekrec.stale found.")
-      .def_readonly("interactions", &StaleResult::interactions, "In the order of the records.")
-      .def_readonly("records", &StaleResult::records, "Records read.")
-      .def_readonly("failed", &StaleResult::failed,
-                    "A path could not be read, or a file named is not a record.")
-      .def_readonly("damaged", &StaleResult::damaged,
-                    "A record is damaged or has defects: read up to there.")
-      .def_property_readonly("messages", [](const StaleResult& r) { return Texts(r.messages); });
-  m.def(
-      "stale",
-      [](const py::object& paths, const py::object& known_paths) {
-        const std::vector<std::string> names = PathsOf(paths);
-        CheckOptions options;
-        options.known_paths =
-            py::module_::import("os").attr("fsencode")(known_paths).cast<std::string>();
-        std::string error;
-        std::vector<CheckedRecord> checked;
-        {
-          py::gil_scoped_release unlocked;
-          checked = Check(names, options, &error);
-        }
-        if (!error.empty()) {
-          PyErr_SetString(PyExc_OSError, error.c_str());
-          throw py::error_already_set();
-        }
-        StaleResult r;
-        for (CheckedRecord& c : checked) {
-          using Status = CheckedRecord::Status;
-          if (c.status == Status::kFailed || c.status == Status::kNotRecord)
-            r.failed = true;
-          else
-            ++r.records;
-          if (c.status == Status::kDamaged || c.status == Status::kDefects) r.damaged = true;
-          for (const std::string& msg : c.messages) r.messages.push_back(c.record + ": " + msg);
-          for (StaleInteraction& s : c.stale) r.interactions.push_back({c.record, std::move(s)});
-        }
-        return r;
-      },
-      py::arg("paths"), py::arg("known_paths"),
-      "The interactions of the records under paths whose path the known-paths file\n"
-      "known_paths does not hold, each with the nearest known path where one is\n"
-      "close: what 'vekrec check --known-paths' lists as stale. OSError when the\n"
-      "file cannot be read.");
 }
 
 }  // namespace vek::python

@@ -1,6 +1,6 @@
-// vekrec.paths and vekrec.stale of the Python module: the distinct command
-// paths of records (vek::Paths), and the interactions whose path a
-// known-paths file does not hold (vek::Check with known_paths), as values.
+// vekrec.paths of the Python module: the distinct command paths of records
+// (vek::Paths), as values. The stale check is vekrec.check with known_paths
+// and vekrec.grep with stale (Operations.cpp).
 #ifndef VEK_PYTHON_PATHOPERATIONS_H_
 #define VEK_PYTHON_PATHOPERATIONS_H_
 

@@ -1,5 +1,4 @@
-"""vekrec.paths and vekrec.stale on real record files, against `vekrec paths --json`
-and the stale lines of `vekrec check --known-paths --json`."""
+"""vekrec.paths on real record files, against `vekrec paths --json`."""
 
 import json
 import shutil
@@ -56,31 +55,3 @@ def test_paths_gives_what_paths_json_says(vekrec_program, suite, events):
     # One path, a list of them, bytes: the same answer.
     assert [p.path for p in vekrec.paths([str(suite)], events=events).paths] == \
         [p.path for p in vekrec.paths(bytes(suite), events=events).paths]
-
-
-def test_stale_gives_what_check_lists(vekrec_program, suite, tmp_path):
-    known = tmp_path / "known.txt"
-    listed = subprocess.run([vekrec_program, "paths", str(suite)], capture_output=True).stdout
-    # Main/Dialog/ renamed Main/Dialogs/: its paths stale; one path dropped.
-    kept = [line.replace(b"Main/Dialog/", b"Main/Dialogs/") for line in listed.splitlines()
-            if not line.startswith(b"Main/\xe9")]
-    known.write_bytes(b"\n".join(kept) + b"\n")
-    run = subprocess.run([vekrec_program, "check", "--json", "--known-paths", str(known),
-                          str(suite)], capture_output=True)
-    assert run.returncode in (1, 3), run.stderr
-    lines = [json.loads(line) for line in run.stdout.splitlines()]
-    want = [(text_bytes(o, "record"), o["transaction"], text_bytes(o, "ident"),
-             text_bytes(o, "path"), text_bytes(o, "nearest") if "nearest" in o or
-             "nearest_hex" in o else b"") for o in lines if o["kind"] == "stale"]
-
-    s = vekrec.stale(suite, known)
-    assert [(raw(i.record), i.transaction, raw(i.ident), raw(i.path), raw(i.nearest))
-            for i in s.interactions] == want
-    assert any(i.nearest == "Main/Dialogs/OK" for i in s.interactions)
-    assert any(raw(i.path) == b"Main/\xe9l\xe8ve" for i in s.interactions)
-    assert s.failed and s.damaged
-    summary = lines[-1]
-    assert summary["stale"] == len(s.interactions)
-
-    with pytest.raises(OSError, match="cannot be read"):
-        vekrec.stale(suite, tmp_path / "missing.txt")
