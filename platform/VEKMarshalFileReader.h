@@ -63,6 +63,8 @@ class VEKMarshal::FileReader {
   }
 
   const char* Data() const { return buf_.get() + begin_; }
+  char* MutableData() { return buf_.get() + begin_; }
+  std::size_t Capacity() const { return capacity_; }
   std::size_t Available() const { return end_ - begin_; }
   void Consume(std::size_t n) {
     begin_ += n;
