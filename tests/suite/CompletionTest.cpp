@@ -355,7 +355,10 @@ TEST(Completion, ZshOffersWhatTheCommandLineTakes) {
     args.insert(args.begin(), {"tmux", "-f", "/dev/null", "-S", socket});
     return RunProgram(args, dir.path());
   };
-  // The server is ended however the test ends.
+  // The server is ended however the test ends. Each row's session is left
+  // running until then: killing a server's last session makes it exit, and
+  // the next row's new-session would race that exit ("server exited
+  // unexpectedly").
   struct Server {
     std::function<RunResult(std::vector<std::string>)> tmux;
     ~Server() { tmux({"kill-server"}); }
@@ -397,7 +400,6 @@ TEST(Completion, ZshOffersWhatTheCommandLineTakes) {
     tmux({"send-keys", "-t", session, "-l", r.line});
     tmux({"send-keys", "-t", session, "Tab"});
     screen_shows(session, r.shows);
-    tmux({"kill-session", "-t", session});
   }
 }
 
