@@ -49,13 +49,17 @@ void AppendValueText(std::string* out, std::uint8_t code, std::string_view paylo
   }
 }
 
-void AppendTypedValue(std::string* out, std::uint8_t code, std::string_view payload) {
+void AppendTypeLabel(std::string* out, std::uint8_t code) {
   out->append(TypeName(code));
   if (FindDataType(code) == nullptr) {
     out->push_back('(');
     AppendInteger(out, code);
     out->push_back(')');
   }
+}
+
+void AppendTypedValue(std::string* out, std::uint8_t code, std::string_view payload) {
+  AppendTypeLabel(out, code);
   out->append(": ");
   AppendValueText(out, code, payload);
 }

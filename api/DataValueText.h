@@ -24,6 +24,10 @@ namespace vek::suite {
 // "CHAR" ... "ULONG", or "???".
 std::string_view TypeName(std::uint8_t code);
 
+// Appends the type of an item of that code as diff and stats show it:
+// "INT", or for a code no type has "???(54)".
+void AppendTypeLabel(std::string* out, std::uint8_t code);
+
 // Appends the value text of an item of that code to *out.
 void AppendValueText(std::string* out, std::uint8_t code, std::string_view payload);
 

@@ -23,12 +23,34 @@ namespace fmt = vek::format;
 
 void Assign(std::string* to, std::string_view from) { to->assign(from.data(), from.size()); }
 
-void FillInteraction(std::uint64_t number, std::span<const MemoryItem> items, Interaction* i) {
+// Sets the size of *v to n. Elements taken off go to *spare and come back
+// from it before new ones are made, so that the memory of their strings is
+// reused from transaction to transaction instead of allocated again.
+template <typename T>
+void Resize(std::vector<T>* v, std::size_t n, std::vector<T>* spare) {
+  while (v->size() > n) {
+    spare->push_back(std::move(v->back()));
+    v->pop_back();
+  }
+  while (v->size() < n && !spare->empty()) {
+    v->push_back(std::move(spare->back()));
+    spare->pop_back();
+  }
+  v->resize(n);
+}
+
+struct Spares {
+  std::vector<Interaction> interactions;
+  std::vector<Item> items;
+};
+
+void FillInteraction(std::uint64_t number, std::span<const MemoryItem> items, Interaction* i,
+                     Spares* spares) {
   i->transaction = number;
   Assign(&i->ident, items[0].payload);
   Assign(&i->path, items[1].payload);
   Assign(&i->event, items[2].payload);
-  i->data.resize(items.size() - 3);
+  Resize(&i->data, items.size() - 3, &spares->items);
   for (std::size_t k = 3; k < items.size(); ++k) {
     Item& item = i->data[k - 3];
     item.code = items[k].code;
@@ -52,6 +74,7 @@ struct RecordReader::Impl {
   bool open = false;
   std::uint64_t number = 0;
   textform::TransactionShape shape;
+  Spares spares;
   Transaction current;  // what range-for hands out
 
   // The next file item; false at the end of the file or at damage, which
@@ -102,7 +125,7 @@ struct RecordReader::Impl {
     t->code = block.code;
     if (!shape.Take(block)) {
       t->form = Transaction::Form::kBlock;
-      t->interactions.clear();
+      Resize(&t->interactions, 0, &spares.interactions);
       Assign(&t->block, block.payload);
       return;
     }
@@ -110,14 +133,20 @@ struct RecordReader::Impl {
     t->code = fmt::kBlockType;
     std::size_t count = 0;
     for (const textform::BlocShape& b : blocs) count += b.kind == textform::BlocShape::kInteraction;
-    t->interactions.resize(count);
+    Resize(&t->interactions, count, &spares.interactions);
     t->form = shape.plain() ? Transaction::Form::kPlain : Transaction::Form::kListed;
     std::size_t at = 0;
+    if (t->form == Transaction::Form::kPlain) {
+      // Interactions closed by "CEOB": the blocs say nothing more.
+      for (std::size_t i = 0; i < count; ++i)
+        FillInteraction(block.number, shape.ItemsOf(blocs[i]), &t->interactions[i], &spares);
+      return;
+    }
     for (const textform::BlocShape& b : blocs) {
       Bloc bloc;
       switch (b.kind) {
         case textform::BlocShape::kInteraction:
-          FillInteraction(block.number, shape.ItemsOf(b), &t->interactions[at]);
+          FillInteraction(block.number, shape.ItemsOf(b), &t->interactions[at], &spares);
           bloc.kind = Bloc::Kind::kInteraction;
           bloc.interaction = at++;
           break;
@@ -131,7 +160,7 @@ struct RecordReader::Impl {
           Assign(&bloc.bytes, b.bytes);
           break;
       }
-      if (t->form == Transaction::Form::kListed) t->blocs.push_back(std::move(bloc));
+      t->blocs.push_back(std::move(bloc));
     }
   }
 };

@@ -13,6 +13,7 @@
 #include "record/ErrorFrame.h"
 #include "record/RecordXml.h"
 #include "run/RunParameters.h"
+#include "run/ToolTable.h"
 
 namespace vek {
 
@@ -31,7 +32,7 @@ TransactionEditor::TransactionEditor(Run& run, const ToolVariables& tool, bool b
       out_(*run.out),
       observer_(observer),
       build_(build),
-      data_tool_(tool.tool == kToolChangeData || tool.tool == kToolChangeDataString) {
+      data_tool_(FindTool(tool.tool) != nullptr && FindTool(tool.tool)->ChangesData()) {
   if (tool.tool == kToolCheck) output_mode_ = kShowXml;
 }
 

@@ -152,7 +152,7 @@ class TransactionEditor {
   OutputBuffer& out_;
   ChangeObserver* observer_;
   bool build_;
-  bool data_tool_;  // -ChangeData, -ChangeDataString
+  bool data_tool_;  // the tool changes data items (ToolRow::ChangesData)
 
   // What is shown for the current interaction: nothing, console lines (a
   // find or delete tool selected it), or the -Check dump (the whole run).

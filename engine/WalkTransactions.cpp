@@ -45,19 +45,10 @@ constexpr std::size_t kBatchKeep = std::size_t{1} << 20;
 
 using BlockItem = VEKRecordStream::BlockItem;
 
-// What one transaction puts into the target.
-struct Written {
-  bool none = false;         // no block: every bloc was left out
-  bool from_source = false;  // the source block itself, else in made
-  std::size_t start = 0;     // where it lies in made
-  std::size_t end = 0;
-  BlockItem item;
-};
-
 struct Batch {
   std::string blocks;             // the blocks, one after the other
   std::vector<std::size_t> ends;  // where each ends in blocks
-  std::vector<BlockItem> items;   // how each was read (with a target)
+  std::vector<BlockItem> read;    // how each was read (with a target)
   int first = 0;                  // the transactions before the batch
   std::string said_before;        // the stream's errors before its first block
 
@@ -67,15 +58,13 @@ struct Batch {
   RunOutcome outcome;
   std::unique_ptr<BlockVisitor> visitor;
   bool again = false;  // it is walked once more, straight into the outputs
-  std::string made;               // the blocks that changed, one after the other
-  std::vector<Written> written;   // for each block walked (with a target)
+  // With a target: the file items of the blocks it becomes, as the target
+  // takes them in one write.
+  std::string items;
 
   std::string_view Block(std::size_t i) const {
     const std::size_t start = i == 0 ? 0 : ends[i - 1];
     return std::string_view(blocks).substr(start, ends[i] - start);
-  }
-  std::string_view Made(const Written& w) const {
-    return std::string_view(made).substr(w.start, w.end - w.start);
   }
   void Add(const char* block, int length) {
     blocks.append(block, static_cast<std::size_t>(length));
@@ -84,10 +73,10 @@ struct Batch {
   bool Empty() const { return ends.empty() && said_before.empty(); }
   void Reset(int transactions) {
     if (blocks.capacity() > kBatchKeep) std::string().swap(blocks);
-    if (made.capacity() > kBatchKeep) std::string().swap(made);
+    if (items.capacity() > kBatchKeep) std::string().swap(items);
     blocks.clear();
     ends.clear();
-    items.clear();
+    read.clear();
     first = transactions;
     said_before.clear();
     out.text().clear();
@@ -95,8 +84,7 @@ struct Batch {
     outcome = RunOutcome();
     visitor.reset();
     again = false;
-    made.clear();
-    written.clear();
+    items.clear();
   }
 };
 
@@ -149,26 +137,23 @@ WalkEnd WalkInThreads(Run& run, VEKRecordStream& source, VEKRecordStream* target
 
   auto make = [&](Batch& b, std::size_t) {
     Run r = BatchRun(run, &b.out, &b.err);
-    // The block each transaction becomes, and its item with the CRC.
-    auto put = [&b, build](std::size_t i) {
+    // The block each transaction becomes, in its file item with the CRC:
+    // an unchanged one in the item it was read in.
+    bool taken = true;
+    auto put = [&b, &taken, build](std::size_t i) {
       if (!build) return;
-      Written w;
-      if (b.visitor->Unchanged()) {
-        w.from_source = true;
-        w.item = VEKRecordStream::ItemToWrite(b.Block(i), &b.items[i]);
-      } else if (const std::string_view block = b.visitor->Block(); block.empty()) {
-        w.none = true;
-      } else {
-        w.start = b.made.size();
-        b.made += block;
-        w.end = b.made.size();
-        w.item = VEKRecordStream::ItemToWrite(block, nullptr);
-      }
-      b.written.push_back(w);
+      const bool unchanged = b.visitor->Unchanged();
+      const std::string_view block = unchanged ? b.Block(i) : b.visitor->Block();
+      if (block.empty()) return;  // every bloc was left out
+      const BlockItem item = VEKRecordStream::ItemToWrite(block, unchanged ? &b.read[i] : nullptr);
+      taken = taken && VEKRecordStream::AppendBlockItem(&b.items, block, item);
     };
     try {
       b.visitor = maker.Make(r, build || options.build);
-      b.again = WalkBatch(*b.visitor, b, put) != WalkEnd::kDone || !b.err.text().empty();
+      // A block the target would not take fails the record where the
+      // target is written: the second walk.
+      b.again = WalkBatch(*b.visitor, b, put) != WalkEnd::kDone || !b.err.text().empty() ||
+                !taken;
     } catch (...) {
       b.again = true;  // memory ran out, say: the second walk tells
     }
@@ -184,13 +169,7 @@ WalkEnd WalkInThreads(Run& run, VEKRecordStream& source, VEKRecordStream* target
       if (!options.discard_output) out.Write(b.out.text().view());
       walked.Merge(b.outcome);
       maker.Take(*b.visitor);
-      if (build) {
-        for (std::size_t i = 0; i < b.written.size(); ++i) {
-          const Written& w = b.written[i];
-          if (w.none) continue;
-          target->WriteBlockItem(w.from_source ? b.Block(i) : b.Made(w), w.item);
-        }
-      }
+      if (build) target->WriteBlockItems(b.items);
       return;
     }
     // Once more, as the walk in one thread goes.
@@ -205,7 +184,7 @@ WalkEnd WalkInThreads(Run& run, VEKRecordStream& source, VEKRecordStream* target
         if (!build) return;
         if (visitor->Unchanged()) {
           target->WriteBlockItem(b.Block(i),
-                                 VEKRecordStream::ItemToWrite(b.Block(i), &b.items[i]));
+                                 VEKRecordStream::ItemToWrite(b.Block(i), &b.read[i]));
         } else if (const std::string_view block = visitor->Block(); !block.empty()) {
           target->WriteBlock(block.data(), static_cast<int>(block.size()));
         }
@@ -249,7 +228,7 @@ WalkEnd WalkInThreads(Run& run, VEKRecordStream& source, VEKRecordStream* target
           b->said_before = said.Take();
         }
         b->Add(block, length);
-        if (build) b->items.push_back(source.LastBlockItem());
+        if (build) b->read.push_back(source.LastBlockItem());
         ++transactions;
         if (b->blocks.size() >= kBatchBytes) {
           pipeline.Submit(b->blocks.size());

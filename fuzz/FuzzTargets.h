@@ -52,6 +52,10 @@ int Salvage(const std::uint8_t* data, std::size_t size);
 // any line is a known one.
 int KnownPaths(const std::uint8_t* data, std::size_t size);
 
+// The bytes as a record file, read through the record API and written back
+// through it: the copy must be the bytes of the source up to its damage (all
+// of them for an undamaged record). Aborts when it is not.
+int ApiReader(const std::uint8_t* data, std::size_t size);
 }  // namespace vekfuzz
 
 #endif  // VEK_FUZZ_FUZZTARGETS_H_

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/VEKReadMeter.h"
 #include "platform/VEKStandardInput.h"
 
 VEKInputFile::~VEKInputFile() {
@@ -57,5 +58,6 @@ long long VEKInputFile::ReadAt(long long offset, char* buf, std::size_t n,
     if (r == 0) break;
     done += static_cast<std::size_t>(r);
   }
+  vek::CountBytesRead(done);
   return static_cast<long long>(done);
 }

@@ -254,6 +254,36 @@ int VEKMarshal::WriteFileItem(std::uint8_t code, std::string_view payload,
   return 0;
 }
 
+bool VEKMarshal::AppendFileItem(std::string* out, std::uint8_t code, std::string_view payload,
+                                std::size_t length_size, std::uint32_t crc) {
+  if (payload.size() > fmt::kMaxItemLength ||
+      length_size < vek::VarintLength(static_cast<std::uint32_t>(payload.size())) ||
+      length_size > fmt::kMaxVarintBytes)
+    return false;
+  char head[1 + fmt::kMaxVarintBytes];
+  head[0] = static_cast<char>(code);
+  vek::EncodeVarint32Padded(head + 1, static_cast<std::uint32_t>(payload.size()),
+                            length_size);
+  char tail[fmt::kCrcSize];
+  vek::EncodeFixed32(tail, crc);
+  out->append(head, 1 + length_size);
+  out->append(payload);
+  out->append(tail, sizeof tail);
+  return true;
+}
+
+int VEKMarshal::WriteFileItems(std::string_view items) {
+  if (mode_ != VEKMarshalFileWriter || !writer_) {
+    status_ = 1;
+    return -1;
+  }
+  if (!writer_->Append(items.data(), items.size(), &last_error_)) {
+    status_ = 1;
+    return -1;
+  }
+  return 0;
+}
+
 std::uint32_t VEKMarshal::FileItemCrc(std::uint8_t code, std::string_view payload) {
   char head[1 + fmt::kMaxVarintBytes];
   head[0] = static_cast<char>(code);
@@ -462,20 +492,37 @@ int VEKMarshal::ReadNextLengthFile() {
   const auto type = static_cast<std::uint8_t>(p[0]);
   std::uint32_t crc = Crc(0, p, 1 + used);
   r.Consume(1 + used);
-  if (!r.ReadInto(&r.block, length))
-    return stop(VEKArchiveDamage::kTruncated, "block cut by the end of the file");
-  crc = Crc(crc, r.block.data(), r.block.size());
-  if (r.Fill(fmt::kCrcSize) < fmt::kCrcSize)
-    return stop(VEKArchiveDamage::kTruncated, "checksum cut by the end of the file");
-  const std::uint32_t stored = vek::DecodeFixed32(r.Data());
-  r.Consume(fmt::kCrcSize);
-  if (stored != crc) return stop(VEKArchiveDamage::kCorrupt, "checksum mismatch");
+  const char* payload = nullptr;
+  std::uint32_t stored = 0;
+  const std::size_t whole = std::size_t{length} + fmt::kCrcSize;
+  if (whole < r.Capacity() && r.Fill(whole) >= whole) {
+    // The payload and its CRC lie whole in the buffer: the payload is
+    // handed on where it lies, not copied. Once checked, the CRC's first
+    // byte becomes the NUL behind it, as behind a copy.
+    char* at = r.MutableData();
+    crc = Crc(crc, at, length);
+    stored = vek::DecodeFixed32(at + length);
+    r.Consume(whole);
+    if (stored != crc) return stop(VEKArchiveDamage::kCorrupt, "checksum mismatch");
+    at[length] = '\0';
+    payload = at;
+  } else {
+    if (!r.ReadInto(&r.block, length))
+      return stop(VEKArchiveDamage::kTruncated, "block cut by the end of the file");
+    crc = Crc(crc, r.block.data(), r.block.size());
+    if (r.Fill(fmt::kCrcSize) < fmt::kCrcSize)
+      return stop(VEKArchiveDamage::kTruncated, "checksum cut by the end of the file");
+    stored = vek::DecodeFixed32(r.Data());
+    r.Consume(fmt::kCrcSize);
+    if (stored != crc) return stop(VEKArchiveDamage::kCorrupt, "checksum mismatch");
+    payload = r.block.data();
+  }
 
   ++blocks_read_;
   last_crc_ = stored;
   g_last_data_type = type;
   last_length_size_ = static_cast<int>(used);
-  pending_data_ = r.block.data();
+  pending_data_ = payload;
   pending_size_ = length;
   pending_ = true;
   return static_cast<int>(length);

@@ -114,6 +114,15 @@ class VEKMarshal {
   // the shortest form: for a caller that computes it ahead, in a thread of
   // its own, and appends the item with WriteFileItem.
   static std::uint32_t FileItemCrc(std::uint8_t code, std::string_view payload);
+  // Appends to out the file item WriteFileItem would write: for a caller
+  // that lays out many items ahead, in a thread of its own, and writes them
+  // with WriteFileItems. False (nothing appended) where WriteFileItem would
+  // refuse the item.
+  static bool AppendFileItem(std::string* out, std::uint8_t code, std::string_view payload,
+                             std::size_t length_size, std::uint32_t crc);
+  // File writer: appends items laid out by AppendFileItem, in one append.
+  // Returns 0, or -1 when the archive cannot take them.
+  int WriteFileItems(std::string_view items);
 
   // Typed appends, little-endian. unsigned char writes the bytes up to the
   // first NUL as a code 8 item.

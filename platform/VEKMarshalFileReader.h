@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/VEKMarshal.h"
+#include "platform/VEKReadMeter.h"
 
 class VEKMarshal::FileReader {
  public:
@@ -56,11 +57,14 @@ class VEKMarshal::FileReader {
         break;
       }
       end_ += static_cast<std::size_t>(r);
+      vek::CountBytesRead(static_cast<std::uint64_t>(r));
     }
     return Available();
   }
 
   const char* Data() const { return buf_.get() + begin_; }
+  char* MutableData() { return buf_.get() + begin_; }
+  std::size_t Capacity() const { return capacity_; }
   std::size_t Available() const { return end_ - begin_; }
   void Consume(std::size_t n) {
     begin_ += n;

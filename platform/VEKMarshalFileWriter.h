@@ -62,10 +62,14 @@ class VEKMarshal::FileWriter {
     return true;
   }
 
+  // Bytes of a buffer's size or more are written as they are, behind what
+  // is buffered; the file is written in pieces of that size otherwise.
   bool Append(const char* p, std::size_t n, std::string* error) {
     if (failed_) return false;
     if (n >= kBufferSize) {
       if (!Flush(error) || !vek::WriteAll(fd_, p, n, error)) return Fail();
+      written_ += n;
+      StartWriteBack();
       return true;
     }
     buffer_.append(p, n);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/VEKLiveLine.h"
 #include "platform/VEKTerminalText.h"
 
 namespace vek {
@@ -55,6 +56,9 @@ void OutputBuffer::Put(std::string_view bytes) {
 bool OutputBuffer::Flush() {
   if (flush_first_ != nullptr) flush_first_->Flush();
   if (stream_ == nullptr) return !failed_;
+  // A progress line on the terminal goes first (it comes back when next
+  // drawn).
+  const LiveLineWriting writing(terminal_ && (!text_.empty() || line_by_line_));
   if (!text_.empty()) {
     Put(text_.view());
     text_.clear();

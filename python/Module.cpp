@@ -158,17 +158,27 @@ class PyRecord {
     if (!reader_->ok()) RaiseStatus(reader_->status(), path_);
   }
 
-  const Header& header() const { return reader_->header(); }
-  void Close() { reader_.reset(); }
+  const Header& header() const {
+    if (!reader_) throw py::value_error("the record is closed");
+    return reader_->header();
+  }
+  void Close() {
+    // Another thread may be reading a block without the interpreter's lock.
+    if (busy_) throw py::value_error("the record is being read in another thread");
+    reader_.reset();
+  }
 
   // The next transaction into *t; false at the end; DamagedRecord at damage.
   bool Next(Transaction* t) {
     if (!reader_) throw py::value_error("the record is closed");
+    if (busy_) throw py::value_error("the record is being read in another thread");
     bool got;
     {
+      busy_ = true;
       py::gil_scoped_release free;
       got = reader_->Next(t);
     }
+    busy_ = false;
     if (got) return true;
     if (reader_->damage()) RaiseDamage(*reader_->damage());
     return false;
@@ -177,6 +187,7 @@ class PyRecord {
  private:
   std::string path_;
   std::unique_ptr<RecordReader> reader_;
+  bool busy_ = false;  // changed under the interpreter's lock only
 };
 
 // Iterates the interactions of a record, transaction after transaction.

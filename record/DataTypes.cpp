@@ -100,66 +100,10 @@ double RealValue(const DataType& type, std::string_view payload) {
   return d;
 }
 
-namespace {
-
-ItemValue NumberValue(const DataType& type, std::string_view payload) {
-  ItemValue v;
-  switch (type.kind) {
-    case ValueKind::kSigned:
-    case ValueKind::kUnsigned:
-      v.form = ItemValue::Form::kInteger;
-      v.integer = IntegerValue(type, payload);
-      break;
-    case ValueKind::kFloat:
-      v.form = ItemValue::Form::kFloat;
-      v.real32 = static_cast<float>(RealValue(type, payload));
-      break;
-    case ValueKind::kDouble:
-      v.form = ItemValue::Form::kDouble;
-      v.real64 = RealValue(type, payload);
-      break;
-    case ValueKind::kText:
-      v.form = ItemValue::Form::kText;
-      break;
-    case ValueKind::kBytes:
-      break;
-  }
-  return v;
-}
-
-}  // namespace
-
-bool ItemValue::HasDecimalText() const {
-  switch (form) {
-    case Form::kInteger: return true;
-    case Form::kFloat: return std::isfinite(real32);
-    case Form::kDouble: return std::isfinite(real64);
-    default: return false;
-  }
-}
-
-bool ItemValue::IsNegativeZero() const {
-  return (form == Form::kFloat && real32 == 0 && std::signbit(real32)) ||
-         (form == Form::kDouble && real64 == 0 && std::signbit(real64));
-}
-
-ItemValue ExactValue(const DataType* type, std::string_view payload) {
-  if (type == nullptr || (type->IsNumber() && payload.size() != type->width)) return {};
-  return NumberValue(*type, payload);
-}
-
-ItemValue ReadValue(const DataType* type, std::string_view payload) {
-  if (type == nullptr) return {};
-  return NumberValue(*type, payload);
-}
-
-char* WriteExactNumber(char* out, const ItemValue& value) {
+char* WriteExactReal(char* out, const ItemValue& value) {
   static_assert(kExactNumberSize >= kRealTextSize && kExactNumberSize >= kIntegerTextSize);
-  switch (value.form) {
-    case ItemValue::Form::kFloat: return FormatReal(out, value.real32);
-    case ItemValue::Form::kDouble: return FormatReal(out, value.real64);
-    default: return WriteInteger(out, value.integer);
-  }
+  return value.form == ItemValue::Form::kFloat ? FormatReal(out, value.real32)
+                                               : FormatReal(out, value.real64);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #ifndef VEK_RECORD_DATATYPES_H_
 #define VEK_RECORD_DATATYPES_H_
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -83,25 +84,69 @@ struct ItemValue {
   bool IsNumber() const { return form == Form::kInteger || IsReal(); }
   // A number with a decimal text (WriteExactNumber): an integer, or a real
   // that is neither infinite nor NaN.
-  bool HasDecimalText() const;
+  bool HasDecimalText() const {
+    switch (form) {
+      case Form::kInteger: return true;
+      case Form::kFloat: return std::isfinite(real32);
+      case Form::kDouble: return std::isfinite(real64);
+      default: return false;
+    }
+  }
   // A real -0 (its decimal text is "-0").
-  bool IsNegativeZero() const;
+  bool IsNegativeZero() const {
+    return (form == Form::kFloat && real32 == 0 && std::signbit(real32)) ||
+           (form == Form::kDouble && real64 == 0 && std::signbit(real64));
+  }
 };
+
+// The value as the type reads any payload (null: a code no type has): a
+// number from its first bytes, the missing ones read as 0.
+inline ItemValue ReadValue(const DataType* type, std::string_view payload) {
+  ItemValue v;
+  if (type == nullptr) return v;
+  switch (type->kind) {
+    case ValueKind::kSigned:
+    case ValueKind::kUnsigned:
+      v.form = ItemValue::Form::kInteger;
+      v.integer = IntegerValue(*type, payload);
+      break;
+    case ValueKind::kFloat:
+      v.form = ItemValue::Form::kFloat;
+      v.real32 = static_cast<float>(RealValue(*type, payload));
+      break;
+    case ValueKind::kDouble:
+      v.form = ItemValue::Form::kDouble;
+      v.real64 = RealValue(*type, payload);
+      break;
+    case ValueKind::kText:
+      v.form = ItemValue::Form::kText;
+      break;
+    case ValueKind::kBytes:
+      break;
+  }
+  return v;
+}
 
 // The exact value of an item of the type (null: a code no type has). A
 // number is one only when its payload has its type's width, so that its
 // value keeps every byte; any other payload is its bytes.
-ItemValue ExactValue(const DataType* type, std::string_view payload);
-// The value as the type reads any payload: a number from its first bytes,
-// the missing ones read as 0.
-ItemValue ReadValue(const DataType* type, std::string_view payload);
+inline ItemValue ExactValue(const DataType* type, std::string_view payload) {
+  if (type == nullptr || (type->IsNumber() && payload.size() != type->width)) return {};
+  return ReadValue(type, payload);
+}
 
 // The room WriteExactNumber needs at out.
 constexpr std::size_t kExactNumberSize = 32;
+
+// WriteExactNumber of a real (kFloat, kDouble).
+char* WriteExactReal(char* out, const ItemValue& value);
 // Writes the decimal text of a value that has one (HasDecimalText) at out:
 // an integer in decimal, a real by the one rule of real texts
 // (record/NumberText.h, FormatReal); returns the end.
-char* WriteExactNumber(char* out, const ItemValue& value);
+inline char* WriteExactNumber(char* out, const ItemValue& value) {
+  if (value.form == ItemValue::Form::kInteger) return WriteInteger(out, value.integer);
+  return WriteExactReal(out, value);
+}
 
 // Writes v as printf's "%.Pg" prints it, for P from 1 to 17, into out
 // (room for 40 characters); returns the end.

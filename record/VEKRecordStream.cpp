@@ -288,6 +288,19 @@ int VEKRecordStream::WriteBlockItem(std::string_view block, const BlockItem& ite
   return kDone;
 }
 
+bool VEKRecordStream::AppendBlockItem(std::string* out, std::string_view block,
+                                      const BlockItem& item) {
+  return VEKMarshal::AppendFileItem(out, item.code, block,
+                                    static_cast<std::size_t>(item.length_size), item.crc);
+}
+
+int VEKRecordStream::WriteBlockItems(std::string_view items) {
+  if (Mode != kCapture) return kWrongMode;
+  if (CaptureArchive == nullptr || items.empty()) return kDone;
+  if (CaptureArchive->WriteFileItems(items) != 0) write_failed_ = true;
+  return kDone;
+}
+
 void VEKRecordStream::GetMarshalFile(char& code, int& value) {
   if (reader_ == nullptr) return;
   code = fmt::kByteOrderCode;

@@ -108,6 +108,12 @@ class VEKRecordStream {
   // Capture: appends block in item, whose CRC is not computed again (a
   // result of ItemToWrite). Returns 0, or 2 on a replay stream.
   int WriteBlockItem(std::string_view block, const BlockItem& item);
+  // Appends to out the bytes WriteBlockItem would write; false (nothing
+  // appended) for a block it would not take. Any thread.
+  static bool AppendBlockItem(std::string* out, std::string_view block, const BlockItem& item);
+  // Capture: appends blocks laid out by AppendBlockItem. Returns 0, or
+  // kWrongMode on a replay stream.
+  int WriteBlockItems(std::string_view items);
   void GetMarshalFile(char& code, int& value);
   // Releases the archive. Capture: publishes the record; if that fails the
   // framed error says why, the run fails and the result is kNotPublished.

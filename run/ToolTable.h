@@ -66,6 +66,11 @@ struct ToolRow {
   }
   int MaxArgCount() const { return MinArgCount() + optional; }
 
+  // A tool whose rule changes data items: it takes a new value.
+  bool ChangesData() const {
+    return ArgumentOf(ToolField::kNewData) != 0 || ArgumentOf(ToolField::kNewString) != 0;
+  }
+
   // The argument (1 ..) that fills field, 0 when none does.
   int ArgumentOf(ToolField field) const {
     for (int k = 0; k < kMaxToolArguments; ++k)

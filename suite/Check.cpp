@@ -1,6 +1,7 @@
 #include "suite/Check.h"
 
 #include "api/Check.h"
+#include "suite/ByteProgress.h"
 #include "suite/FieldText.h"
 #include "suite/OrderedRunner.h"
 #include "suite/SuiteOutput.h"
@@ -177,6 +178,7 @@ int RunCheck(const Inputs& inputs, bool json, const PathTree* known) {
   std::size_t counts[5] = {0, 0, 0, 0, 0};
   std::size_t done = 0;
   std::int64_t stale = 0;
+  ByteProgress bytes("vekrec check", LoneRecord(inputs.paths));
   RunInOrder<Checked>(
       inputs.paths.size(), inputs.jobs,
       [&](std::size_t i) {
@@ -189,6 +191,7 @@ int RunCheck(const Inputs& inputs, bool json, const PathTree* known) {
         output.Emit(c.out, c.err);
       },
       [&] { output.Tick(done); });
+  bytes.Stop();
 
   const std::size_t records = counts[Checked::kOk] + counts[Checked::kDamaged] +
                               counts[Checked::kDefects];

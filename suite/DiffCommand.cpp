@@ -6,6 +6,7 @@
 
 #include "platform/VEKOutput.h"
 #include "api/BackupNames.h"
+#include "suite/ByteProgress.h"
 #include "suite/Command.h"
 #include "suite/InputOptions.h"
 #include "suite/SuiteOutput.h"
@@ -112,6 +113,9 @@ class DiffCommand : public Command {
     int status = 0;
     if (!FindOneRecord(paths_[0], &a, &error, &status)) return Fail(paths_[0], error, status);
     if (!FindOneRecord(paths_[1], &b, &error, &status)) return Fail(paths_[1], error, status);
+    ByteProgress bytes("vekrec diff",
+                       a == "-" || b == "-" ? std::vector<std::string>{}
+                                            : std::vector<std::string>{a, b});
     return DiffRecords(a, b, options_, StandardOutput(), StandardError());
   }
 

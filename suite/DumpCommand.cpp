@@ -21,6 +21,7 @@
 #include "platform/VEKGlob.h"
 #include "platform/VEKNewFile.h"
 #include "platform/VEKOutput.h"
+#include "suite/ByteProgress.h"
 #include "suite/Command.h"
 #include "suite/Progress.h"
 #include "suite/SuiteOutput.h"
@@ -142,11 +143,16 @@ class DumpCommand : public Command {
       return Fail(1, record, "cannot be read: " + error);
     }
     const char* source = record.c_str();
+    // The text itself shows how far it is on a terminal.
+    ByteProgress bytes("vekrec dump", record == "-" ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{record},
+                       !StandardOutput().IsTerminal());
     const textform::DumpResult r =
         json_   ? textform::DumpRecordJson(source, stdout)
         : html_ ? textform::ViewRecordHtml(source, in_ == "-" ? "(standard input)" : record,
                                            stdout, limit_, PageSize())
                 : textform::DumpRecord(source, stdout, StandardOutput().IsTerminal());
+    bytes.Stop();
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
       return Fail(1, "", "standard output could not be written");
     if (r.status != textform::DumpResult::kDone) return Fail(r.status, record, r.message);
@@ -182,8 +188,10 @@ class DumpCommand : public Command {
       if (VEKMakeFolders(out_.c_str(), &error) != 0)
         return Fail(1, out_, "the --out folder cannot be made: " + error);
       textform::SuiteEntry entry;
+      ByteProgress bytes("vekrec dump", record == "-" ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{record});
       return WriteRecordPages(record, in_ == "-" ? "(standard input)" : record, out_, {},
-                              &entry);
+                              &entry, &bytes);
     }
     const std::vector<FoundPath> found = FindRecords({in_});
     if (VEKMakeFolders(out_.c_str(), &error) != 0)
@@ -240,7 +248,7 @@ class DumpCommand : public Command {
   // 1 with entry->state empty when a page cannot be written.
   int WriteRecordPages(const std::string& record, const std::string& name,
                        const std::string& folder, std::pair<std::string, std::string> up,
-                       textform::SuiteEntry* entry) {
+                       textform::SuiteEntry* entry, ByteProgress* bytes = nullptr) {
     textform::PagedOptions options;
     options.page_size = page_size_;
     // Paged, every transaction is shown unless --limit says otherwise; one
@@ -251,6 +259,7 @@ class DumpCommand : public Command {
     FolderFiles files(folder);
     const textform::PagedView view =
         textform::ViewRecordHtmlPages(record.c_str(), name, files, options);
+    if (bytes != nullptr) bytes->Stop();
     if (!view.write_error.empty()) return Fail(1, folder + "/" + view.write_error, "cannot be written");
     entry->transactions = view.transactions;
     entry->interactions = view.interactions;

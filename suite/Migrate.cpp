@@ -71,27 +71,35 @@ std::string_view ChangedNode(const PathTree& known, std::string_view path) {
 }
 
 // The paths that recordings use: the stale ones as sorted lists, the known
-// ones as a set with the folders above them. A node is used when a path is
-// the node or lies below it.
+// ones marked on the nodes of the known tree with the folders above them. A
+// node is used when a path is the node or lies below it.
 class UsedPaths {
  public:
+  explicit UsedPaths(const PathTree& known) : known_(known), marks_(known.Nodes(), 0) {}
+
   void AddSorted(std::vector<std::string_view> paths) { lists_.push_back(std::move(paths)); }
-  void AddKnown(std::string_view path) {
-    if (!known_.insert(path).second) return;
-    for (std::size_t slash = path.rfind('/'); slash != std::string_view::npos && slash != 0;
-         slash = path.rfind('/', slash - 1))
-      if (!known_folders_.insert(path.substr(0, slash)).second) break;
-    if (!path.empty() && path[0] == '/') known_folders_.insert(std::string_view());
+  void AddKnown(PathTree::NodeId path) {
+    if ((marks_[path] & kUsed) != 0) return;
+    marks_[path] |= kUsed;
+    for (PathTree::NodeId up = known_.Parent(path); up != PathTree::kNone;
+         up = known_.Parent(up)) {
+      if ((marks_[up] & kBelow) != 0) break;
+      marks_[up] |= kBelow;
+    }
   }
 
   bool Has(std::string_view path) const {
-    if (known_.count(path) != 0) return true;
+    const PathTree::NodeId id = known_.Find(path);
+    if (id != PathTree::kNone && (marks_[id] & kUsed) != 0) return true;
     for (const auto& list : lists_)
       if (std::binary_search(list.begin(), list.end(), path)) return true;
     return false;
   }
   bool HasNode(std::string_view node) const {
-    if (Has(node) || known_folders_.count(node) != 0) return true;
+    const PathTree::NodeId id = known_.Find(node);
+    if (id != PathTree::kNone && marks_[id] != 0) return true;
+    for (const auto& list : lists_)
+      if (std::binary_search(list.begin(), list.end(), node)) return true;
     std::string below(node);
     below += '/';
     for (const auto& list : lists_) {
@@ -102,21 +110,23 @@ class UsedPaths {
   }
 
  private:
+  static constexpr unsigned char kUsed = 1, kBelow = 2;
+  const PathTree& known_;
   std::vector<std::vector<std::string_view>> lists_;
-  std::unordered_set<std::string_view> known_, known_folders_;
+  std::vector<unsigned char> marks_;  // of each known node
 };
 
 class Proposer {
  public:
   Proposer(const Census& census, const PathTree& known, const Learned* learned)
-      : census_(census), known_(known), learned_(learned) {
+      : census_(census), known_(known), learned_(learned), used_(known) {
     std::vector<std::string_view> paths;
     paths.reserve(census.uses.size());
     for (const PathUse& u : census.uses) paths.push_back(u.path);  // sorted already
     // census.uses may hold every path used or the stale ones only, the
     // known ones then in used_known.
     used_.AddSorted(std::move(paths));
-    for (const std::string_view p : census.used_known) used_.AddKnown(p);
+    for (const PathTree::NodeId p : census.used_known) used_.AddKnown(p);
     if (learned != nullptr) {
       std::vector<std::string_view> old(learned->old_paths.begin(), learned->old_paths.end());
       std::sort(old.begin(), old.end());

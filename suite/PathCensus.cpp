@@ -1,8 +1,11 @@
 #include "suite/PathCensus.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/VEKString.h"
 #include "record/BlockInteractions.h"
@@ -14,11 +17,69 @@
 namespace vek::suite {
 namespace {
 
-using KeyCounts = std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>>;
+// Distinct byte strings numbered in the order first seen: their bytes in
+// one buffer, found through an open-addressing table kept at most half full.
+// A census meets a key for nearly every interaction, and on some suites
+// nearly every key is new: a node and a copy a key would cost more than the
+// keys themselves.
+class KeyTable {
+ public:
+  // The key's number, and whether it is new.
+  std::pair<std::uint32_t, bool> Insert(std::string_view key) {
+    const std::uint32_t hash = Hash(key);
+    if (slots_.empty()) slots_.assign(64, 0);
+    std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    for (;; at = (at + 1) & mask) {
+      const std::uint32_t s = slots_[at];
+      if (s == 0) break;
+      const Entry& e = entries_[s - 1];
+      if (e.hash == hash && Key(s - 1) == key) return {s - 1, false};
+    }
+    if (entries_.size() >= 0xFFFFFFFEu) throw std::bad_alloc();
+    const auto k = static_cast<std::uint32_t>(entries_.size());
+    entries_.push_back({bytes_.size(), key.size(), hash});
+    bytes_.append(key);
+    if (entries_.size() * 2 >= slots_.size()) {
+      std::vector<std::uint32_t>(slots_.size() * 2, 0).swap(slots_);
+      mask = slots_.size() - 1;
+      for (std::uint32_t j = 0; j < entries_.size(); ++j) Place(j, mask);
+    } else {
+      slots_[at] = k + 1;
+    }
+    return {k, true};
+  }
+  std::string_view Key(std::uint32_t k) const {
+    const Entry& e = entries_[k];
+    return std::string_view(bytes_).substr(e.at, e.size);
+  }
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::size_t at, size;
+    std::uint32_t hash;
+  };
+  static std::uint32_t Hash(std::string_view key) {
+    const std::size_t h = std::hash<std::string_view>{}(key);
+    return static_cast<std::uint32_t>(h ^ (static_cast<std::uint64_t>(h) >> 32));
+  }
+  void Place(std::uint32_t k, std::size_t mask) {
+    for (std::size_t at = entries_[k].hash & mask;; at = (at + 1) & mask)
+      if (slots_[at] == 0) {
+        slots_[at] = k + 1;
+        return;
+      }
+  }
+  std::string bytes_;
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;
+};
 
 struct Counted {
-  KeyCounts keys;  // path, or path NUL event
-  std::unordered_set<std::string_view> known;  // with a known tree: its paths used
+  KeyTable keys;  // path, or path NUL event
+  std::vector<std::int64_t> counts;  // of each key
+  std::vector<PathTree::NodeId> known;  // with a known tree: its paths used
   std::int64_t interactions = 0;
   bool record = false, failed = false, damaged = false;
   std::string err;
@@ -56,8 +117,9 @@ Counted CountRecord(const FoundPath& found, bool by_event, const PathTree* known
         ++c.interactions;
         std::string_view k = UpToNul(f.path);
         if (known != nullptr) {
-          if (const std::string* held = known->Held(k)) {
-            c.known.insert(*held);
+          const PathTree::NodeId held = known->FindPath(k);
+          if (held != PathTree::kNone) {
+            c.known.push_back(held);
             continue;
           }
         }
@@ -66,11 +128,11 @@ Counted CountRecord(const FoundPath& found, bool by_event, const PathTree* known
           key.append(UpToNul(f.event));
           k = key;
         }
-        const auto it = c.keys.find(k);
-        if (it != c.keys.end())
-          ++it->second;
+        const auto [at, added] = c.keys.Insert(k);
+        if (added)
+          c.counts.push_back(1);
         else
-          c.keys.emplace(k, 1);
+          ++c.counts[at];
       }
       if (walk.Defect() != nullptr) {
         c.damaged = true;
@@ -99,7 +161,8 @@ Census Take(const Inputs& inputs, bool by_event, const PathTree* known, std::str
   SuiteOutput output(command, inputs.paths.size());
   const bool err_terminal = output.ErrTerminal();
   Census census;
-  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> index;
+  KeyTable index;  // numbered as census.uses
+  std::vector<bool> used_known(known != nullptr ? known->Nodes() : 0);
   std::size_t done = 0;
   RunInOrder<Counted>(
       inputs.paths.size(), inputs.jobs,
@@ -111,22 +174,26 @@ Census Take(const Inputs& inputs, bool by_event, const PathTree* known, std::str
         if (c.record) {
           ++census.records;
           census.interactions += c.interactions;
-          census.used_known.insert(c.known.begin(), c.known.end());
+          for (const PathTree::NodeId id : c.known) {
+            if (used_known[id]) continue;
+            used_known[id] = true;
+            census.used_known.push_back(id);
+          }
           std::vector<std::uint32_t>& uses = census.record_uses.emplace_back();
           uses.reserve(c.keys.size());
-          for (auto& [key, n] : c.keys) {
-            auto [it, added] =
-                index.try_emplace(key, static_cast<std::uint32_t>(census.uses.size()));
+          for (std::uint32_t k = 0; k < c.keys.size(); ++k) {
+            const std::string_view key = c.keys.Key(k);
+            const auto [at, added] = index.Insert(key);
             if (added) {
               PathUse& u = census.uses.emplace_back();
               const std::size_t nul = key.find('\0');
               u.path = key.substr(0, nul);
-              if (nul != std::string::npos) u.event = key.substr(nul + 1);
+              if (nul != std::string_view::npos) u.event = key.substr(nul + 1);
             }
-            PathUse& u = census.uses[it->second];
-            u.interactions += n;
+            PathUse& u = census.uses[at];
+            u.interactions += c.counts[k];
             ++u.records;
-            uses.push_back(it->second);
+            uses.push_back(at);
           }
         }
         output.Emit({}, c.err);

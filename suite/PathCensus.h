@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "suite/InputOptions.h"
@@ -31,9 +30,9 @@ struct Census {
   // For each record read, the indexes in uses of what it uses, each once.
   std::vector<std::vector<std::uint32_t>> record_uses;
   std::int64_t records = 0, interactions = 0;
-  // With TakeStaleCensus: the known paths that some record uses, as views
-  // of the known tree's own copies.
-  std::unordered_set<std::string_view> used_known;
+  // With TakeStaleCensus: the known paths that some record uses, as nodes
+  // of the known tree, each once.
+  std::vector<PathTree::NodeId> used_known;
   bool failed = false;   // a path that cannot be read, or is not a record
   bool damaged = false;  // damage or defects in a record read
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "suite/ByteProgress.h"
 #include "suite/TerminalChoices.h"
 
 namespace vek::suite {
@@ -10,16 +11,15 @@ namespace {
 constexpr auto kDelay = std::chrono::milliseconds(500);
 constexpr auto kRedraw = std::chrono::milliseconds(100);  // ten a second at most
 
-// "7 s", "3 min 20 s", "2 h 05 min".
-std::string Duration(double seconds) {
+}  // namespace
+
+std::string Progress::Duration(double seconds) {
   const long s = std::lround(seconds);
   if (s < 60) return std::to_string(s) + " s";
   if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
   const long m = (s / 60) % 60;
   return std::to_string(s / 3600) + " h " + (m < 10 ? "0" : "") + std::to_string(m) + " min";
 }
-
-}  // namespace
 
 Progress::Progress(OutputBuffer& err, std::string label, std::size_t total, std::string unit)
     : err_(err),
@@ -44,7 +44,7 @@ std::string Progress::Line(const std::string& label, std::size_t done, std::size
 }
 
 void Progress::Show(std::size_t done) {
-  if (!enabled_ || done >= total_) return;
+  if (!enabled_ || done >= total_ || ByteProgress::Active()) return;
   const Clock::time_point now = Clock::now();
   if (!shown_ && now - start_ < delay_) return;
   if (shown_ && now - last_ < kRedraw) return;

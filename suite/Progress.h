@@ -27,6 +27,9 @@ class Progress {
   // Takes the line away, before anything else is written to the terminal.
   void Clear();
 
+  // "7 s", "3 min 20 s", "2 h 05 min".
+  static std::string Duration(double seconds);
+
   // The text of the line after done of total in seconds (for its tests).
   static std::string Line(const std::string& label, std::size_t done, std::size_t total,
                           const std::string& unit, double seconds);

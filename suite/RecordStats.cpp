@@ -15,6 +15,7 @@
 #include "platform/VEKInputFile.h"
 #include "record/BlockInteractions.h"
 #include "api/DataValueText.h"
+#include "suite/ByteProgress.h"
 #include "suite/FieldText.h"
 #include "suite/OrderedRunner.h"
 #include "record/RecordReader.h"
@@ -231,9 +232,9 @@ std::string Text(const Tally& t, const StatsOptions& options, bool terminal) {
   Line(&out, "data items", t.data_items);
   for (std::size_t code = 0; code < t.by_code.size(); ++code) {
     if (t.by_code[code] == 0) continue;
-    std::string type(TypeName(static_cast<std::uint8_t>(code)));
-    if (type == "???") type += "(" + std::to_string(code) + ")";
-    Line(&out, "data\t" + type, t.by_code[code]);
+    std::string label = "data\t";
+    AppendTypeLabel(&label, static_cast<std::uint8_t>(code));
+    Line(&out, label, t.by_code[code]);
   }
   Line(&out, "bytes", t.bytes);
   auto largest = [&](std::string_view name, const Largest& l, bool where) {
@@ -334,6 +335,7 @@ int RunStats(const StatsOptions& options, const Inputs& inputs) {
   const bool err_terminal = output.ErrTerminal();
   Tally total;
   std::size_t done = 0;
+  ByteProgress bytes("vekrec stats", LoneRecord(inputs.paths));
   RunInOrder<Counted>(
       inputs.paths.size(), inputs.jobs,
       [&](std::size_t i) { return CountRecord(inputs.paths[i], options, err_terminal); },
@@ -343,6 +345,7 @@ int RunStats(const StatsOptions& options, const Inputs& inputs) {
         output.Emit({}, c.err);
       },
       [&] { output.Tick(done); });
+  bytes.Stop();
   int status = 0;
   if (total.failed != 0 || total.not_records != 0)
     status = 1;

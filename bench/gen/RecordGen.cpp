@@ -1,8 +1,8 @@
 // vek-recgen: writes realistic record files for the benchmarks.
 //
-//   vek-recgen record --size MB [--seed N] --out FILE
+//   vek-recgen record --size MB [--paths N] [--seed N] --out FILE
 //   vek-recgen record --interactions N [--perturb PERMILLE] [--seed N] --out FILE
-//   vek-recgen suite --count N --size MB [--seed N] --out DIR
+//   vek-recgen suite --count N --size MB [--paths N] [--seed N] --out DIR
 //   vek-recgen huge --token-mb MB [--seed N] --out FILE
 //
 // The bytes are laid out here from docs/record-format.md alone (zlib gives
@@ -25,6 +25,11 @@
 //   DIR/gNN/rNNNN.rec, and every fourth record one folder deeper,
 //   DIR/gNN/deep/rNNNN.rec (100 records a group). Record i has seed
 //   SEED + i.
+// --paths N (suite, record --size): the records act on one application of
+//   N distinct paths, drawn as above once from a fixed seed (the same N
+//   always gives the same application), and each interaction picks one of
+//   them, as recordings of a real application reuse its widgets; without
+//   it nearly every interaction has a path of its own.
 // huge: one transaction of one interaction whose path is a single token
 //   of --token-mb MB (letters and digits, no '/').
 // record --interactions N: exactly N interactions. --perturb P then gives
@@ -46,13 +51,15 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: vek-recgen record --size MB [--seed N] --out FILE\n"
+    "usage: vek-recgen record --size MB [--paths N] [--seed N] --out FILE\n"
     "       vek-recgen record --interactions N [--perturb PERMILLE] [--seed N] --out FILE\n"
-    "       vek-recgen suite --count N --size MB [--seed N] --out DIR\n"
+    "       vek-recgen suite --count N --size MB [--paths N] [--seed N] --out DIR\n"
     "       vek-recgen huge --token-mb MB [--seed N] --out FILE\n"
     "MB is 1,000,000 bytes (fractions allowed); the default seed is 1.\n"
     "An existing output file is never overwritten.\n";
@@ -258,6 +265,7 @@ class Content {
   }
 
   std::string_view Event() { return rng_.Pick(kEvents); }
+  std::uint32_t Below(std::uint32_t n) { return rng_.Below(n); }
 
   // 0 to 6 data items of mixed types, appended to the bloc.
   void Datas(std::string& bloc) {
@@ -348,11 +356,26 @@ void AppendEndBloc(std::string& block) {
   PutItem(block, kChar, end);
 }
 
+// The paths of an application of count distinct paths, in the order drawn.
+std::vector<std::string> Application(std::uint64_t count) {
+  Content content(0xA9971CA7ull);
+  std::vector<std::string> paths;
+  std::unordered_set<std::string> seen;
+  std::string path;
+  bool main_window = false;
+  while (paths.size() < count) {
+    content.Path(path, &main_window);
+    if (seen.insert(path).second) paths.push_back(path);
+  }
+  return paths;
+}
+
 // Writes a record of transactions until it holds at least target_bytes
-// (limit_interactions == 0) or exactly limit_interactions interactions.
+// (limit_interactions == 0) or exactly limit_interactions interactions;
+// with app, each interaction's path one of app's.
 bool WriteRecord(const std::string& out, std::uint64_t seed, std::uint64_t target_bytes,
                  std::uint64_t limit_interactions, std::uint32_t perturb_permille,
-                 Totals* totals) {
+                 Totals* totals, const std::vector<std::string>* app = nullptr) {
   RecordFile file;
   if (!file.Open(out)) return false;
   file.Block(HeaderBlock());
@@ -372,7 +395,12 @@ bool WriteRecord(const std::string& out, std::uint64_t seed, std::uint64_t targe
       bloc.assign(kMemoryHeader, sizeof kMemoryHeader);
       AppendIdent(bloc, ++t.interactions);
       bool main_window = false;
-      content.Path(path, &main_window);
+      if (app != nullptr) {
+        path = (*app)[content.Below(static_cast<std::uint32_t>(app->size()))];
+        main_window = path.compare(0, 11, "MainWindow/") == 0;
+      } else {
+        content.Path(path, &main_window);
+      }
       if (main_window) ++t.main_window;
       PutItem(bloc, kChar, path);
       std::string_view event = content.Event();
@@ -469,6 +497,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string_view mode = argv[1];
   std::uint64_t size = 0, interactions = 0, perturb = 0, count = 0, token = 0, seed = 1;
+  std::uint64_t app_paths = 0;
   std::string out;
   for (int i = 2; i < argc; ++i) {
     const std::string_view opt = argv[i];
@@ -481,6 +510,7 @@ int main(int argc, char** argv) {
     else if (opt == "--interactions") ok = ParseU64(val, &interactions) && interactions > 0;
     else if (opt == "--perturb") ok = ParseU64(val, &perturb) && perturb <= 1000;
     else if (opt == "--count") ok = ParseU64(val, &count) && count > 0 && count <= 100000;
+    else if (opt == "--paths") ok = ParseU64(val, &app_paths) && app_paths > 0 && app_paths <= 1000000;
     else if (opt == "--out") out = val;
     else ok = false;
     if (!ok) {
@@ -491,10 +521,14 @@ int main(int argc, char** argv) {
   if (out.empty()) return Usage();
 
   Totals t;
+  if (app_paths != 0 && (mode == "huge" || interactions != 0)) return Usage();
+  const std::vector<std::string> app = Application(app_paths);
+  const std::vector<std::string>* app_or_none = app_paths != 0 ? &app : nullptr;
   if (mode == "record") {
     if ((size == 0) == (interactions == 0)) return Usage();
     if (perturb != 0 && interactions == 0) return Usage();
-    if (!WriteRecord(out, seed, size, interactions, static_cast<std::uint32_t>(perturb), &t))
+    if (!WriteRecord(out, seed, size, interactions, static_cast<std::uint32_t>(perturb), &t,
+                     app_or_none))
       return 1;
     Report(out, t);
     return 0;
@@ -522,7 +556,7 @@ int main(int argc, char** argv) {
                      ec.message().c_str());
         return 1;
       }
-      if (!WriteRecord(file.string(), seed + i, size, 0, 0, &t)) return 1;
+      if (!WriteRecord(file.string(), seed + i, size, 0, 0, &t, app_or_none)) return 1;
       all.bytes += t.bytes;
       all.transactions += t.transactions;
       all.interactions += t.interactions;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "fuzz/FuzzTargets.h"
 #include "tests/suite/SuiteRun.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Programs.h"
@@ -451,6 +452,23 @@ TEST(RecordApi, TwoThreadsReadTwoRecordsAtOnce) {
     EXPECT_EQ(together[r].lines.size(), 2001u);
     EXPECT_EQ(together[r].lines, alone[r].lines);
   }
+}
+
+// The API reader's fuzz target keeps its promise (the copy is the source up
+// to its damage) over its committed corpus, the fixtures and every cut of a
+// small record.
+TEST(RecordApi, FuzzTargetHoldsOverItsSeeds) {
+  std::vector<std::string> seeds;
+  for (const std::string& name : ListDir(std::string(VEK_SOURCE_DIR) + "/fuzz/corpus/api_reader"))
+    seeds.push_back(ReadFile(std::string(VEK_SOURCE_DIR) + "/fuzz/corpus/api_reader/" + name));
+  for (const Fixture& f : FixtureRecords()) seeds.push_back(f.bytes);
+  RecordBuilder small;
+  small.Header().Transaction({{"I1", "Win/OK", "Activate", {IntItem(42)}}});
+  for (std::size_t cut = 0; cut <= small.Bytes().size(); ++cut)
+    seeds.push_back(small.Bytes().substr(0, cut));
+  EXPECT_GT(seeds.size(), 40u);
+  for (const std::string& s : seeds)
+    vekfuzz::ApiReader(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
 }
 
 // The example program prints the events of a record and copies it.

@@ -26,7 +26,12 @@ foreach(f
     ${DATADIR}/VEKRecordTools/salvage-result.schema.json
     ${DATADIR}/doc/VEKRecordTools/json-output.md
     ${LIBDIR}/pkgconfig/VEKRecordTools.pc
-    ${LIBDIR}/cmake/VEKRecordTools/VEKRecordToolsConfig.cmake)
+    ${LIBDIR}/cmake/VEKRecordTools/VEKRecordToolsConfig.cmake
+    ${INCLUDEDIR}/vek/Record.h
+    ${INCLUDEDIR}/vek/RecordReader.h
+    ${INCLUDEDIR}/vek/RecordWriter.h
+    ${DATADIR}/doc/VEKRecordTools/examples/api/record-events.cpp
+    lib/python3/dist-packages/vekrec.pyi)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
@@ -87,3 +92,26 @@ if(PKG_CONFIG)
     message(FATAL_ERROR "the pkg-config host differs:\n${pc_out}")
   endif()
 endif()
+
+# The record API's example program, built against the installed headers
+# and library through pkg-config, copies the record byte for byte; the
+# installed Python module reads it.
+if(PKG_CONFIG)
+  run(COMMAND ${CXX} -std=c++17 ${extra}
+    ${prefix}/${DATADIR}/doc/VEKRecordTools/examples/api/record-events.cpp
+    -o ${WORK_DIR}/record-events ${flags} -Wl,-rpath,${prefix}/${LIBDIR})
+  run(COMMAND ${WORK_DIR}/record-events ${record} ${WORK_DIR}/copy.rec OUTPUT events)
+  expect_in("${events}" "\t")
+  file(READ ${record} source_bytes HEX)
+  file(READ ${WORK_DIR}/copy.rec copy_bytes HEX)
+  if(NOT source_bytes STREQUAL copy_bytes)
+    message(FATAL_ERROR "the example's copy differs from its source")
+  endif()
+endif()
+file(GLOB python_module ${prefix}/lib/python3/dist-packages/vekrec*.so)
+if(NOT python_module)
+  message(FATAL_ERROR "the Python module is not installed")
+endif()
+run(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${prefix}/lib/python3/dist-packages
+  /usr/bin/python3 -c "import vekrec, sys; n = sum(1 for _ in vekrec.open(sys.argv[1])); assert n > 0, n"
+  ${record})

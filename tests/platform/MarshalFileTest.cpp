@@ -105,6 +105,32 @@ TEST_F(MarshalFile, LargeBlocksRoundTrip) {
   EXPECT_EQ(pass.damage.kind, VEKArchiveDamage::kCleanEnd);
 }
 
+// A block is handed on where the reader holds it, with a NUL behind it,
+// whether it lay whole in the reader's buffer or was read in pieces: blocks
+// beside each other, one of the buffer's size less a few bytes, one larger,
+// one whose CRC falls across the buffer's end.
+TEST_F(MarshalFile, BlocksComeWithANulBehindThem) {
+  const std::size_t buffer = std::size_t{1} << 20;
+  const std::vector<std::string> blocks = {
+      "a", std::string(300, 'b'), std::string(buffer - 8, 'c'), std::string(buffer + 5, 'd'),
+      std::string(buffer - 700, 'e'), std::string(1000, 'f'), "g"};
+  RecordBuilder rec;
+  for (const auto& b : blocks) rec.Block(b);
+  const std::string path = dir_ / "nul.rec";
+  vektest::WriteFile(path, rec.Bytes());
+  VEKMarshal reader(VEKMarshalFileReader);
+  ASSERT_GT(reader.OpenArchiveBuffer(path.c_str(), "rb"), 0);
+  for (const std::string& expected : blocks) {
+    SCOPED_TRACE(expected.size());
+    ASSERT_EQ(reader.ReadNextLength(), static_cast<int>(expected.size()));
+    const std::string_view block = reader.TakePendingPayload();
+    ASSERT_TRUE(block == expected);
+    EXPECT_EQ(block.data()[block.size()], '\0');
+  }
+  EXPECT_EQ(reader.ReadNextLength(), 0);
+  EXPECT_EQ(reader.Damage().kind, VEKArchiveDamage::kCleanEnd);
+}
+
 TEST_F(MarshalFile, DamagedFilesTable) {
   RecordBuilder good;
   good.Header().Block("first").Block("second");

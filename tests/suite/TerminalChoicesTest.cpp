@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "suite/ByteProgress.h"
 #include "suite/Progress.h"
 #include "tests/suite/SuiteRun.h"
 #include "tests/support/RecordFixture.h"
@@ -165,6 +166,77 @@ TEST_F(TerminalChoicesTest, DiffLinesInColour) {
   const Terminal piped = OnTerminal({"diff", dir_ + "/login.rec", dir_ + "/search.rec"}, true);
   EXPECT_TRUE(Has(piped.piped, "-\t1\tL1\t")) << piped.piped;
   EXPECT_FALSE(Has(piped.piped, "\x1b")) << piped.piped;
+}
+
+// A run over one record shows its bytes on the terminal (at once with
+// --progress), wipes the line before the run's own output and at the end;
+// never to a pipe, nor with -q or --no-progress, nor in dump's text when
+// that goes to the terminal itself.
+TEST_F(TerminalChoicesTest, BytesOfOneRecord) {
+  const std::string session = dir_ + "/session.rec", login = dir_ + "/login.rec";
+  const std::string size = vek::suite::ByteProgress::Line("", 0, std::filesystem::file_size(session), 0)
+                               .substr(2);  // "0 B of 1.2 kB"
+  const struct {
+    std::vector<std::string> args;
+    bool out_to_pipe;
+    const char* line;  // the first line drawn, or null for none
+    const char* after; // what the terminal shows after the wipe
+  } cases[] = {
+      {{"--progress", "stats", session}, false, "vekrec stats: 0 B of ", "records\t1"},
+      {{"--progress", "check", session}, false, "vekrec check: 0 B of ", "\tok\t"},
+      {{"--progress", "diff", login, session}, true, "vekrec diff: 0 B of ", ""},
+      {{"--progress", "dump", session}, true, "vekrec dump: 0 B of ", ""},
+      {{"--progress", "dump", "--html", "--out", dir_ + "/site", session}, false,
+       "vekrec dump: 0 B of ", ""},
+      {{"--progress", "dump", session}, false, nullptr, "<Record"},
+      {{"-q", "stats", session}, false, nullptr, "records\t1"},
+      {{"--no-progress", "stats", session}, false, nullptr, "records\t1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    const Terminal t = OnTerminal(c.args, c.out_to_pipe);
+    EXPECT_LT(t.status, 5) << t.seen;
+    const std::size_t drawn = t.seen.find("\rvekrec ");
+    if (c.line == nullptr) {
+      EXPECT_EQ(drawn, std::string::npos) << t.seen;
+      EXPECT_FALSE(Has(t.seen, "\x1b[K")) << t.seen;
+    } else {
+      ASSERT_NE(drawn, std::string::npos) << t.seen;
+      EXPECT_EQ(t.seen.compare(drawn + 1, std::string(c.line).size(), c.line), 0) << t.seen;
+      if (c.args[1] == "stats") {
+        EXPECT_TRUE(Has(t.seen, "\rvekrec stats: " + size + "\x1b[K")) << t.seen;
+      }
+      // Wiped after the last drawing, before anything else.
+      const std::size_t last = t.seen.rfind("\rvekrec ");
+      const std::size_t wiped = t.seen.find("\r\x1b[K", last);
+      ASSERT_NE(wiped, std::string::npos) << t.seen;
+      EXPECT_EQ(t.seen.find('\r', last + 1), wiped);
+    }
+    EXPECT_TRUE(Has(t.seen, c.after)) << t.seen;
+    EXPECT_FALSE(Has(t.piped, "\x1b")) << t.piped;
+  }
+  // Standard error a pipe: not a byte of it, even when asked for.
+  const RunResult piped = RunVekrec({"--progress", "stats", session}, dir_);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
+  EXPECT_FALSE(Has(piped.out, "\x1b")) << piped.out;
+}
+
+TEST(ProgressLine, BytesRateAndTimeLeft) {
+  using vek::suite::ByteProgress;
+  const struct {
+    std::uint64_t done, total;
+    double seconds;
+    std::string line;
+  } cases[] = {
+      {0, 1200, 0.0, "x: 0 B of 1.2 kB"},
+      {999, 5000000, 0.1, "x: 999 B of 5.0 MB"},  // too soon for a rate
+      {312000000, 1000000000, 2.0, "x: 312 MB of 1.0 GB, 156 MB/s, 4 s left"},
+      {50000000, 1100000000, 1.0, "x: 50 MB of 1.1 GB, 50 MB/s, 21 s left"},
+      {9990000, 3000000000000, 10.0, "x: 10 MB of 3.0 TB, 999 kB/s, 834 h 09 min left"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ByteProgress::Line("x", c.done, c.total, c.seconds), c.line);
 }
 
 TEST(ProgressLine, RateAndTimeLeft) {

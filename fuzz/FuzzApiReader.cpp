@@ -1,0 +1,59 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzTargets.h"
+#include "vek/RecordReader.h"
+#include "vek/RecordWriter.h"
+
+namespace vekfuzz {
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::string bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  char buf[65536];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+  std::fclose(f);
+  return bytes;
+}
+
+}  // namespace
+
+int ApiReader(const std::uint8_t* data, std::size_t size) {
+  const std::string source = ScratchFolder() + "/source.rec";
+  const std::string target = ScratchFolder() + "/target.rec";
+  std::FILE* f = std::fopen(source.c_str(), "wb");
+  if (f == nullptr) std::abort();
+  if (size > 0) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  ::unlink(target.c_str());
+
+  vek::RecordReader reader = vek::RecordReader::Open(source);
+  if (!reader.ok()) return 0;
+  vek::RecordWriter writer = vek::RecordWriter::Create(target, reader.header());
+  if (!writer.ok()) std::abort();  // a header read is a header the writer takes
+  for (const vek::Transaction& t : reader) {
+    if (!writer.Add(t).ok()) std::abort();  // so is every transaction read
+  }
+  if (!writer.Commit().ok()) std::abort();
+  const std::string whole(reinterpret_cast<const char*>(data), size);
+  const std::string want =
+      reader.damage() ? whole.substr(0, static_cast<std::size_t>(reader.damage()->offset)) : whole;
+  if (ReadAll(target) != want) std::abort();
+  ::unlink(target.c_str());
+  return 0;
+}
+
+}  // namespace vekfuzz
+
+#ifndef VEK_FUZZ_NO_ENTRY
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return vekfuzz::ApiReader(data, size);
+}
+#endif
