@@ -1,7 +1,9 @@
 #include "platform/VEKEndOnSignals.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 
 #include <atomic>
 #include <initializer_list>
@@ -20,10 +22,30 @@ extern "C" void EndOnSignal(int signal_number) {
   raise(signal_number);  // the disposition is the default again
 }
 
-void EndOnSignals(sigset_t taken) {
+// Waits for one of the signals and returns its number. Where it can, it
+// waits on a signalfd and leaves the signal pending until the process ends
+// by it, so that another thread can see that a signal has come before this
+// one has marked the process as ending (vek::EndingSignalPending). Otherwise
+// sigwait, which takes the signal.
+int AwaitSignal(const sigset_t& taken) {
+  const int fd = ::signalfd(-1, &taken, SFD_CLOEXEC);
+  if (fd >= 0) {
+    vek::WatchEndingSignals(taken);
+    for (;;) {
+      struct pollfd ready = {fd, POLLIN, 0};
+      if (::poll(&ready, 1, -1) > 0) {
+        if (const int s = vek::PendingEndingSignal(taken)) return s;
+      }
+    }
+  }
   int signal_number = 0;
   while (sigwait(&taken, &signal_number) != 0) {
   }
+  return signal_number;
+}
+
+void EndOnSignals(sigset_t taken) {
+  const int signal_number = AwaitSignal(taken);
   g_signalled.store(true);
   VEKRecordEndPublishing();
   VEKRecordRemoveTemporaryFiles();
@@ -36,7 +58,7 @@ void EndOnSignals(sigset_t taken) {
   sigset_t one;
   sigemptyset(&one);
   sigaddset(&one, signal_number);
-  raise(signal_number);
+  raise(signal_number);  // where sigwait took it; else it is still pending
   pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
   for (;;) pause();
 }
