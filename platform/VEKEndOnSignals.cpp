@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <initializer_list>
@@ -22,20 +23,16 @@ extern "C" void EndOnSignal(int signal_number) {
   raise(signal_number);  // the disposition is the default again
 }
 
-// Waits for one of the signals and returns its number. Where it can, it
-// waits on a signalfd and leaves the signal pending until the process ends
-// by it, so that another thread can see that a signal has come before this
-// one has marked the process as ending (vek::EndingSignalPending). Otherwise
-// sigwait, which takes the signal.
-int AwaitSignal(const sigset_t& taken) {
-  const int fd = ::signalfd(-1, &taken, SFD_CLOEXEC);
-  if (fd >= 0) {
-    vek::WatchEndingSignals(taken);
-    for (;;) {
-      struct pollfd ready = {fd, POLLIN, 0};
-      if (::poll(&ready, 1, -1) > 0) {
-        if (const int s = vek::PendingEndingSignal(taken)) return s;
-      }
+// Waits for one of the signals and returns its number. With a signalfd
+// (fd, made before the thread was started) it leaves the signal pending
+// until the process ends by it, so that another thread can see that a
+// signal has come before this one has marked the process as ending
+// (vek::EndingSignalPending). Otherwise sigwait, which takes the signal.
+int AwaitSignal(const sigset_t& taken, int fd) {
+  while (fd >= 0) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    if (::poll(&ready, 1, -1) > 0) {
+      if (const int s = vek::PendingEndingSignal(taken)) return s;
     }
   }
   int signal_number = 0;
@@ -44,8 +41,8 @@ int AwaitSignal(const sigset_t& taken) {
   return signal_number;
 }
 
-void EndOnSignals(sigset_t taken) {
-  const int signal_number = AwaitSignal(taken);
+void EndOnSignals(sigset_t taken, int fd) {
+  const int signal_number = AwaitSignal(taken, fd);
   g_signalled.store(true);
   VEKRecordEndPublishing();
   VEKRecordRemoveTemporaryFiles();
@@ -78,9 +75,14 @@ void VEKRemoveTemporaryFilesOnSignals() {
   }
   if (!any) return;
   if (pthread_sigmask(SIG_BLOCK, &taken, nullptr) != 0) return;
+  // Made here, so that the signals are watched from now on, even before
+  // the thread first runs.
+  const int fd = ::signalfd(-1, &taken, SFD_CLOEXEC);
   try {
-    std::thread(EndOnSignals, taken).detach();
+    std::thread(EndOnSignals, taken, fd).detach();
+    if (fd >= 0) vek::WatchEndingSignals(taken);
   } catch (const std::system_error&) {
+    if (fd >= 0) ::close(fd);
     struct sigaction action = {};
     action.sa_handler = EndOnSignal;
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
