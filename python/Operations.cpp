@@ -16,6 +16,7 @@
 #include "api/vek/Salvage.h"
 #include "api/vek/Stats.h"
 #include "api/Selector.h"
+#include "python/PathOperations.h"
 #include "python/Texts.h"
 #include "vek/Record.h"
 
@@ -537,6 +538,7 @@ void BindOperations(py::module_& m) {
   BindSalvage(m);
   BindStats(m);
   BindApply(m);
+  BindPathOperations(m);
 }
 
 }  // namespace vek::python
