@@ -1,41 +1,17 @@
-// The distinct command paths that records use (or their paths and events),
-// with the number of interactions and of records that use each: what vekrec
-// paths lists and what vekrec migrate weighs. Records are read as vekrec
-// stats reads them (record/RecordReader.h, record/BlockInteractions.h), a
-// record a thread; what cannot be read is said on standard error, as
-// "vekrec COMMAND: PATH: what", a damaged record counted up to its damage.
-// Paths and events are the bytes up to their first NUL.
+// The census of api/PathCensus.h over the records a command line found, a
+// record a thread, for vekrec paths and migrate: what cannot be read is said
+// on standard error, as "vekrec COMMAND: PATH: what", a damaged record
+// counted up to its damage, with a progress line on a terminal.
 #ifndef VEK_SUITE_PATHCENSUS_H_
 #define VEK_SUITE_PATHCENSUS_H_
 
-#include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "suite/InputOptions.h"
+#include "api/PathCensus.h"
 #include "api/PathTree.h"
+#include "suite/InputOptions.h"
 
 namespace vek::suite {
-
-struct PathUse {
-  std::string path;
-  std::string event;          // with by_event only
-  std::int64_t interactions = 0;
-  std::int64_t records = 0;
-};
-
-struct Census {
-  std::vector<PathUse> uses;  // sorted byte-wise by path, then event
-  // For each record read, the indexes in uses of what it uses, each once.
-  std::vector<std::vector<std::uint32_t>> record_uses;
-  std::int64_t records = 0, interactions = 0;
-  // With TakeStaleCensus: the known paths that some record uses, as nodes
-  // of the known tree, each once.
-  std::vector<PathTree::NodeId> used_known;
-  bool failed = false;   // a path that cannot be read, or is not a record
-  bool damaged = false;  // damage or defects in a record read
-};
 
 // command: the command's word, for the progress line and the messages.
 Census TakeCensus(const Inputs& inputs, bool by_event, std::string_view command);

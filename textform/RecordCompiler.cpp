@@ -84,34 +84,50 @@ inline bool Is(std::string_view name, const char (&literal)[N]) {
   return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
 }
 
-// The attribute of a name, kCount for a name the text form does not know.
-// Names are told apart by their size and first letter, then compared whole.
-Attr FindAttr(std::string_view name) {
-  auto pick = [name](const auto& literal, Attr a) { return Is(name, literal) ? a : Attr::kCount; };
-  switch (name.size()) {
-    case 2: return pick("ID", Attr::kID);
-    case 3: return name[0] == 'N' ? pick("Num", Attr::kNum) : pick("Hex", Attr::kHex);
-    case 4:
-      switch (name[0]) {
-        case 'B': return pick("BLOC", Attr::kBLOC);
-        case 'C': return pick("Code", Attr::kCode);
-        case 'D': return pick("Date", Attr::kDate);
-        case 'F': return pick("File", Attr::kFile);
-        case 'P': return pick("Path", Attr::kPath);
-        case 'T': return name[1] == 'y' ? pick("Type", Attr::kType) : pick("Tool", Attr::kTool);
+// Whether the zero-terminated name is the literal: compared byte by byte,
+// the terminator included, so that nothing past the name's end is read and
+// the name need not be measured first.
+template <std::size_t N>
+inline bool IsZ(const char* name, const char (&literal)[N]) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (name[i] != literal[i]) return false;
+  return true;
+}
+
+// The attribute of a zero-terminated name, kCount for a name the text form
+// does not know. Names are told apart by their first letter, then compared
+// whole; a name that is another's beginning (Path, PathHex) is told by what
+// follows it.
+Attr FindAttr(const char* name) {
+  auto pick = [name](const auto& literal, Attr a) { return IsZ(name, literal) ? a : Attr::kCount; };
+  // The name of which rest is what follows first (the literal's size less
+  // its terminator): first itself when the name ends there.
+  auto pair = [name](const auto& first, Attr a, const auto& rest, Attr b) {
+    constexpr std::size_t n = sizeof(first) - 1;
+    for (std::size_t i = 0; i < n; ++i)
+      if (name[i] != first[i]) return Attr::kCount;
+    if (name[n] == '\0') return a;
+    return IsZ(name + n, rest) ? b : Attr::kCount;
+  };
+  switch (name[0]) {
+    case 'B': return pick("BLOC", Attr::kBLOC);
+    case 'C': return pick("Code", Attr::kCode);
+    case 'D': return pick("Date", Attr::kDate);
+    case 'E': return pair("Event", Attr::kEvent, "Hex", Attr::kEventHex);
+    case 'F': return name[1] == 'i' ? pick("File", Attr::kFile) : pick("Format", Attr::kFormat);
+    case 'H': return pick("Hex", Attr::kHex);
+    case 'I': return pair("ID", Attr::kID, "Hex", Attr::kIDHex);
+    case 'L': return pick("LengthSize", Attr::kLengthSize);
+    case 'N': return pick("Num", Attr::kNum);
+    case 'P': return pair("Path", Attr::kPath, "Hex", Attr::kPathHex);
+    case 'T': return name[1] == 'y' ? pick("Type", Attr::kType) : pick("Tool", Attr::kTool);
+    case 'V':
+      switch (name[1]) {
+        case 'a': return pick("Value", Attr::kValue);
+        case 'e': return name[2] == 'n' ? pick("Vendor", Attr::kVendor)
+                                        : pick("Version", Attr::kVersion);
         default: return Attr::kCount;
       }
-    case 5:
-      switch (name[0]) {
-        case 'E': return pick("Event", Attr::kEvent);
-        case 'I': return pick("IDHex", Attr::kIDHex);
-        case 'V': return pick("Value", Attr::kValue);
-        default: return Attr::kCount;
-      }
-    case 6: return name[0] == 'F' ? pick("Format", Attr::kFormat) : pick("Vendor", Attr::kVendor);
-    case 7: return name[0] == 'P' ? pick("PathHex", Attr::kPathHex) : pick("Version", Attr::kVersion);
-    case 8: return pick("EventHex", Attr::kEventHex);
-    case 10: return pick("LengthSize", Attr::kLengthSize);
     default: return Attr::kCount;
   }
 }
@@ -200,10 +216,9 @@ class Attributes {
   bool Take(const XML_Char** atts, std::uint32_t allowed, std::string_view* unknown) {
     present_ = 0;
     for (int i = 0; atts[i] != nullptr; i += 2) {
-      const std::string_view name = atts[i];
-      const Attr a = FindAttr(name);
+      const Attr a = FindAttr(atts[i]);
       if (a == Attr::kCount || (allowed & Bit(a)) == 0) {
-        *unknown = name;
+        *unknown = atts[i];
         return false;
       }
       // The parser refuses a start tag that repeats an attribute.

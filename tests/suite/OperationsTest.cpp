@@ -13,6 +13,7 @@
 #include "api/vek/Diff.h"
 #include "api/vek/Grep.h"
 #include "api/vek/Salvage.h"
+#include "api/vek/Stats.h"
 #include "tests/suite/SuiteRun.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/RecordFixture.h"
@@ -105,7 +106,7 @@ std::vector<Json> FunctionLines(const std::vector<vek::CheckedRecord>& records) 
 
 // A line of the command with its hex forms read back to the texts.
 Json Unhex(Json o) {
-  for (const char* key : {"record", "ident", "path", "nearest", "damage", "defect"}) {
+  for (const char* key : {"record", "ident", "path", "nearest", "damage", "defect", "event"}) {
     const std::string hex = std::string(key) + "_hex";
     if (!o.contains(hex)) continue;
     std::string bytes;
@@ -429,6 +430,64 @@ TEST(Operations, SalvageGivesWhatSalvageJsonSays) {
       EXPECT_FALSE(PathExists(out));
     else
       EXPECT_EQ(ReadFile(out), "");  // left as it was
+  }
+}
+
+// stats --json against vek::Stats, over the whole suite and by depth.
+TEST(Operations, StatsGivesWhatStatsJsonSays) {
+  ScratchDir dir;
+  const std::string suite = WriteSuite(dir);
+  for (const std::size_t depth : {std::size_t{0}, std::size_t{1}}) {
+    SCOPED_TRACE(depth);
+    std::vector<std::string> args{"stats", "--json", "--top", "5", suite};
+    if (depth != 0) args.insert(args.end(), {"--depth", std::to_string(depth)});
+    const RunResult run = RunVekrec(args);
+    vek::StatsOptions options;
+    options.depth = depth;
+    options.top = 5;
+    const vek::StatsResult r = vek::Stats({suite}, options);
+    EXPECT_EQ(r.exit_status, run.status);
+    Json types = Json::array();
+    for (const vek::StatsType& t : r.data_by_type)
+      types.push_back({{"type", t.type}, {"code", t.code}, {"data_items", t.data_items}});
+    auto ranked = [](const std::vector<vek::StatsRank>& list, const char* name) {
+      Json j = Json::array();
+      for (const vek::StatsRank& e : list) j.push_back({{name, e.text}, {"interactions", e.interactions}});
+      return j;
+    };
+    const Json want = {
+        {"kind", "stats"},
+        {"records", r.records},
+        {"damaged", r.damaged},
+        {"defects", r.defects},
+        {"transactions", r.transactions},
+        {"interactions", r.interactions},
+        {"data_items", r.data_items},
+        {"data_by_type", types},
+        {"size_bytes", r.size_bytes},
+        {"largest_record", {{"record", r.largest_record->record},
+                            {"size_bytes", r.largest_record->size_bytes}}},
+        {"largest_transaction", {{"record", r.largest_transaction->record},
+                                 {"transaction", r.largest_transaction->transaction},
+                                 {"interactions", r.largest_transaction->interactions}}},
+        {"largest_interaction", {{"record", r.largest_interaction->record},
+                                 {"ident", r.largest_interaction->ident},
+                                 {"size_bytes", r.largest_interaction->size_bytes}}},
+        {"depth", depth == 0 ? Json() : Json(depth)},
+        {"events", ranked(r.events, "event")},
+        {"paths", ranked(r.paths, "path")},
+        {"exit_status", r.exit_status},
+    };
+    Json got = Json::parse(run.out);
+    for (const char* list : {"events", "paths"})
+      for (Json& e : got[list]) e = Unhex(e);
+    for (const char* largest : {"largest_transaction", "largest_interaction"})
+      got[largest] = Unhex(got[largest]);
+    EXPECT_EQ(want, got);
+    std::string said;
+    for (const vek::StatsMessage& m : r.messages)
+      said += "vekrec stats: " + m.record + ": " + m.message + "\n";
+    EXPECT_EQ(said, run.err);
   }
 }
 

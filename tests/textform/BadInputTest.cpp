@@ -41,6 +41,23 @@ std::vector<BadInput> BadInputTable() {
        "5:3: unknown element <Interactoin>"},
       {"UnknownAttribute", Doc("  <Interaction ID=\"I\" Path=\"P\" Event=\"E\" Color=\"red\"/>\n"),
        "5:3: unknown attribute Color on <Interaction>"},
+      // Names that are a known name's beginning, or a known name and more:
+      // told apart from it whole, whatever their first letters.
+      {"AttributeKnownNameLonger",
+       Doc("  <Interaction ID=\"I\" Path=\"P\" Event=\"E\" PathHexa=\"41\"/>\n"),
+       "5:3: unknown attribute PathHexa on <Interaction>"},
+      {"AttributeKnownNameShorter",
+       Doc("  <Interaction ID=\"I\" Path=\"P\" Event=\"E\" EventHe=\"41\"/>\n"),
+       "5:3: unknown attribute EventHe on <Interaction>"},
+      {"AttributeKnownNamePlusText",
+       Doc("  <Interaction ID=\"I\" Path=\"P\" Event=\"E\" IDx=\"41\"/>\n"),
+       "5:3: unknown attribute IDx on <Interaction>"},
+      {"AttributeOneLetter", Doc("  <Interaction ID=\"I\" Path=\"P\" Event=\"E\" V=\"1\"/>\n"),
+       "5:3: unknown attribute V on <Interaction>"},
+      {"AttributeLikeVersion", "<Record Versio=\"K7 1.0\"/>\n",
+       "1:1: unknown attribute Versio on <Record>"},
+      {"AttributeOtherCase", DataDoc("    <Data type=\"CHAR\" Value=\"x\"/>\n"),
+       "6:5: unknown attribute type on <Data>"},
       {"UnknownType", DataDoc("    <Data Num=\"1\" Type=\"STRING\" Value=\"x\"/>\n"),
        "6:5: unknown Type \"STRING\" (a type is CHAR, SHORT, INT, LONG, UNSIGNED, FLOAT, DOUBLE, "
        "UCHAR, USHORT or ULONG, or ??? for an item of another code)"},
