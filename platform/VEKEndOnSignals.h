@@ -3,8 +3,8 @@
 // it was writing (platform/VEKPendingFiles.h). A signal the program was
 // started with ignored stays ignored.
 //
-// The signals are blocked in every thread and taken by one thread of their
-// own, with sigwait: it marks the process as ending, waits for the steps
+// The signals are blocked in every thread and waited for by one thread of
+// their own (on a signalfd, or with sigwait where there is none): it marks the process as ending, waits for the steps
 // that make or publish names to end (none starts after the mark), removes
 // the temporary files, and ends the process with the signal. Whoever reads
 // a record's name then finds the old record or the new one, and no

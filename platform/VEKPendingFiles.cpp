@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -108,6 +109,28 @@ PublishingStep::PublishingStep() {
 PublishingStep::~PublishingStep() { g_steps.fetch_sub(1, std::memory_order_seq_cst); }
 
 bool Ending() { return g_ending.load(std::memory_order_seq_cst); }
+
+namespace {
+std::atomic<bool> g_watching{false};
+sigset_t g_watched;  // set before g_watching
+}  // namespace
+
+void WatchEndingSignals(const sigset_t& signals) {
+  g_watched = signals;
+  g_watching.store(true);
+}
+
+int PendingEndingSignal(const sigset_t& signals) {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return 0;
+  for (int s : {SIGTERM, SIGINT, SIGHUP})
+    if (sigismember(&signals, s) == 1 && sigismember(&pending, s) == 1) return s;
+  return 0;
+}
+
+bool EndingSignalPending() {
+  return g_watching.load() && !Ending() && PendingEndingSignal(g_watched) != 0;
+}
 
 }  // namespace vek
 

@@ -24,6 +24,8 @@
 #ifndef VEK_PLATFORM_VEKPENDINGFILES_H_
 #define VEK_PLATFORM_VEKPENDINGFILES_H_
 
+#include <signal.h>
+
 #include "platform/VEKExport.h"
 
 namespace vek {
@@ -69,6 +71,19 @@ class PublishingStep {
 
 // True once the process is ending on a signal.
 bool Ending();
+
+// The signals the thread of the signals (platform/VEKEndOnSignals.h) waits
+// for while they stay pending, until the process ends by them; set by that
+// thread, once.
+VEK_EXPORT void WatchEndingSignals(const sigset_t& signals);
+// The first of signals (SIGTERM, SIGINT, SIGHUP) pending in the process,
+// or 0.
+VEK_EXPORT int PendingEndingSignal(const sigset_t& signals);
+// True while one of the watched signals has come and the process is not
+// yet marked as ending; false when none are watched (no such thread, or
+// one that takes the signal with sigwait and so cannot tell). For the
+// write seams' stop (platform/VEKWriteSeams.h).
+bool EndingSignalPending();
 
 }  // namespace vek
 

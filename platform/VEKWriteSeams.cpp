@@ -7,6 +7,9 @@
 #include <cstring>
 #include <mutex>
 
+#include <time.h>
+
+#include "platform/VEKPendingFiles.h"
 #include "platform/VEKSystem.h"
 
 namespace {
@@ -91,6 +94,12 @@ int InjectedFault(FaultCall call) {
   const int err = seams.fault_errno.load();
   if (err == 0) {
     ::raise(SIGSTOP);
+    // Continued. A signal the program ends on, sent while it was stopped,
+    // is acted on before the call is made, as it would be at this point of
+    // a run not stopped; left to the scheduler, the run could write and
+    // publish its record before the signals' thread runs.
+    const struct timespec pause = {0, 100 * 1000};
+    while (vek::EndingSignalPending()) ::nanosleep(&pause, nullptr);
     return 0;
   }
   return err;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "api/vek/Apply.h"
 #include "api/vek/Check.h"
 #include "api/vek/Diff.h"
 #include "api/vek/Grep.h"
@@ -451,6 +452,83 @@ void BindStats(py::module_& m) {
       "frequent events and paths.");
 }
 
+void BindApply(py::module_& m) {
+  py::class_<ApplyChange>(m, "ApplyChange",
+                          "A change, as a \"change\" line of `vekrec apply --json`: field\n"
+                          "\"path\" or \"event\" (old, new texts), \"data\" (num, old and new\n"
+                          "values as shown, of type), \"deleted\" (path), \"inserted\" (where,\n"
+                          "anchor, path).")
+      .def_readonly("transaction", &ApplyChange::transaction)
+      .def_property_readonly("ident", [](const ApplyChange& c) { return Text(c.ident); })
+      .def_readonly("field", &ApplyChange::field)
+      .def_property_readonly("old", [](const ApplyChange& c) -> py::object {
+        return Present(c.field == "path" || c.field == "event" || c.field == "data",
+                       Text(c.old_text));
+      })
+      .def_property_readonly("new", [](const ApplyChange& c) -> py::object {
+        return Present(c.field == "path" || c.field == "event" || c.field == "data",
+                       Text(c.new_text));
+      })
+      .def_property_readonly("num", [](const ApplyChange& c) -> py::object {
+        return Present(c.field == "data", py::int_(c.num));
+      })
+      .def_property_readonly("type", [](const ApplyChange& c) -> py::object {
+        return Present(c.field == "data", py::str(c.type));
+      })
+      .def_property_readonly("path", [](const ApplyChange& c) -> py::object {
+        if (c.field == "deleted") return Text(c.old_text);
+        if (c.field == "inserted") return Text(c.new_text);
+        return py::none();
+      })
+      .def_property_readonly("anchor", [](const ApplyChange& c) -> py::object {
+        return Present(c.field == "inserted", Text(c.old_text));
+      })
+      .def_property_readonly("where", [](const ApplyChange& c) -> py::object {
+        return Present(c.field == "inserted", py::str(c.where));
+      });
+  py::class_<AppliedRecord>(m, "AppliedRecord", "What the edits did to one record.")
+      .def_property_readonly("record", [](const AppliedRecord& r) { return Text(r.record); })
+      .def_property_readonly("target", [](const AppliedRecord& r) -> py::object {
+        return Present(!r.target.empty(), Text(r.target));
+      }, "Where it was written (with out), or None.")
+      .def_readonly("status", &AppliedRecord::status,
+                    "\"changed\", \"unchanged\" or \"failed\".")
+      .def_readonly("defects", &AppliedRecord::defects,
+                    "True for damage or defects: the readable part was edited.")
+      .def_readonly("changes", &AppliedRecord::changes)
+      .def_property_readonly("messages", [](const AppliedRecord& r) { return Texts(r.messages); });
+  py::class_<ApplyResult>(m, "ApplyResult", "What a list of edits did, record by record.")
+      .def_readonly("records", &ApplyResult::records)
+      .def_readonly("edit_changes", &ApplyResult::edit_changes, "The changes of each edit.")
+      .def_readonly("exit_status", &ApplyResult::exit_status,
+                    "0 something changed; 4 nothing changed; 3 damage or defects; 1 a record\n"
+                    "failed.");
+
+  m.def(
+      "apply",
+      [](const py::object& paths, const std::vector<std::string>& edits, const py::object& out,
+         bool in_place, bool dry_run, const py::object& backup) {
+        if (in_place || !backup.is_none())
+          throw py::value_error("in_place and backup are not there yet: use out or dry_run");
+        if (out.is_none() == !dry_run)
+          throw py::value_error("give out=FOLDER or dry_run=True");
+        ApplyOptions options;
+        if (!out.is_none()) options.out = PathText(out);
+        ApplyResult r = Apply(PathList(paths), edits, options);
+        if (r.exit_status == 2) throw py::value_error(r.error);
+        return r;
+      },
+      py::arg("paths"), py::arg("edits"), py::arg("out") = py::none(),
+      py::arg("in_place") = false, py::arg("dry_run") = false, py::arg("backup") = py::none(),
+      "apply(paths, edits, out=None, in_place=False, dry_run=False, backup=None)\n"
+      "    -> ApplyResult\n\n"
+      "Applies edits (a list of edit-list lines, as -e takes them) to every record\n"
+      "that paths name: with dry_run=True writing nothing, with out=FOLDER writing\n"
+      "each record under it (never over a file). The changes are those of `vekrec\n"
+      "apply --json`. Raises ValueError for an edit that does not parse or a target\n"
+      "that exists; in_place and backup are not supported yet (ValueError).");
+}
+
 }  // namespace
 
 void BindOperations(py::module_& m) {
@@ -459,6 +537,7 @@ void BindOperations(py::module_& m) {
   BindDiff(m);
   BindSalvage(m);
   BindStats(m);
+  BindApply(m);
   BindPathOperations(m);
 }
 

@@ -202,6 +202,33 @@ class StatsResult:
     exit_status: int
     messages: list[tuple[str, str]]
 
+class ApplyChange:
+    transaction: int
+    ident: str
+    field: Literal["path", "event", "data", "deleted", "inserted"]
+    old: Optional[str]
+    new: Optional[str]
+    num: Optional[int]
+    type: Optional[str]
+    path: Optional[str]
+    anchor: Optional[str]
+    where: Optional[Literal["before", "after"]]
+
+class AppliedRecord:
+    record: str
+    target: Optional[str]
+    status: Literal["changed", "unchanged", "failed"]
+    defects: bool
+    changes: list[ApplyChange]
+    messages: list[str]
+
+class ApplyResult:
+    records: list[AppliedRecord]
+    edit_changes: list[int]
+    exit_status: int
+
+def apply(paths: _Paths, edits: list[str], out: Optional[_Path] = None, in_place: bool = False,
+          dry_run: bool = False, backup: Optional[str] = None) -> ApplyResult: ...
 def check(paths: _Paths, known_paths: Optional[_Path] = None) -> list[CheckResult]: ...
 def grep(paths: _Paths, *, stale: Optional[_Path] = None, invert: bool = False,
          ignore_case: bool = False, path: str = ..., path_prefix: str = ...,

@@ -22,6 +22,7 @@
 #include "record/DataTypes.h"
 #include "record/VEKRecordStream.h"
 #include "run/RunOutcome.h"
+#include "api/ApplyPass.h"
 #include "api/EditChain.h"
 #include "api/ErrorDigest.h"
 #include "suite/FieldText.h"
@@ -68,221 +69,63 @@ json ChangedItem(int position, const DataType* type, std::string_view shown) {
   return item;
 }
 
-// The changes of one edit, as report lines (JSON Lines with json).
-class ChangeLines : public ChangeObserver {
- public:
-  // transaction: the number of the source transaction being walked.
-  ChangeLines(std::string* out, const std::string& path, const int& transaction, bool terminal,
-              bool json)
-      : out_(out), path_(path), transaction_(transaction), terminal_(terminal), json_(json) {}
-
-  void OnChange(const ChangeNote& n) override {
-    // An edit that sets what is already there changes nothing.
-    if (n.same) return;
-    ++count;
-    if (json_) return OnJsonChange(n);
-    AppendField(out_, path_, terminal_);
-    *out_ += '\t';
-    AppendInteger(out_, transaction_);
-    *out_ += '\t';
-    AppendField(out_, UpToNul(n.ident), terminal_);
-    switch (n.kind) {
-      case ChangeNote::kPath: *out_ += "\tpath\t"; break;
-      case ChangeNote::kEvent: *out_ += "\tevent\t"; break;
-      case ChangeNote::kData:
-        *out_ += "\tdata ";
-        AppendInteger(out_, n.position);
-        *out_ += '\t';
-        break;
-      case ChangeNote::kDelete: *out_ += "\tdeleted\t"; break;
-      case ChangeNote::kInsert:
-        *out_ += n.position < 0 ? "\tinserted before\t" : "\tinserted after\t";
-        break;
-    }
-    AppendField(out_, UpToNul(n.old_text), terminal_);
-    *out_ += '\t';
-    AppendField(out_, UpToNul(n.new_text), terminal_);
-    *out_ += '\n';
-  }
-
-  std::int64_t count = 0;
-
- private:
-  void OnJsonChange(const ChangeNote& n) {
-    json j = {{"kind", "change"}};
-    PutJsonText(j, "record", path_);
-    j["transaction"] = transaction_;
-    PutJsonText(j, "ident", UpToNul(n.ident));
-    const std::string_view old_text = UpToNul(n.old_text), new_text = UpToNul(n.new_text);
+// The line of a change (a JSON line with json).
+void AppendChangeLine(std::string* out, const std::string& path, const AppliedChange& n,
+                      bool terminal, bool json) {
+  if (json) {
+    nlohmann::ordered_json j = {{"kind", "change"}};
+    PutJsonText(j, "record", path);
+    j["transaction"] = n.transaction;
+    PutJsonText(j, "ident", n.ident);
     switch (n.kind) {
       case ChangeNote::kPath:
       case ChangeNote::kEvent:
         j["field"] = n.kind == ChangeNote::kPath ? "path" : "event";
-        PutJsonText(j, "old", old_text);
-        PutJsonText(j, "new", new_text);
+        PutJsonText(j, "old", n.old_text);
+        PutJsonText(j, "new", n.new_text);
         break;
       case ChangeNote::kData:
         j["field"] = "data";
         j["num"] = n.position;
-        j["old"] = ChangedItem(n.position, n.type, old_text);
-        j["new"] = ChangedItem(n.position, n.type, new_text);
+        j["old"] = ChangedItem(n.position, n.type, n.old_text);
+        j["new"] = ChangedItem(n.position, n.type, n.new_text);
         break;
       case ChangeNote::kDelete:
         j["field"] = "deleted";
-        PutJsonText(j, "path", old_text);
+        PutJsonText(j, "path", n.old_text);
         break;
       case ChangeNote::kInsert:
         j["field"] = "inserted";
         j["where"] = n.position < 0 ? "before" : "after";
-        PutJsonText(j, "anchor", old_text);
-        PutJsonText(j, "path", new_text);
+        PutJsonText(j, "anchor", n.old_text);
+        PutJsonText(j, "path", n.new_text);
         break;
     }
-    *out_ += JsonLine(j);
+    *out += JsonLine(j);
+    return;
   }
-
-  std::string* out_;
-  const std::string& path_;
-  const int& transaction_;
-  bool terminal_;
-  bool json_;
-};
-
-// One pass of the edits over a record.
-struct Pass {
-  Outcome outcome = Outcome::kOk;
-  bool matched = false;                // an edit met its condition
-  bool stopped = false;                // ended at the first change
-  std::vector<std::int64_t> changes;   // for each edit
-  std::string lines;                   // the change lines
-  std::string errors;                  // what the run said on its error output
-  std::int64_t Changes() const {
-    std::int64_t n = 0;
-    for (const std::int64_t c : changes) n += c;
-    return n;
+  AppendField(out, path, terminal);
+  *out += '\t';
+  AppendInteger(out, n.transaction);
+  *out += '\t';
+  AppendField(out, n.ident, terminal);
+  switch (n.kind) {
+    case ChangeNote::kPath: *out += "\tpath\t"; break;
+    case ChangeNote::kEvent: *out += "\tevent\t"; break;
+    case ChangeNote::kData:
+      *out += "\tdata ";
+      AppendInteger(out, n.position);
+      *out += '\t';
+      break;
+    case ChangeNote::kDelete: *out += "\tdeleted\t"; break;
+    case ChangeNote::kInsert:
+      *out += n.position < 0 ? "\tinserted before\t" : "\tinserted after\t";
+      break;
   }
-};
-
-struct PassRequest {
-  std::string target;            // the record to write; empty: none
-  bool stop_at_change = false;   // end at the first block an edit changed
-  bool publish_defects = true;   // publish a target of a record with defects
-  unsigned threads = 0;          // worker threads for the walk of the record
-};
-
-// The edits over a record, or over one batch of its blocks, as the walk
-// drives them: the chain, and its change lines with their counts.
-class ChainVisitor : public BlockVisitor {
- public:
-  ChainVisitor(Run& run, const std::vector<Edit>& edits, const std::string& path,
-               bool terminal, bool json, bool stop_at_change)
-      : stop_at_change_(stop_at_change) {
-    std::vector<ChangeObserver*> observers;
-    for (std::size_t k = 0; k < edits.size(); ++k) {
-      notes.push_back(std::make_unique<ChangeLines>(&lines, path, transaction_, terminal, json));
-      observers.push_back(notes.back().get());
-    }
-    chain = std::make_unique<EditChain>(run, edits, observers);
-  }
-
-  void StartAfter(int transactions) override {
-    transaction_ = transactions;
-    chain->StartAfter(transactions);
-  }
-  Result Visit(std::string_view block) override {
-    ++transaction_;
-    if (chain->Process(block, &block_, &unchanged_) == EditChain::Result::kRefused)
-      return Result::kRefused;
-    return stop_at_change_ && Noted() ? Result::kStop : Result::kDone;
-  }
-  bool Unchanged() const override { return unchanged_; }
-  std::string_view Block() override { return block_; }
-
-  std::string lines;  // the change lines
-  std::vector<std::unique_ptr<ChangeLines>> notes;  // for each edit
-  std::unique_ptr<EditChain> chain;
-
- private:
-  bool Noted() const {
-    for (const auto& n : notes)
-      if (n->count != 0) return true;
-    return false;
-  }
-
-  bool stop_at_change_;
-  int transaction_ = 0;
-  std::string_view block_;
-  bool unchanged_ = true;
-};
-
-// The visitors of one pass, and what they found, in the order of the record.
-class ChainVisitors : public VisitorMaker {
- public:
-  ChainVisitors(Pass* pass, const std::vector<Edit>& edits, const std::string& path,
-                bool terminal, bool json, bool stop_at_change)
-      : pass_(pass), edits_(edits), path_(path), terminal_(terminal), json_(json),
-        stop_at_change_(stop_at_change) {}
-
-  std::unique_ptr<BlockVisitor> Make(Run& run, bool) override {
-    return std::make_unique<ChainVisitor>(run, edits_, path_, terminal_, json_, stop_at_change_);
-  }
-  void Take(BlockVisitor& visitor) override {
-    auto& v = static_cast<ChainVisitor&>(visitor);
-    pass_->lines += v.lines;
-    for (std::size_t k = 0; k < v.notes.size(); ++k) pass_->changes[k] += v.notes[k]->count;
-    pass_->matched = pass_->matched || v.chain->AnyMatched();
-  }
-
- private:
-  Pass* pass_;
-  const std::vector<Edit>& edits_;
-  const std::string& path_;
-  bool terminal_, json_, stop_at_change_;
-};
-
-Pass RunPass(const std::vector<Edit>& edits, const std::string& path, const PassRequest& request,
-             bool terminal, bool json) {
-  Pass p;
-  p.changes.assign(edits.size(), 0);
-  SourceRecord source(path);
-  if (source.Open() != SourceRecord::Opened::kYes) {
-    p.outcome = Outcome::kFailed;
-    p.errors = source.ErrorText();
-    return p;
-  }
-  Run& run = source.run();
-  run.read_threads = request.threads;
-  ChainVisitors visitors(&p, edits, path, terminal, json, request.stop_at_change);
-  std::unique_ptr<VEKRecordStream> target;
-  try {
-    if (!request.target.empty()) {
-      run.target_name = request.target;
-      target = std::make_unique<VEKRecordStream>(VEKRecordStream::kCapture, run);
-      target->KeepHeaderOf(&source.stream());
-      target->Open(VEKRecordStream::kCapture);
-      source.DiscardOutput();
-    }
-    WalkOptions options;
-    options.discard_output = true;
-    p.stopped = WalkTransactions(run, source.stream(), target.get(), visitors, options) ==
-                WalkEnd::kStopped;
-  } catch (const RunAborted&) {
-    // Said on the error output where it happened; the outcome is failed.
-  } catch (const std::bad_alloc&) {
-    run.outcome.ReportFailure();
-    run.err->text().append("memory ran out\n");
-  }
-  if (!p.matched && !p.stopped) run.outcome.ReportNoMatch();
-  if (target != nullptr) {
-    if (run.outcome.Failed() ||
-        (!request.publish_defects && run.outcome.Get() == Outcome::kDefects))
-      target->Abandon();
-    // A record that could not be written is framed on the error output.
-    if (!target->Finish().ok()) run.outcome.ReportFailure();
-  }
-  p.outcome = run.outcome.Get();
-  p.errors = source.ErrorText();
-  return p;
+  AppendField(out, n.old_text, terminal);
+  *out += '\t';
+  AppendField(out, n.new_text, terminal);
+  *out += '\n';
 }
 
 // What came of one record. A record to publish (kChanged under
@@ -348,7 +191,7 @@ class Applier {
     }
     switch (o_.mode) {
       case Mode::kDryRun:
-        Take(&a, found.path, RunPass(o_.edits, found.path, Request(), out_terminal_, o_.json));
+        Take(&a, found.path, RunPass(o_.edits, found.path, Request()));
         break;
       case Mode::kOut: {
         std::string error;
@@ -359,7 +202,7 @@ class Applier {
         PassRequest request = Request();
         request.target = TempName(targets_[i]);
         if (!Arm(&a, found.path, request.target)) return a;
-        Take(&a, found.path, RunPass(o_.edits, found.path, request, out_terminal_, o_.json));
+        Take(&a, found.path, RunPass(o_.edits, found.path, request));
         if (a.kind != Applied::kFailed) a.temp = request.target;
         break;
       }
@@ -462,7 +305,8 @@ class Applier {
       return;
     }
     a->changes = p.changes;
-    a->out = p.lines;
+    a->out.clear();
+    for (const AppliedChange& c : p.noted) AppendChangeLine(&a->out, path, c, out_terminal_, o_.json);
     a->kind = p.Changes() != 0 ? Applied::kChanged : Applied::kUnchanged;
   }
 
@@ -490,7 +334,7 @@ class Applier {
     }
     PassRequest probe = Request();
     probe.stop_at_change = true;
-    const Pass first = RunPass(o_.edits, path, probe, out_terminal_, o_.json);
+    const Pass first = RunPass(o_.edits, path, probe);
     if (!first.stopped) {
       Take(a, path, first);  // no change: the record is not touched
       return;
@@ -501,7 +345,7 @@ class Applier {
     // The new record has a name of its own from its publishing to its
     // rename: a signal in between removes it.
     if (!Arm(a, path, write.target)) return;
-    const Pass p = RunPass(o_.edits, path, write, out_terminal_, o_.json);
+    const Pass p = RunPass(o_.edits, path, write);
     if (p.outcome == Outcome::kDefects) {
       a->outcome = p.outcome;
       a->matched = p.matched;

@@ -69,6 +69,12 @@ def layer_of_include(root, includer, target, by_name):
         return first
     if os.path.isfile(os.path.join(os.path.dirname(includer), target)):
         return None  # next to the includer: its own layer
+    # A path below a layer's folder, reached through that folder as an
+    # include folder ("vek/Record.h" of api/).
+    if "/" in target:
+        for layer in sorted(RANKS):
+            if os.path.isfile(os.path.join(root, layer, target)):
+                return layer
     return by_name.get(target)
 
 

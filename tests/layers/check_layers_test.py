@@ -20,6 +20,8 @@ CASES = [
      ["suite/A.cpp:2"]),
     ("platform up to run", "includes",
      {"platform/A.h": '#include "run/B.h"\n', "run/B.h": ""}, ["platform/A.h:1"]),
+    ("a path below a higher layer's folder", "includes",
+     {"record/A.cpp": '#include "vek/Api.h"\n', "api/vek/Api.h": ""}, ["record/A.cpp:1"]),
     ("bare name of a higher layer", "includes",
      {"record/A.cpp": '#include "Front.h"\n', "adapter/Front.h": ""}, ["record/A.cpp:1"]),
     ("down, own folder, bare name below", "includes",

@@ -249,3 +249,79 @@ def test_stats_gives_what_stats_json_says(vekrec_program, fixture_records, tmp_p
             expect_same(getattr(got, key), value, key)
         else:
             assert getattr(got, key) == value, key
+
+
+def apply_change_json(record, c):
+    """A "change" line of apply --json, from the module's change (data values
+    compared as the JSON's items, by type)."""
+    line = {"kind": "change", "record": record, "transaction": c.transaction, "ident": c.ident,
+            "field": c.field}
+    if c.field in ("path", "event"):
+        line.update(old=c.old, new=c.new)
+    elif c.field == "data":
+        line["num"] = c.num
+        line["old"] = {"num": c.num, "type": c.type, "value": c.old}
+        line["new"] = {"num": c.num, "type": c.type, "value": c.new}
+    elif c.field == "deleted":
+        line["path"] = c.path
+    else:
+        line.update(where=c.where, anchor=c.anchor, path=c.path)
+    return line
+
+
+def same_change(got, want):
+    """A change of the module against a "change" line; a data value is the
+    text the console shows, the line's item its typed value."""
+    if got["field"] == "data":
+        for key in ("old", "new"):
+            item, shown = want[key], got[key]["value"]
+            assert got[key]["type"] == item["type"], key
+            if "hex" in item:
+                assert shown.encode("utf-8", "surrogateescape") == bytes.fromhex(item["hex"])
+            elif isinstance(item["value"], str):
+                assert shown == item["value"], key
+            else:
+                assert json.loads(shown) == item["value"], key
+        got = dict(got, old=want["old"], new=want["new"])
+    expect_same(got, want, "change")
+
+
+@pytest.mark.parametrize("mode", ["dry-run", "out"])
+def test_apply_gives_what_apply_json_says(vekrec_program, fixture_records, tmp_path, mode):
+    folder = tmp_path / "in"
+    folder.mkdir()
+    for name in ("EveryType", "Transactions", "ThreeTransactions"):
+        if name in fixture_records:
+            shutil.copy(fixture_records[name], folder / (name + ".rec"))
+    edits = ["--path-prefix Dialog set-event Pressed", "--path P delete",
+             "-ChangePath Dialog/Name Dialog/Nom", "-ChangeData I1 1 xyz"]
+    args = ["apply", "--json"]
+    for e in edits:
+        args += ["-e", e]
+    kwargs = {}
+    if mode == "dry-run":
+        args.append("--dry-run")
+        kwargs["dry_run"] = True
+    else:
+        args += ["--out", str(tmp_path / "cli")]
+        kwargs["out"] = tmp_path / "api"
+    status, lines = run_json(vekrec_program, *args, str(folder))
+    r = vekrec.apply(str(folder), edits, **kwargs)
+    assert r.exit_status == status
+    changes = [line for line in lines if line["kind"] == "change"]
+    assert {c["field"] for c in changes} >= {"event", "deleted", "path", "data"}
+    got = [apply_change_json(rec.record, c) for rec in r.records for c in rec.changes]
+    assert len(got) == len(changes)
+    for g, w in zip(got, changes):
+        same_change(g, w)
+    summary = lines[-1]
+    assert [e["changes"] for e in summary["edits"]] == r.edit_changes
+    assert sum(rec.status == "changed" for rec in r.records) == summary["changed"]
+    if mode == "out":
+        for rec in r.records:
+            rel = os.path.relpath(rec.target, tmp_path / "api")
+            assert open(rec.target, "rb").read() == open(tmp_path / "cli" / rel, "rb").read()
+        with pytest.raises(ValueError):
+            vekrec.apply(str(folder), edits, out=tmp_path / "api")  # never over a file
+    with pytest.raises(ValueError):
+        vekrec.apply(str(folder), ["-NoSuchTool x"], dry_run=True)
