@@ -174,8 +174,14 @@ TEST(DocExamples, ReadmePython) {
   fs::copy(BuildPath("examples"), dir / "examples", fs::copy_options::recursive);
   for (const std::string& script : scripts) {
     SCOPED_TRACE(script);
-    RunResult r = RunProgram({"/usr/bin/python3", "-c", script}, dir / "examples",
-                             {"PYTHONPATH=" + BuildPath("python"), "PYTHONDONTWRITEBYTECODE=1"});
+    std::vector<std::string> env = {"PYTHONPATH=" + BuildPath("python"),
+                                    "PYTHONDONTWRITEBYTECODE=1"};
+    // A sanitized module loads only with the sanitizers' runtime preloaded.
+    if (std::string(VEK_SANITIZER_PRELOAD) != "") {
+      env.push_back(std::string("LD_PRELOAD=") + VEK_SANITIZER_PRELOAD);
+      env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    }
+    RunResult r = RunProgram({"/usr/bin/python3", "-c", script}, dir / "examples", env);
     EXPECT_EQ(r.status, 0) << "stdout:\n" << r.out << "\nstderr:\n" << r.err;
     EXPECT_FALSE(r.out.empty());
   }

@@ -7,6 +7,10 @@ import subprocess
 
 import pytest
 
+# A sanitized build preloads the sanitizers' runtime into this interpreter
+# (tests/CMakeLists.txt); the programs the tests run have their own.
+os.environ.pop("LD_PRELOAD", None)
+
 
 def _program(name):
     path = os.environ.get(name, "")
