@@ -15,6 +15,7 @@
 #include "record/DataTypes.h"
 
 namespace vek {
+inline namespace v1 {
 namespace {
 
 ApplyChange ChangeOf(const suite::AppliedChange& n) {
@@ -154,4 +155,5 @@ ApplyResult Apply(const std::vector<std::string>& paths, const std::vector<std::
   return result;
 }
 
+}  // namespace v1
 }  // namespace vek

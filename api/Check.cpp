@@ -12,6 +12,7 @@
 #include "run/RunOutcome.h"
 
 namespace vek {
+inline namespace v1 {
 
 std::string_view StatusName(CheckedRecord::Status status) {
   switch (status) {
@@ -41,6 +42,7 @@ std::vector<CheckedRecord> Check(const std::vector<std::string>& paths,
   return checked;
 }
 
+}  // namespace v1
 }  // namespace vek
 
 namespace vek::suite {

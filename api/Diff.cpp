@@ -7,6 +7,7 @@
 #include "api/vek/Diff.h"
 
 namespace vek {
+inline namespace v1 {
 namespace {
 
 std::vector<DiffDataItem> DataOf(const BlocInteraction& i) {
@@ -132,4 +133,5 @@ DiffResult Diff(const std::string& path_a, const std::string& path_b,
   return r;
 }
 
+}  // namespace v1
 }  // namespace vek

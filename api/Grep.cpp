@@ -11,6 +11,7 @@
 #include "run/RunOutcome.h"
 
 namespace vek {
+inline namespace v1 {
 
 std::vector<GreppedRecord> Grep(const std::vector<std::string>& paths,
                                 const std::vector<std::string>& selector,
@@ -42,6 +43,7 @@ std::vector<GreppedRecord> Grep(const std::vector<std::string>& paths,
   return grepped;
 }
 
+}  // namespace v1
 }  // namespace vek
 
 namespace vek::suite {

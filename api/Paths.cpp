@@ -4,6 +4,7 @@
 #include "api/RecordFinder.h"
 
 namespace vek {
+inline namespace v1 {
 
 PathsResult Paths(const std::vector<std::string>& paths, const PathsOptions& options) {
   PathsResult r;
@@ -24,4 +25,5 @@ PathsResult Paths(const std::vector<std::string>& paths, const PathsOptions& opt
   return r;
 }
 
+}  // namespace v1
 }  // namespace vek

@@ -152,6 +152,7 @@ Ranked Top(const Counts& counts, std::size_t top) {
 }  // namespace vek::suite
 
 namespace vek {
+inline namespace v1 {
 
 StatsResult Stats(const std::vector<std::string>& paths, const StatsOptions& options) {
   StatsResult r;
@@ -190,4 +191,5 @@ StatsResult Stats(const std::vector<std::string>& paths, const StatsOptions& opt
   return r;
 }
 
+}  // namespace v1
 }  // namespace vek

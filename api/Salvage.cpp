@@ -551,6 +551,7 @@ SalvageResult SalvageRecord(const std::string& source, const std::string* target
 }  // namespace vek::suite
 
 namespace vek {
+inline namespace v1 {
 
 SalvageReport Salvage(const std::string& source, const std::string& out,
                       const SalvageOptions& options) {
@@ -608,4 +609,5 @@ SalvageReport Salvage(const std::string& source, const std::string& out,
   return report;
 }
 
+}  // namespace v1
 }  // namespace vek

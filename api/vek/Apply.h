@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "vek/Export.h"
+
 namespace vek {
+inline namespace v1 {
 
 // One change, as a "change" line of apply --json gives it.
 struct ApplyChange {
@@ -56,9 +59,10 @@ struct ApplyOptions {
   std::string out;  // a folder for the new records; empty: a dry run
 };
 
-ApplyResult Apply(const std::vector<std::string>& paths, const std::vector<std::string>& edits,
+VEK_API ApplyResult Apply(const std::vector<std::string>& paths, const std::vector<std::string>& edits,
                   const ApplyOptions& options = {});
 
+}  // namespace v1
 }  // namespace vek
 
 #endif  // VEK_APPLY_H_

@@ -17,7 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "vek/Export.h"
+
 namespace vek {
+inline namespace v1 {
 
 // One interaction whose path a known-paths list does not hold.
 struct StaleInteraction {
@@ -59,7 +62,7 @@ struct CheckedRecord {
 };
 
 // "ok", "damaged", "defects", "not-a-record", "failed".
-std::string_view StatusName(CheckedRecord::Status status);
+VEK_API std::string_view StatusName(CheckedRecord::Status status);
 
 struct CheckOptions {
   // A known-paths file (- for standard input): each record's interactions
@@ -71,9 +74,10 @@ struct CheckOptions {
 // vekrec searches them), checked in order. A path that cannot be read is a
 // kFailed entry. A known-paths file that cannot be read checks nothing: the
 // list is empty, with *error (when given) saying why.
-std::vector<CheckedRecord> Check(const std::vector<std::string>& paths,
+VEK_API std::vector<CheckedRecord> Check(const std::vector<std::string>& paths,
                                  const CheckOptions& options = {}, std::string* error = nullptr);
 
+}  // namespace v1
 }  // namespace vek
 
 #endif  // VEK_CHECK_H_

@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "vek/Export.h"
+
 namespace vek {
+inline namespace v1 {
 
 // A data item as the record holds it: its place (from 1), type code and
 // bytes (numbers little-endian).
@@ -88,11 +91,12 @@ struct DiffOptions {
 
 // a and b: record files, or folders that hold exactly one record each (a
 // record folder NAME.rec and its capture.rec).
-DiffResult Diff(const std::string& a, const std::string& b, const DiffOptions& options = {});
+VEK_API DiffResult Diff(const std::string& a, const std::string& b, const DiffOptions& options = {});
 
 // "removed", "added", "changed".
-const char* KindName(DiffChange::Kind kind);
+VEK_API const char* KindName(DiffChange::Kind kind);
 
+}  // namespace v1
 }  // namespace vek
 
 #endif  // VEK_DIFF_H_

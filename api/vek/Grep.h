@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "vek/Export.h"
+
 namespace vek {
+inline namespace v1 {
 
 // One interaction selected: its transaction (counted from 1), ident, path
 // and event, each up to its first NUL.
@@ -57,10 +60,11 @@ struct GrepOptions {
 // each. A selector that does not parse, or a known-paths file that cannot
 // be read, reads nothing: the list is empty, with *error (when given)
 // saying why.
-std::vector<GreppedRecord> Grep(const std::vector<std::string>& paths,
+VEK_API std::vector<GreppedRecord> Grep(const std::vector<std::string>& paths,
                                 const std::vector<std::string>& selector,
                                 const GrepOptions& options = {}, std::string* error = nullptr);
 
+}  // namespace v1
 }  // namespace vek
 
 #endif  // VEK_GREP_H_

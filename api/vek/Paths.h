@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "vek/Export.h"
+
 namespace vek {
+inline namespace v1 {
 
 struct PathCount {
   std::string path;
@@ -42,8 +45,9 @@ struct PathsResult {
 
 // The records that paths name (files, and folders searched for records as
 // vekrec searches them), counted in order.
-PathsResult Paths(const std::vector<std::string>& paths, const PathsOptions& options = {});
+VEK_API PathsResult Paths(const std::vector<std::string>& paths, const PathsOptions& options = {});
 
+}  // namespace v1
 }  // namespace vek
 
 #endif  // VEK_PATHS_H_

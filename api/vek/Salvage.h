@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "vek/Export.h"
+
 namespace vek {
+inline namespace v1 {
 
 // A loss or a repair, in the order they were met.
 struct SalvageNote {
@@ -51,9 +54,10 @@ struct SalvageOptions {
 };
 
 // source: a record file, or a folder that holds exactly one record.
-SalvageReport Salvage(const std::string& source, const std::string& out,
+VEK_API SalvageReport Salvage(const std::string& source, const std::string& out,
                       const SalvageOptions& options = {});
 
+}  // namespace v1
 }  // namespace vek
 
 #endif  // VEK_SALVAGE_H_

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "vek/Export.h"
+
 namespace vek {
+inline namespace v1 {
 
 struct StatsType {
   std::string type;  // "INT", ...; "???" for a code of no type
@@ -62,8 +65,9 @@ struct StatsOptions {
 };
 
 // The records that paths name (files, and folders searched for records).
-StatsResult Stats(const std::vector<std::string>& paths, const StatsOptions& options = {});
+VEK_API StatsResult Stats(const std::vector<std::string>& paths, const StatsOptions& options = {});
 
+}  // namespace v1
 }  // namespace vek
 
 #endif  // VEK_STATS_H_

@@ -30,6 +30,14 @@ foreach(f
     ${INCLUDEDIR}/vek/Record.h
     ${INCLUDEDIR}/vek/RecordReader.h
     ${INCLUDEDIR}/vek/RecordWriter.h
+    ${INCLUDEDIR}/vek/Apply.h
+    ${INCLUDEDIR}/vek/Check.h
+    ${INCLUDEDIR}/vek/Diff.h
+    ${INCLUDEDIR}/vek/Grep.h
+    ${INCLUDEDIR}/vek/Paths.h
+    ${INCLUDEDIR}/vek/Salvage.h
+    ${INCLUDEDIR}/vek/Stats.h
+    ${DATADIR}/doc/VEKRecordTools/examples/api/check-records.cpp
     ${DATADIR}/doc/VEKRecordTools/examples/api/record-events.cpp
     lib/python3/dist-packages/vekrec.pyi)
   if(NOT EXISTS ${prefix}/${f})
@@ -107,6 +115,18 @@ if(PKG_CONFIG)
   if(NOT source_bytes STREQUAL copy_bytes)
     message(FATAL_ERROR "the example's copy differs from its source")
   endif()
+  # The work of vekrec from the installed library: vek::Check on the record
+  # and on its copy cut short by one byte, which is damaged.
+  run(COMMAND ${CXX} -std=c++17 ${extra}
+    ${prefix}/${DATADIR}/doc/VEKRecordTools/examples/api/check-records.cpp
+    -o ${WORK_DIR}/check-records ${flags} -Wl,-rpath,${prefix}/${LIBDIR})
+  run(COMMAND ${WORK_DIR}/check-records ${record} OUTPUT checked)
+  expect_in("${checked}" "${record}\tok\t")
+  run(COMMAND /usr/bin/python3 -c
+    "import sys; d = open(sys.argv[1], 'rb').read(); open(sys.argv[2], 'wb').write(d[:-1])"
+    ${record} ${WORK_DIR}/cut.rec)
+  run(COMMAND ${WORK_DIR}/check-records ${WORK_DIR}/cut.rec EXPECT 3 OUTPUT cut_checked)
+  expect_in("${cut_checked}" "cut.rec\tdamaged\t")
 endif()
 file(GLOB python_module ${prefix}/lib/python3/dist-packages/vekrec*.so)
 if(NOT python_module)
