@@ -123,7 +123,7 @@ if(PKG_CONFIG)
   run(COMMAND ${WORK_DIR}/check-records ${record} OUTPUT checked)
   expect_in("${checked}" "${record}\tok\t")
   run(COMMAND /usr/bin/python3 -c
-    "import sys; d = open(sys.argv[1], 'rb').read(); open(sys.argv[2], 'wb').write(d[:-1])"
+    "a = __import__('sys').argv\nopen(a[2], 'wb').write(open(a[1], 'rb').read()[:-1])"
     ${record} ${WORK_DIR}/cut.rec)
   run(COMMAND ${WORK_DIR}/check-records ${WORK_DIR}/cut.rec EXPECT 3 OUTPUT cut_checked)
   expect_in("${cut_checked}" "cut.rec\tdamaged\t")
