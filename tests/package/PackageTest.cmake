@@ -132,6 +132,12 @@ file(GLOB python_module ${prefix}/lib/python3/dist-packages/vekrec*.so)
 if(NOT python_module)
   message(FATAL_ERROR "the Python module is not installed")
 endif()
-run(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${prefix}/lib/python3/dist-packages
+# A sanitized module loads only with the sanitizers' runtime preloaded
+# (tests/CMakeLists.txt).
+set(python_env PYTHONPATH=${prefix}/lib/python3/dist-packages)
+if(SANITIZER_PRELOAD)
+  list(APPEND python_env LD_PRELOAD=${SANITIZER_PRELOAD} ASAN_OPTIONS=detect_leaks=0)
+endif()
+run(COMMAND ${CMAKE_COMMAND} -E env ${python_env}
   /usr/bin/python3 -c "import vekrec, sys; n = sum(1 for _ in vekrec.open(sys.argv[1])); assert n > 0, n"
   ${record})
