@@ -4,11 +4,23 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/RecordFormat.h"
 #include "record/DataTypes.h"
 #include "record/HeaderForm.h"
 
 namespace vek {
 inline namespace v1 {
+
+// The public header carries its own copy of the type codes (it is installed
+// without the library's internal headers); they must stay the file's codes.
+constexpr bool SameCode(TypeCode code, format::TypeCode file_code) {
+  return static_cast<int>(code) == static_cast<int>(file_code);
+}
+static_assert(SameCode(kChar, format::kChar) && SameCode(kShort, format::kShort) &&
+              SameCode(kInt, format::kInt) && SameCode(kLong, format::kLong) &&
+              SameCode(kUnsigned, format::kUnsigned) && SameCode(kFloat, format::kFloat) &&
+              SameCode(kDouble, format::kDouble) && SameCode(kUChar, format::kUChar) &&
+              SameCode(kUShort, format::kUShort) && SameCode(kULong, format::kULong));
 
 Header Header::Default() {
   const HeaderFields f = DefaultHeaderFields();
