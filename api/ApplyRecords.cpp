@@ -1,8 +1,11 @@
 // vek::Apply: the pass of api/ApplyPass.h over each record, its changes
-// kept as values, and with an out folder each record published under it.
+// kept as values, and with an out folder each record published under it;
+// in place, the run of api/ApplyRun.h that vekrec apply --in-place makes.
 #include <set>
 
 #include "api/ApplyPass.h"
+#include "api/ApplyRun.h"
+#include "api/BackupNames.h"
 #include "api/ErrorDigest.h"
 #include "api/MirrorPath.h"
 #include "api/RecordFinder.h"
@@ -41,6 +44,33 @@ ApplyChange ChangeOf(const suite::AppliedChange& n) {
   return c;
 }
 
+// The edits of the texts, each as -e takes it; false with *error for one
+// that does not parse, or when there is none.
+bool ParseEdits(const std::vector<std::string>& texts, std::vector<suite::Edit>* edits,
+                std::string* error) {
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    suite::EditListResult r = suite::ParseEditList(texts[k], "-e " + std::to_string(k + 1), false);
+    if (!r.error.empty()) {
+      *error = r.error;
+      return false;
+    }
+    for (suite::Edit& e : r.edits) edits->push_back(std::move(e));
+  }
+  if (edits->empty()) {
+    *error = "no edit given";
+    return false;
+  }
+  return true;
+}
+
+const char* StatusOf(suite::Applied::Kind kind) {
+  switch (kind) {
+    case suite::Applied::kChanged: return "changed";
+    case suite::Applied::kUnchanged: return "unchanged";
+    default: return "failed";
+  }
+}
+
 }  // namespace
 
 ApplyResult Apply(const std::vector<std::string>& paths, const std::vector<std::string>& edit_texts,
@@ -48,19 +78,7 @@ ApplyResult Apply(const std::vector<std::string>& paths, const std::vector<std::
   ApplyResult result;
   result.exit_status = 2;
   std::vector<suite::Edit> edits;
-  for (std::size_t k = 0; k < edit_texts.size(); ++k) {
-    suite::EditListResult r =
-        suite::ParseEditList(edit_texts[k], "-e " + std::to_string(k + 1), false);
-    if (!r.error.empty()) {
-      result.error = r.error;
-      return result;
-    }
-    for (suite::Edit& e : r.edits) edits.push_back(std::move(e));
-  }
-  if (edits.empty()) {
-    result.error = "no edit given";
-    return result;
-  }
+  if (!ParseEdits(edit_texts, &edits, &result.error)) return result;
   const std::vector<suite::FoundPath> found = suite::FindRecords(paths);
   std::vector<std::string> targets(found.size());
   if (!options.out.empty()) {
@@ -152,6 +170,62 @@ ApplyResult Apply(const std::vector<std::string>& paths, const std::vector<std::
   }
   if (!changed_any) outcome.ReportNoMatch();
   result.exit_status = static_cast<int>(outcome.Get());
+  return result;
+}
+
+InPlaceResult Apply(const std::vector<std::string>& paths, const std::vector<std::string>& edit_texts,
+                    const InPlaceOptions& options) {
+  InPlaceResult result;
+  result.exit_status = 2;
+  suite::ApplyRequest request;
+  request.mode = suite::ApplyRequest::Mode::kInPlace;
+  request.break_links = options.break_links;
+  if (!ParseEdits(edit_texts, &request.edits, &result.error)) return result;
+  suite::BackupWords words;
+  words.backup = options.backup.has_value();
+  words.control = options.backup.value_or("");
+  words.suffix_given = options.suffix.has_value();
+  words.suffix = options.suffix.value_or("");
+  if (!suite::ResolveBackupPolicy(words, &request.backup, &result.error)) return result;
+  // The backups of this run's suffix are passed over in folders, as the
+  // command passes them over.
+  suite::ScanRules rules = suite::DefaultScanRules();
+  rules.backup_suffixes.push_back(request.backup.suffix);
+  const std::vector<suite::FoundPath> found = suite::FindRecords(paths, rules);
+  suite::ApplyRun run(request, found, 1);
+  if (!run.Prepare(&result.error)) return result;
+  suite::ApplyTally tally(request.edits.size());
+  std::vector<std::string> replaced;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    suite::Applied a = run.Record(i);
+    AppliedRecord r;
+    r.record = found[i].path;
+    if (!a.temp.empty() && run.Publish(i, &a)) {
+      r.target = found[i].path;
+      replaced.push_back(found[i].path);
+    }
+    if (a.kind != suite::Applied::kSkipped) tally.Add(a);
+    r.status = StatusOf(a.kind);
+    r.defects = a.outcome == Outcome::kDefects;
+    for (const suite::AppliedChange& n : a.noted) r.changes.push_back(ChangeOf(n));
+    r.messages = std::move(a.messages);
+    result.records.push_back(std::move(r));
+  }
+  // The new names last: each folder a record was replaced in is synced once.
+  std::set<std::string> folders;
+  for (const std::string& p : replaced)
+    if (folders.insert(suite::FolderOf(p)).second) VEKSyncFolderOf(p.c_str());
+  result.edit_changes = tally.changes;
+  result.summary.records = static_cast<std::int64_t>(tally.read);
+  result.summary.changed = static_cast<std::int64_t>(tally.changed);
+  result.summary.unchanged = static_cast<std::int64_t>(tally.unchanged);
+  result.summary.failed = static_cast<std::int64_t>(tally.failed);
+  result.summary.backups.made = static_cast<std::int64_t>(tally.backups[suite::BackupPlan::kMake]);
+  result.summary.backups.replaced =
+      static_cast<std::int64_t>(tally.backups[suite::BackupPlan::kReplace]);
+  result.summary.backups.kept = static_cast<std::int64_t>(tally.backups[suite::BackupPlan::kKeep]);
+  result.summary.backups.none = static_cast<std::int64_t>(tally.backups[suite::BackupPlan::kNone]);
+  result.exit_status = tally.Status();
   return result;
 }
 
