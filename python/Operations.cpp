@@ -547,7 +547,12 @@ void BindApply(py::module_& m) {
           if (break_links) throw py::value_error("break_links goes with in_place=True");
           ApplyOptions options;
           if (!out.is_none()) options.out = PathText(out);
-          ApplyResult r = Apply(PathList(paths), edits, options);
+          const std::vector<std::string> list = PathList(paths);
+          ApplyResult r;
+          {
+            py::gil_scoped_release unlocked;
+            r = Apply(list, edits, options);
+          }
           if (r.exit_status == 2) throw py::value_error(r.error);
           return py::cast(std::move(r));
         }
@@ -588,8 +593,8 @@ void BindApply(py::module_& m) {
       "                 put in its place in one step, the old one kept as its\n"
       "                 backup says. Returns an InPlaceResult, whose summary has\n"
       "                 the counts of the command's summary and its backups.\n\n"
-      "backup (with in_place) is --backup's CONTROL: None, no --backup (NAME~ is\n"
-      "made the first time and then kept as it is); \"none\"/\"off\" no backup;\n"
+      "backup (with in_place) is --backup's CONTROL: None or False, no --backup\n"
+      "(NAME~ is made the first time and then kept as it is); \"none\"/\"off\" no backup;\n"
       "\"simple\"/\"never\" NAME~, replacing an older one; \"numbered\"/\"t\" NAME.~N~;\n"
       "\"existing\"/\"nil\" numbered where there are numbered ones, else simple; True,\n"
       "--backup without CONTROL (VERSION_CONTROL, else existing, with the suffix\n"
