@@ -73,7 +73,10 @@ int VEKListFolder(const char* path, std::vector<VEKFolderEntry>* entries, std::s
 int VEKReadFileStart(const char* path, std::size_t n, std::string* bytes, std::string* error) {
   bytes->clear();
   std::string name;
-  if (!VEKInputName(path, &name, error)) return -1;
+  if (const vek::Status s = VEKInputName(path, &name); !s.ok()) {
+    *error = s.message();
+    return -1;
+  }
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     *error = std::strerror(errno);

@@ -65,7 +65,8 @@ int VEKMarshal::OpenArchiveBuffer(const char* path, const char* how) {
   std::string_view h(how);
   if (mode_ == VEKMarshalFileReader && h == "rb") {
     std::string name;
-    if (!VEKInputName(path, &name, &last_error_)) {
+    if (const vek::Status s = VEKInputName(path, &name); !s.ok()) {
+      last_error_ = s.message();
       open_failure_ = kOpenSystem;
       return 0;
     }
