@@ -47,14 +47,20 @@ std::string CountRule(const std::string& word) {
 // The files of a paged view, made in one folder, never over a file.
 class FolderFiles : public textform::HtmlFiles {
  public:
+  // True for ok; false with the message in *error otherwise.
+  static bool Done(const vek::Status& s, std::string* error) {
+    if (!s.ok()) *error = s.message();
+    return s.ok();
+  }
+
   explicit FolderFiles(std::string folder) : folder_(std::move(folder)) {}
   bool Open(const std::string& name, std::string* error) override {
-    return file_.Create((folder_ + "/" + name).c_str(), error);
+    return Done(file_.Create((folder_ + "/" + name).c_str()), error);
   }
   bool Write(std::string_view bytes, std::string* error) override {
-    return file_.Write(bytes, error);
+    return Done(file_.Write(bytes), error);
   }
-  bool Close(std::string* error) override { return file_.Close(error); }
+  bool Close(std::string* error) override { return Done(file_.Close(), error); }
 
  private:
   std::string folder_;
@@ -237,9 +243,10 @@ class DumpCommand : public Command {
     progress.Clear();
     VEKNewFile index;
     const std::string index_path = out_ + "/index.html";
-    if (!index.Create(index_path.c_str(), &error) ||
-        !index.Write(textform::SuiteIndexHtml(in_, entries), &error) || !index.Close(&error))
-      return Fail(1, index_path, "cannot be written: " + error);
+    vek::Status written = index.Create(index_path.c_str());
+    if (written.ok()) written = index.Write(textform::SuiteIndexHtml(in_, entries));
+    if (written.ok()) written = index.Close();
+    if (!written.ok()) return Fail(1, index_path, "cannot be written: " + written.message());
     if (worst != 0) return worst;
     return found.empty() ? 4 : 0;
   }
