@@ -57,7 +57,7 @@ bool ApplyRun::Prepare(std::string* error) {
   }
   if (o_.mode == Mode::kOut) {
     std::string reason;
-    const VEKPathKind kind = VEKGetPathKind(o_.out_folder.c_str(), true, &reason);
+    const VEKPathKind kind = VEKPathKindOf(o_.out_folder.c_str(), true);
     if (kind != VEKPathKind::kMissing && kind != VEKPathKind::kFolder) {
       *error = o_.out_folder + ": the --out folder is not a folder";
       return false;
@@ -75,7 +75,7 @@ bool ApplyRun::Prepare(std::string* error) {
         *error = target + ": two records would be written there (" + f.path + " is one)";
         return false;
       }
-      if (VEKGetPathKind(target.c_str(), false, &reason) != VEKPathKind::kMissing) {
+      if (VEKPathKindOf(target.c_str(), false) != VEKPathKind::kMissing) {
         *error = target + " exists and is never overwritten: choose a new --out folder, or "
                           "move it away first";
         return false;
@@ -87,8 +87,7 @@ bool ApplyRun::Prepare(std::string* error) {
     for (std::size_t i = 0; i < paths_.size(); ++i) {
       const FoundPath& f = paths_[i];
       if (f.kind != FoundPath::kRecord) continue;
-      std::string reason;
-      if (VEKGetPathKind(f.path.c_str(), false, &reason) == VEKPathKind::kLink) {
+      if (VEKPathKindOf(f.path.c_str(), false) == VEKPathKind::kLink) {
         *error = f.path + " is a symbolic link: --in-place replaces only the files it names";
         return false;
       }
@@ -132,9 +131,8 @@ Applied ApplyRun::Record(std::size_t i) {
       Take(&a, RunPass(o_.edits, found.path, Request()));
       break;
     case Mode::kOut: {
-      std::string error;
-      if (VEKMakeFolders(FolderOf(targets_[i]).c_str(), &error) != 0) {
-        Fail(&a, "its folder under the --out folder cannot be made: " + error);
+      if (const Status s = VEKMakeFolders(FolderOf(targets_[i]).c_str()); !s.ok()) {
+        Fail(&a, "its folder under the --out folder cannot be made: " + s.message());
         return a;
       }
       PassRequest request = Request();
