@@ -12,11 +12,13 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/RecordFormat.h"
 #include "platform/VEKMarshal.h"
 #include "platform/VEKPendingFiles.h"
 #include "platform/VEKTemporaryName.h"
+#include "platform/VEKWriteBehind.h"
 #include "platform/VEKWriteSeams.h"
 
 namespace vek {
@@ -63,30 +65,28 @@ class VEKMarshal::FileWriter {
   }
 
   // Bytes of a buffer's size or more are written as they are, behind what
-  // is buffered; the file is written in pieces of that size otherwise.
+  // is buffered; the file is written in pieces of that size otherwise. From
+  // the second piece on, a thread of its own writes them (the writer's
+  // caller goes on making the next), and a failed write is told by a later
+  // call.
   bool Append(const char* p, std::size_t n, std::string* error) {
     if (failed_) return false;
     if (n >= kBufferSize) {
-      if (!Flush(error) || !vek::WriteAll(fd_, p, n, error)) return Fail();
-      written_ += n;
-      StartWriteBack();
+      if (!Flush(error, false)) return false;
+      if (behind_.Started()) {
+        std::string piece(p, n);
+        return Hand(&piece, error);
+      }
+      if (!WriteOut(std::string_view(p, n), error)) return Fail();
       return true;
     }
     buffer_.append(p, n);
-    if (buffer_.size() >= kBufferSize) return Flush(error);
+    if (buffer_.size() >= kBufferSize) return Flush(error, false);
     return true;
   }
 
-  bool Flush(std::string* error) {
-    if (failed_) return false;
-    if (!buffer_.empty()) {
-      if (!vek::WriteAll(fd_, buffer_.data(), buffer_.size(), error)) return Fail();
-      written_ += buffer_.size();
-      buffer_.clear();
-      StartWriteBack();
-    }
-    return true;
-  }
+  // Writes everything appended; the file holds it when this returns.
+  bool Flush(std::string* error) { return Flush(error, true); }
 
   bool Publish(std::string* error) {
     if (published_) return true;
@@ -142,6 +142,7 @@ class VEKMarshal::FileWriter {
   }
 
   void Discard() {
+    behind_.Stop();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temp_path_.empty()) {
@@ -162,6 +163,44 @@ class VEKMarshal::FileWriter {
   bool Fail() {
     failed_ = true;
     return false;
+  }
+
+  // Passes the buffer on: to the thread behind, started with the second
+  // full buffer, or written here. wait: returns once the file holds it.
+  bool Flush(std::string* error, bool wait) {
+    if (failed_) return false;
+    if (!buffer_.empty()) {
+      if (!behind_.Started() && !wait && written_ > 0) behind_.Start();
+      if (behind_.Started()) {
+        if (!Hand(&buffer_, error)) return false;
+      } else {
+        if (!WriteOut(buffer_, error)) return Fail();
+        buffer_.clear();
+      }
+    }
+    if (wait && behind_.Started() && !behind_.Wait()) return BehindFailed(error);
+    return true;
+  }
+
+  bool Hand(std::string* piece, std::string* error) {
+    if (!behind_.Put(piece)) return BehindFailed(error);
+    piece->reserve(kBufferSize);
+    return true;
+  }
+
+  // The thread behind failed a write: its reason is the writer's.
+  bool BehindFailed(std::string* error) {
+    behind_.Wait();  // the thread is done with behind_error_
+    *error = behind_error_;
+    return Fail();
+  }
+
+  // Writes bytes to the file, in whichever thread writes.
+  bool WriteOut(std::string_view bytes, std::string* error) {
+    if (!vek::WriteAll(fd_, bytes.data(), bytes.size(), error)) return false;
+    written_ += bytes.size();
+    StartWriteBack();
+    return true;
   }
 
   // Creates the target's temporary file (".NAME.part-XXXXXX" beside it,
@@ -228,7 +267,11 @@ class VEKMarshal::FileWriter {
   bool failed_ = false;
   bool published_ = false;
   std::string buffer_;
+  // Touched by the thread that writes only, while it runs.
   std::size_t written_ = 0;  // bytes written to the file
   std::size_t started_ = 0;  // bytes whose write-back has been started
+  std::string behind_error_;  // why the thread's write failed
+  vek::WriteBehind behind_{
+      [this](std::string_view bytes) { return WriteOut(bytes, &behind_error_); }};
 };
 #endif  // VEK_PLATFORM_VEKMARSHALFILEWRITER_H_
