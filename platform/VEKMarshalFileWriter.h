@@ -65,10 +65,10 @@ class VEKMarshal::FileWriter {
   }
 
   // Bytes of a buffer's size or more are written as they are, behind what
-  // is buffered; the file is written in pieces of that size otherwise. From
-  // the second piece on, a thread of its own writes them (the writer's
-  // caller goes on making the next), and a failed write is told by a later
-  // call.
+  // is buffered; the file is written in pieces of that size otherwise. Past
+  // its first pieces (a large record), a thread of its own writes them (the
+  // writer's caller goes on making the next), in smaller pieces, and a
+  // failed write is told by a later call.
   bool Append(const char* p, std::size_t n, std::string* error) {
     if (failed_) return false;
     if (n >= kBufferSize) {
@@ -81,7 +81,22 @@ class VEKMarshal::FileWriter {
       return true;
     }
     buffer_.append(p, n);
-    if (buffer_.size() >= kBufferSize) return Flush(error, false);
+    if (buffer_.size() >= Piece()) return Flush(error, false);
+    return true;
+  }
+
+  // A piece laid out elsewhere (many items at once): a large one goes to
+  // the thread behind as it is, without a copy, what is buffered before it.
+  // *piece comes back empty (with memory of its own, to fill again).
+  bool AppendPiece(std::string* piece, std::string* error) {
+    if (failed_) return false;
+    if (piece->size() < kPieceSize || !behind_.Started()) {
+      const bool ok = Append(piece->data(), piece->size(), error);
+      piece->clear();
+      return ok;
+    }
+    if (!buffer_.empty() && !Hand(&buffer_, error)) return false;
+    if (!behind_.Put(piece)) return BehindFailed(error);
     return true;
   }
 
@@ -159,18 +174,28 @@ class VEKMarshal::FileWriter {
   static std::string ErrnoText(int err) { return std::strerror(err); }
 
   static constexpr std::size_t kBufferSize = 1 << 20;
+  // The bytes the caller's thread writes before the thread behind starts:
+  // a small record is written without one.
+  static constexpr std::size_t kWrittenAlone = std::size_t{2} << 20;
+  // A piece of this size or more is worth a write of its own.
+  static constexpr std::size_t kPieceSize = 64 << 10;
+  // The buffer's size once the thread behind writes: smaller, since three
+  // are then in hand (one filled, one waiting, one being written).
+  static constexpr std::size_t kBehindBufferSize = 256 << 10;
+
+  std::size_t Piece() const { return behind_.Started() ? kBehindBufferSize : kBufferSize; }
 
   bool Fail() {
     failed_ = true;
     return false;
   }
 
-  // Passes the buffer on: to the thread behind, started with the second
-  // full buffer, or written here. wait: returns once the file holds it.
+  // Passes the buffer on: to the thread behind, started once kWrittenAlone
+  // bytes are written, or written here. wait: returns once the file holds it.
   bool Flush(std::string* error, bool wait) {
     if (failed_) return false;
     if (!buffer_.empty()) {
-      if (!behind_.Started() && !wait && written_ > 0) behind_.Start();
+      if (!behind_.Started() && !wait && written_ >= kWrittenAlone) behind_.Start();
       if (behind_.Started()) {
         if (!Hand(&buffer_, error)) return false;
       } else {
@@ -184,7 +209,7 @@ class VEKMarshal::FileWriter {
 
   bool Hand(std::string* piece, std::string* error) {
     if (!behind_.Put(piece)) return BehindFailed(error);
-    piece->reserve(kBufferSize);
+    piece->reserve(Piece());
     return true;
   }
 
@@ -272,6 +297,7 @@ class VEKMarshal::FileWriter {
   std::size_t started_ = 0;  // bytes whose write-back has been started
   std::string behind_error_;  // why the thread's write failed
   vek::WriteBehind behind_{
-      [this](std::string_view bytes) { return WriteOut(bytes, &behind_error_); }};
+      [this](std::string_view bytes) { return WriteOut(bytes, &behind_error_); },
+      2 * kBehindBufferSize};
 };
 #endif  // VEK_PLATFORM_VEKMARSHALFILEWRITER_H_

@@ -69,7 +69,7 @@ void WriteBehind::Loop() {
     if (!ok) {
       failed_ = true;
       pending_.clear();
-    } else if (spare_.size() < 2) {
+    } else if (spare_.size() < 2 && piece.capacity() <= keep_) {
       spare_.push_back(std::move(piece));
     }
     room_.notify_all();

@@ -32,7 +32,9 @@ class WriteBehind {
   using Sink = std::function<bool(std::string_view)>;
   static constexpr std::size_t kPending = 1;
 
-  explicit WriteBehind(Sink sink) : sink_(std::move(sink)) {}
+  // keep: a written piece's memory is kept for the next only when it is no
+  // larger than this.
+  WriteBehind(Sink sink, std::size_t keep) : sink_(std::move(sink)), keep_(keep) {}
   // Drops what was not written yet and ends the thread.
   ~WriteBehind() { Stop(); }
   WriteBehind(const WriteBehind&) = delete;
@@ -55,6 +57,7 @@ class WriteBehind {
   void Loop();
 
   Sink sink_;
+  const std::size_t keep_;
   std::thread thread_;
   std::mutex mu_;
   std::condition_variable work_;  // the thread: a piece, or the end
