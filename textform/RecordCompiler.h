@@ -38,7 +38,7 @@ CompileResult CompileRecord(std::istream& in, const std::string& input_name,
                             const char* out_path);
 
 // The bytes of input a part holds at least, as CompileRecord cuts it.
-inline constexpr std::size_t kPartBytes = std::size_t{256} << 10;
+inline constexpr std::size_t kPartBytes = std::size_t{128} << 10;
 
 // CompileRecord with parts of part_bytes or more on workers threads (0:
 // the parts one after the other in the calling thread); part_bytes 0
