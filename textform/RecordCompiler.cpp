@@ -988,11 +988,13 @@ enum class PartsOutcome { kDone, kCompileWhole, kCannotRewind };
 // Compiles the input in parts cut at the places FindPartStart gives, each
 // parsed by a parser of its own on a worker thread; the blocks go to the
 // writer in the order of the input, so the record is the one a single
-// parser writes. Anything that is not plain success (a part that does not
-// compile, a place to cut that is none, an input that gives no place to
-// cut within kMaxPart, a read or write that fails) drops what was written
+// parser writes. Any other failure (a part that does not compile, a place
+// to cut that is none, an input that gives no place to cut within
+// max_part or is not read as UTF-8, a read that fails) drops what was written
 // and asks for the input to be compiled whole, from its start, so that
-// every error, message and status is the one a single parser gives.
+// every error, message and status is the one a single parser gives. A
+// write that fails, or a record that cannot be published, is told as a
+// single parser tells it.
 PartsOutcome CompileInParts(std::istream& in, const std::string& input_name,
                             const char* out_path, std::size_t part_bytes,
                             std::size_t workers, std::istream::pos_type start,
@@ -1006,6 +1008,9 @@ PartsOutcome CompileInParts(std::istream& in, const std::string& input_name,
     return PartsOutcome::kDone;
   }
   std::atomic<bool> failed{false};
+  // Set with failed when the writer failed: that is told as it is, since
+  // every part before the block that failed compiled.
+  bool write_failed = false;
   {
     OrderedPipeline<Part> parts(
         workers, 8 * part_bytes + max_part,
@@ -1025,6 +1030,7 @@ PartsOutcome CompileInParts(std::istream& in, const std::string& input_name,
                 });
           else
             p.blocks.Collect();  // drops what it holds
+          if (!ok && p.ok && !failed.load(std::memory_order_relaxed)) write_failed = true;
           if (!ok) failed.store(true, std::memory_order_relaxed);
           if (p.text.capacity() > 2 * max_part) p.text = TextBuffer();
         });
@@ -1036,7 +1042,9 @@ PartsOutcome CompileInParts(std::istream& in, const std::string& input_name,
       p.text.append(carry.view());
       carry.clear();
       bool more = true;
-      if (p.text.size() < part_bytes) more = ReadMore(in, &p.text, part_bytes - p.text.size());
+      // The first part at least as long as the declaration it is told by.
+      const std::size_t want = first ? std::max<std::size_t>(part_bytes, 64) : part_bytes;
+      if (p.text.size() < want) more = ReadMore(in, &p.text, want - p.text.size());
       if (in.bad()) {
         failed = true;
         break;
@@ -1068,8 +1076,13 @@ PartsOutcome CompileInParts(std::istream& in, const std::string& input_name,
     }
     parts.Finish();
   }
-  if (!failed.load()) {
-    if (writer.Publish()) return PartsOutcome::kDone;
+  if (write_failed || !failed.load()) {
+    // A record that compiled whole, or a write that failed after what
+    // compiled: what a single parser tells too.
+    if (!write_failed && writer.Publish()) return PartsOutcome::kDone;
+    *result = {CompileResult::kCannotWrite, std::string(out_path) + ": " + writer.error()};
+    writer.Abandon();
+    return PartsOutcome::kDone;
   }
   writer.Abandon();
   in.clear();
@@ -1081,13 +1094,16 @@ PartsOutcome CompileInParts(std::istream& in, const std::string& input_name,
 
 CompileResult CompileRecordInParts(std::istream& in, const std::string& input_name,
                                    const char* out_path, std::size_t part_bytes,
-                                   std::size_t workers) {
+                                   std::size_t workers, bool* in_parts) {
+  if (in_parts != nullptr) *in_parts = false;
   // Parts need an input that can be read again from where it starts.
   const std::istream::pos_type start = part_bytes == 0 ? std::istream::pos_type(-1) : in.tellg();
   if (start == std::istream::pos_type(-1)) return CompileWhole(in, input_name, out_path);
   CompileResult result;
   switch (CompileInParts(in, input_name, out_path, part_bytes, workers, start, &result)) {
-    case PartsOutcome::kDone: return result;
+    case PartsOutcome::kDone:
+      if (in_parts != nullptr) *in_parts = true;
+      return result;
     case PartsOutcome::kCannotRewind:
       return {CompileResult::kCannotWrite, input_name + ": read error"};
     case PartsOutcome::kCompileWhole: break;

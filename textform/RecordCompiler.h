@@ -42,10 +42,12 @@ inline constexpr std::size_t kPartBytes = std::size_t{128} << 10;
 
 // CompileRecord with parts of part_bytes or more on workers threads (0:
 // the parts one after the other in the calling thread); part_bytes 0
-// compiles the input whole, by one parser, in the calling thread.
+// compiles the input whole, by one parser, in the calling thread. With
+// in_parts, *in_parts tells whether the result came from the parts (false:
+// the input was compiled whole).
 CompileResult CompileRecordInParts(std::istream& in, const std::string& input_name,
                                    const char* out_path, std::size_t part_bytes,
-                                   std::size_t workers);
+                                   std::size_t workers, bool* in_parts = nullptr);
 
 }  // namespace vek::textform
 

@@ -27,8 +27,8 @@ std::size_t FindPartStart(std::string_view text, std::size_t from) {
   constexpr std::size_t kLeadSize = sizeof kLead - 1;
   const char* const begin = text.data();
   const char* const end = begin + text.size();
-  // The line end comes just before the tag.
-  const char* p = begin + (from > 0 ? from - 1 : 0);
+  // The line end comes before the indent and the tag.
+  const char* p = begin + (from >= kLeadSize - 1 ? from - (kLeadSize - 1) : 0);
   while (p < end) {
     p = static_cast<const char*>(std::memchr(p, '\n', end - p));
     if (p == nullptr) return std::string_view::npos;
