@@ -2,7 +2,8 @@
 // file.
 //
 // The input is parsed as a stream: memory holds the transaction being
-// compiled and nothing more. Documents with a DOCTYPE or entity
+// compiled (or, compiled in parts, the parts in the workers' hands) and
+// nothing more. Documents with a DOCTYPE or entity
 // declarations are refused. Every element, attribute and value must be one
 // the text form knows; the first that is not stops the compilation with
 // its place in the input, and no output file is left behind.
