@@ -983,6 +983,9 @@ bool ReadMore(std::istream& in, TextBuffer* text, std::size_t n) {
   return !in.eof() && !in.bad();
 }
 
+// A part's buffer larger than this after use is given back.
+constexpr std::size_t kKeepBytes = std::size_t{1} << 20;
+
 enum class PartsOutcome { kDone, kCompileWhole, kCannotRewind };
 
 // Compiles the input in parts cut at the places FindPartStart gives, each
@@ -999,7 +1002,9 @@ PartsOutcome CompileInParts(std::istream& in, const std::string& input_name,
                             const char* out_path, std::size_t part_bytes,
                             std::size_t workers, std::istream::pos_type start,
                             CompileResult* result) {
-  const std::size_t max_part = std::max<std::size_t>(std::size_t{4} << 20, 4 * part_bytes);
+  // A part longer than this (a token of over 100 KiB) would keep too
+  // much memory in the workers' hands: such an input is compiled whole.
+  const std::size_t max_part = std::max<std::size_t>(std::size_t{256} << 10, 2 * part_bytes);
   RecordWriter writer;
   if (!writer.Create(out_path)) {
     *result = {writer.TargetExists() ? CompileResult::kTargetExists
@@ -1013,7 +1018,8 @@ PartsOutcome CompileInParts(std::istream& in, const std::string& input_name,
   bool write_failed = false;
   {
     OrderedPipeline<Part> parts(
-        workers, 8 * part_bytes + max_part,
+        // Parts in hand: a few per worker, or one whatever its size.
+        workers, 8 * part_bytes,
         [&](Part& p, std::size_t) {
           p.ok = false;
           if (failed.load(std::memory_order_relaxed)) return;
@@ -1032,7 +1038,8 @@ PartsOutcome CompileInParts(std::istream& in, const std::string& input_name,
             p.blocks.Collect();  // drops what it holds
           if (!ok && p.ok && !failed.load(std::memory_order_relaxed)) write_failed = true;
           if (!ok) failed.store(true, std::memory_order_relaxed);
-          if (p.text.capacity() > 2 * max_part) p.text = TextBuffer();
+          // The memory of a part made large by a long token goes back.
+          if (p.text.capacity() > kKeepBytes) p.text = TextBuffer();
         });
     TextBuffer carry;
     bool first = true;

@@ -53,6 +53,8 @@ bool RecordWriter::Create(const char* path) {
 }
 
 void RecordWriter::Collect() {
+  // Blocks made large by a long token give their memory back.
+  if (collected_.bytes.capacity() > kBatchKeep / 4) collected_.bytes = TextBuffer();
   collected_.bytes.clear();
   collected_.blocks.clear();
   memory_failed_ = false;
