@@ -10,6 +10,7 @@ using BlockReader = RecordReader;
 
 #include <utility>
 
+#include "platform/Coding.h"
 #include "platform/RecordFormat.h"
 #include "record/HeaderForm.h"
 #include "textform/BlockShape.h"
@@ -21,7 +22,12 @@ namespace {
 
 namespace fmt = vek::format;
 
-void Assign(std::string* to, std::string_view from) { to->assign(from.data(), from.size()); }
+// from never lies in *to here: emptied and appended to, a string keeps
+// its memory and takes the shortest way of the library's.
+void Assign(std::string* to, std::string_view from) {
+  to->clear();
+  to->append(from.data(), from.size());
+}
 
 // Sets the size of *v to n. Elements taken off go to *spare and come back
 // from it before new ones are made, so that the memory of their strings is
@@ -57,6 +63,112 @@ void FillInteraction(std::uint64_t number, std::span<const MemoryItem> items, In
     Assign(&item.bytes, items[k].payload);
     item.num = static_cast<int>(k - 2);
   }
+}
+
+// One item of a memory form at *p, before limit, its length in the fewest
+// bytes: the forms the writers make and the only ones read as values. False
+// at anything else, *p then undefined.
+[[gnu::always_inline]] inline bool NextMemoryItem(const char** p, const char* limit, std::uint8_t* code,
+                    std::string_view* payload) {
+  const char* at = *p;
+  if (limit - at < 2) return false;
+  *code = static_cast<std::uint8_t>(*at++);
+  std::uint32_t length = 0;
+  std::size_t used = 1;
+  if ((static_cast<unsigned char>(*at) & 0x80) == 0) {
+    length = static_cast<unsigned char>(*at);  // most lengths take one byte
+  } else if (vek::GetVarint32Slow(at, limit, &length, &used) != vek::VarintResult::kOk ||
+             used != vek::VarintLength(length)) {
+    return false;
+  }
+  if (length > static_cast<std::size_t>(limit - (at + used))) return false;
+  at += used;
+  *payload = std::string_view(at, length);
+  *p = at + length;
+  return true;
+}
+
+// The next element of *v to fill, the n-th: one already there, one back
+// from *spare, or a new one.
+template <typename T>
+T& Slot(std::vector<T>* v, std::size_t n, std::vector<T>* spare) {
+  if (n < v->size()) return (*v)[n];
+  if (!spare->empty()) {
+    v->push_back(std::move(spare->back()));
+    spare->pop_back();
+  } else {
+    v->emplace_back();
+  }
+  return v->back();
+}
+
+// Decodes one interaction bloc (a memory form of code 1 items ident, path,
+// event, then its data items) straight into *i. False when the bloc is
+// anything else.
+bool DecodeInteraction(std::uint64_t number, std::string_view bloc, Interaction* i) {
+  if (!fmt::StartsWithMemoryHeader(bloc)) return false;
+  const char* p = bloc.data() + fmt::kMemoryHeaderSize;
+  const char* limit = bloc.data() + bloc.size();
+  std::uint8_t code = 0;
+  std::string_view text;
+  std::string* const texts[3] = {&i->ident, &i->path, &i->event};
+  for (std::string* to : texts) {
+    if (!NextMemoryItem(&p, limit, &code, &text) || code != fmt::kChar) return false;
+    Assign(to, text);
+  }
+  i->transaction = number;
+  std::size_t n = 0;
+  while (p < limit) {
+    if (!NextMemoryItem(&p, limit, &code, &text)) return false;
+    if (n == i->data.size()) i->data.emplace_back();
+    Item& item = i->data[n];
+    item.code = code;
+    Assign(&item.bytes, text);
+    item.num = static_cast<int>(++n);
+  }
+  // Items taken off are few and their bytes mostly short, held in the
+  // string itself: dropping them costs less than keeping them aside.
+  i->data.resize(n);
+  return true;
+}
+
+// Decodes a plain transaction (interactions closed by the end bloc "CEOB",
+// its length in the fewest bytes) straight from the block's payload into
+// *t. False when the block is anything else; *t is then to be filled anew.
+bool DecodePlain(const vek::RecordBlock& block, Transaction* t, Spares* spares) {
+  if (block.code != fmt::kBlockType || block.LongLength() ||
+      !fmt::StartsWithMemoryHeader(block.payload))
+    return false;
+  const char* p = block.payload.data() + fmt::kMemoryHeaderSize;
+  const char* limit = block.payload.data() + block.payload.size();
+  std::size_t n = 0;
+  std::uint8_t code = 0;
+  std::string_view bloc;
+  while (p < limit) {
+    if (!NextMemoryItem(&p, limit, &code, &bloc) || code != fmt::kChar) return false;
+    if (p == limit) {
+      // The last bloc: the end bloc, a memory form of the one item "CEOB".
+      constexpr std::size_t kEndSize = fmt::kMemoryHeaderSize + 2 + fmt::kEndOfTransactionPrefixSize;
+      if (n == 0 || bloc.size() != kEndSize || !fmt::StartsWithMemoryHeader(bloc) ||
+          static_cast<std::uint8_t>(bloc[2]) != fmt::kChar ||
+          static_cast<std::uint8_t>(bloc[3]) != fmt::kEndOfTransactionPrefixSize ||
+          bloc.substr(4) != fmt::kEndOfTransactionPrefix)
+        return false;
+      break;
+    }
+    if (!DecodeInteraction(block.number, bloc, &Slot(&t->interactions, n, &spares->interactions)))
+      return false;
+    ++n;
+  }
+  if (n == 0) return false;
+  Resize(&t->interactions, n, &spares->interactions);
+  t->number = block.number;
+  t->length_size = 0;
+  t->blocs.clear();
+  t->block.clear();
+  t->code = fmt::kBlockType;
+  t->form = Transaction::Form::kPlain;
+  return true;
 }
 
 // The block's length size when it is longer than the fewest bytes.
@@ -118,6 +230,7 @@ struct RecordReader::Impl {
   }
 
   void TakeTransaction(const vek::RecordBlock& block, Transaction* t) {
+    if (DecodePlain(block, t, &spares)) return;
     t->number = block.number;
     t->length_size = LengthSizeOf(block);
     t->blocs.clear();
