@@ -3,12 +3,10 @@
 #include "api/RecordReaderAhead.h"
 #include "vek/RecordReader.h"
 
-#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "platform/RecordFormat.h"
-#include "platform/VEKOrderedPipeline.h"
 #include "record/HeaderForm.h"
 
 namespace vek {
@@ -17,15 +15,6 @@ inline namespace v1 {
 namespace {
 
 namespace fmt = vek::format;
-
-// Left to choose, a reader reads ahead in threads once this much of the
-// record has been read in the caller's: a smaller record is read before
-// threads would gain what starting them costs.
-constexpr long long kAheadBytes = 4ll << 20;
-
-// The decoding threads of a reader left to choose: beyond a few, the one
-// thread reading the file is what the caller waits for.
-constexpr std::size_t kMostWorkers = 4;
 
 }  // namespace
 
@@ -38,8 +27,6 @@ struct RecordReader::Impl {
   std::uint64_t number = 0;
   TransactionDecoder decoder;
   std::unique_ptr<ReadAhead> ahead;  // reading in threads
-  std::size_t workers = 0;  // for the read-ahead, once it is due
-  long long ahead_from = 0;  // the offset from which it is due
   Transaction current;  // what range-for hands out
 
   // The next file item; false at the end of the file or at damage, which
@@ -80,15 +67,7 @@ struct RecordReader::Impl {
     if (!NextBlock(&block)) return false;
     block.number = ++number;
     decoder.Take(block, t);
-    if (workers > 0 && block.offset + block.size >= ahead_from) StartAhead();
     return true;
-  }
-
-  // Reads on in threads; in this one still when they cannot be started.
-  void StartAhead() {
-    auto started = std::make_unique<ReadAhead>();
-    if (started->Start(&file, number, workers)) ahead = std::move(started);
-    workers = 0;
   }
 
   void TakeHeader(const vek::RecordBlock& block) {
@@ -144,14 +123,12 @@ RecordReader RecordReader::Open(const std::string& path, const Options& options)
     impl->header.absent = true;
     return RecordReader(std::move(impl));
   }
-  // Threads only for a record large enough to gain from them, unless the
-  // caller says how many.
-  if (options.threads == 0) {
-    impl->workers = std::min(MachineWorkers(), kMostWorkers);
-    impl->ahead_from = kAheadBytes;
-  } else {
-    impl->workers = options.threads - 1;
-    if (impl->workers > 0) impl->StartAhead();
+  // Read ahead in the threads asked for; in this one still when they
+  // cannot be started.
+  if (options.threads > 1) {
+    auto ahead = std::make_unique<ReadAhead>();
+    if (ahead->Start(&impl->file, impl->number, options.threads - 1))
+      impl->ahead = std::move(ahead);
   }
   return RecordReader(std::move(impl));
 }

@@ -12,10 +12,10 @@
 // input: no file can make the reader read outside what it holds, nor crash.
 //
 // A reader is used by one thread at a time; readers of different records
-// (or of the same one) in different threads share nothing. A large record
-// is read and decoded ahead of the caller in threads of the reader's own
-// (Options::threads says how many, 1 none): memory then holds a few MiB,
-// whatever the size of the record.
+// (or of the same one) in different threads share nothing. Asked to
+// (Options::threads), a reader reads and decodes ahead of the caller in
+// threads of its own: memory then holds a few MiB, whatever the size of
+// the record.
 #ifndef VEK_RECORDREADER_H_
 #define VEK_RECORDREADER_H_
 
@@ -43,11 +43,13 @@ class VEK_API RecordReader {
 
   // How a reader goes about its work.
   struct Options {
-    // The threads it reads in. 0: the reader chooses (for a record of a few
-    // MiB or more, one thread reads the file and others decode its blocks
-    // ahead of the caller, as many as the machine has to spare); 1: the
-    // calling thread alone; n: one thread reading and n - 1 decoding.
-    // Whichever, the transactions come in the order of the file, the same.
+    // The threads it reads in. 0 or 1: the calling thread alone (what
+    // Open(path) does); n: n - 1 worker threads of the reader's own read
+    // and decode the record ahead of the caller, taking turns at the file.
+    // Whichever, the transactions come in the order of the file, the same,
+    // and the same damage after the same last transaction. Reading ahead
+    // spends several times the processor time of one thread and gains only
+    // on a machine with cores to spare.
     unsigned threads = 0;
   };
   static RecordReader Open(const std::string& path, const Options& options);

@@ -500,8 +500,7 @@ vek::RecordReader OpenIn(const std::string& path, unsigned threads) {
 // Read ahead in threads, a record gives what it gives read in the calling
 // thread alone: the same transactions in the same order, the same damage
 // after the same last transaction, whatever the number of threads and
-// wherever the batches of the read-ahead begin and end. A record of more
-// than a few MiB, left to the reader, goes over to threads part way.
+// wherever the batches of the read-ahead begin and end.
 TEST(RecordApi, ReadsAheadInThreadsAsInOne) {
   ScratchDir dir;
   std::vector<std::pair<std::string, std::string>> records;  // name, bytes
@@ -523,12 +522,21 @@ TEST(RecordApi, ReadsAheadInThreadsAsInOne) {
     std::string flipped = bytes;
     flipped[flipped.size() * 3 / 4] ^= 0x20;
     records.push_back({"generated flipped", flipped});
+    // Read ahead, a record of many batches gives what the dump gives.
     const std::string large = dir / "large.rec";
     ASSERT_EQ(RunProgram({gen, "record", "--size", "6", "--seed", "2", "--out", large}).status, 0);
-    const std::string alone = Everything(OpenIn(large, 1));
-    EXPECT_EQ(Everything(vek::RecordReader::Open(large)), alone);
-    EXPECT_EQ(Everything(OpenIn(large, 3)), alone);
-    ExpectSameReading(large);
+    EXPECT_EQ(Everything(OpenIn(large, 3)), Everything(OpenIn(large, 1)));
+    const Reading dump = ReadWithDump(large);
+    Reading ahead;
+    {
+      vek::RecordReader reader = OpenIn(large, 5);
+      ahead.lines.push_back({{"kind", "header"}, {"raw", Hex(reader.header().raw)},
+                             {"code", reader.header().code},
+                             {"length_size", reader.header().length_size}});
+      for (const vek::Transaction& t : reader)
+        for (const vek::Interaction& i : t.interactions) ahead.lines.push_back(InteractionLine(i));
+    }
+    EXPECT_EQ(ahead.lines, dump.lines);
   }
   for (const auto& [name, bytes] : records) {
     SCOPED_TRACE(name);
