@@ -79,3 +79,32 @@ std::streamsize VEKFileStream::Buffer::xsgetn(char* s, std::streamsize n) {
   }
   return done;
 }
+
+VEKFileStream::Buffer::pos_type VEKFileStream::Buffer::seekoff(off_type off,
+                                                               std::ios_base::seekdir dir,
+                                                               std::ios_base::openmode which) {
+  const pos_type fail = pos_type(off_type(-1));
+  if (fd_ < 0 || (which & std::ios_base::in) == 0) return fail;
+  // The file's own position is past the bytes still held.
+  const off_type held = egptr() - gptr();
+  off_type to;
+  int whence = SEEK_SET;
+  if (dir == std::ios_base::cur) {
+    to = off - held;
+    whence = SEEK_CUR;
+  } else if (dir == std::ios_base::end) {
+    to = off;
+    whence = SEEK_END;
+  } else {
+    to = off;
+  }
+  const off_t at = ::lseek(fd_, static_cast<off_t>(to), whence);
+  if (at < 0) return fail;
+  setg(data_, data_, data_);
+  return pos_type(off_type(at));
+}
+
+VEKFileStream::Buffer::pos_type VEKFileStream::Buffer::seekpos(pos_type pos,
+                                                               std::ios_base::openmode which) {
+  return seekoff(off_type(pos), std::ios_base::beg, which);
+}

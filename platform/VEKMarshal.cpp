@@ -272,12 +272,13 @@ bool VEKMarshal::AppendFileItem(std::string* out, std::uint8_t code, std::string
   return true;
 }
 
-int VEKMarshal::WriteFileItems(std::string_view items) {
+int VEKMarshal::WriteFileItems(std::string* items) {
   if (mode_ != VEKMarshalFileWriter || !writer_) {
+    items->clear();
     status_ = 1;
     return -1;
   }
-  if (!writer_->Append(items.data(), items.size(), &last_error_)) {
+  if (!writer_->AppendPiece(items, &last_error_)) {
     status_ = 1;
     return -1;
   }

@@ -12,11 +12,13 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/RecordFormat.h"
 #include "platform/VEKMarshal.h"
 #include "platform/VEKPendingFiles.h"
 #include "platform/VEKTemporaryName.h"
+#include "platform/VEKWriteBehind.h"
 #include "platform/VEKWriteSeams.h"
 
 namespace vek {
@@ -63,30 +65,43 @@ class VEKMarshal::FileWriter {
   }
 
   // Bytes of a buffer's size or more are written as they are, behind what
-  // is buffered; the file is written in pieces of that size otherwise.
+  // is buffered; the file is written in pieces of that size otherwise. Past
+  // its first pieces (a large record), a thread of its own writes them (the
+  // writer's caller goes on making the next), in smaller pieces, and a
+  // failed write is told by a later call.
   bool Append(const char* p, std::size_t n, std::string* error) {
     if (failed_) return false;
     if (n >= kBufferSize) {
-      if (!Flush(error) || !vek::WriteAll(fd_, p, n, error)) return Fail();
-      written_ += n;
-      StartWriteBack();
+      if (!Flush(error, false)) return false;
+      if (behind_.Started()) {
+        std::string piece(p, n);
+        return Hand(&piece, error);
+      }
+      if (!WriteOut(std::string_view(p, n), error)) return Fail();
       return true;
     }
     buffer_.append(p, n);
-    if (buffer_.size() >= kBufferSize) return Flush(error);
+    if (buffer_.size() >= Piece()) return Flush(error, false);
     return true;
   }
 
-  bool Flush(std::string* error) {
+  // A piece laid out elsewhere (many items at once): a large one goes to
+  // the thread behind as it is, without a copy, what is buffered before it.
+  // *piece comes back empty (with memory of its own, to fill again).
+  bool AppendPiece(std::string* piece, std::string* error) {
     if (failed_) return false;
-    if (!buffer_.empty()) {
-      if (!vek::WriteAll(fd_, buffer_.data(), buffer_.size(), error)) return Fail();
-      written_ += buffer_.size();
-      buffer_.clear();
-      StartWriteBack();
+    if (piece->size() < kPieceSize || !behind_.Started()) {
+      const bool ok = Append(piece->data(), piece->size(), error);
+      piece->clear();
+      return ok;
     }
+    if (!buffer_.empty() && !Hand(&buffer_, error)) return false;
+    if (!behind_.Put(piece)) return BehindFailed(error);
     return true;
   }
+
+  // Writes everything appended; the file holds it when this returns.
+  bool Flush(std::string* error) { return Flush(error, true); }
 
   bool Publish(std::string* error) {
     if (published_) return true;
@@ -142,6 +157,7 @@ class VEKMarshal::FileWriter {
   }
 
   void Discard() {
+    behind_.Stop();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temp_path_.empty()) {
@@ -158,10 +174,58 @@ class VEKMarshal::FileWriter {
   static std::string ErrnoText(int err) { return std::strerror(err); }
 
   static constexpr std::size_t kBufferSize = 1 << 20;
+  // The bytes the caller's thread writes before the thread behind starts:
+  // a small record is written without one.
+  static constexpr std::size_t kWrittenAlone = std::size_t{2} << 20;
+  // A piece of this size or more is worth a write of its own.
+  static constexpr std::size_t kPieceSize = 64 << 10;
+  // The buffer's size once the thread behind writes: smaller, since three
+  // are then in hand (one filled, one waiting, one being written).
+  static constexpr std::size_t kBehindBufferSize = 256 << 10;
+
+  std::size_t Piece() const { return behind_.Started() ? kBehindBufferSize : kBufferSize; }
 
   bool Fail() {
     failed_ = true;
     return false;
+  }
+
+  // Passes the buffer on: to the thread behind, started once kWrittenAlone
+  // bytes are written, or written here. wait: returns once the file holds it.
+  bool Flush(std::string* error, bool wait) {
+    if (failed_) return false;
+    if (!buffer_.empty()) {
+      if (!behind_.Started() && !wait && written_ >= kWrittenAlone) behind_.Start();
+      if (behind_.Started()) {
+        if (!Hand(&buffer_, error)) return false;
+      } else {
+        if (!WriteOut(buffer_, error)) return Fail();
+        buffer_.clear();
+      }
+    }
+    if (wait && behind_.Started() && !behind_.Wait()) return BehindFailed(error);
+    return true;
+  }
+
+  bool Hand(std::string* piece, std::string* error) {
+    if (!behind_.Put(piece)) return BehindFailed(error);
+    piece->reserve(Piece());
+    return true;
+  }
+
+  // The thread behind failed a write: its reason is the writer's.
+  bool BehindFailed(std::string* error) {
+    behind_.Wait();  // the thread is done with behind_error_
+    *error = behind_error_;
+    return Fail();
+  }
+
+  // Writes bytes to the file, in whichever thread writes.
+  bool WriteOut(std::string_view bytes, std::string* error) {
+    if (!vek::WriteAll(fd_, bytes.data(), bytes.size(), error)) return false;
+    written_ += bytes.size();
+    StartWriteBack();
+    return true;
   }
 
   // Creates the target's temporary file (".NAME.part-XXXXXX" beside it,
@@ -228,7 +292,12 @@ class VEKMarshal::FileWriter {
   bool failed_ = false;
   bool published_ = false;
   std::string buffer_;
+  // Touched by the thread that writes only, while it runs.
   std::size_t written_ = 0;  // bytes written to the file
   std::size_t started_ = 0;  // bytes whose write-back has been started
+  std::string behind_error_;  // why the thread's write failed
+  vek::WriteBehind behind_{
+      [this](std::string_view bytes) { return WriteOut(bytes, &behind_error_); },
+      2 * kBehindBufferSize};
 };
 #endif  // VEK_PLATFORM_VEKMARSHALFILEWRITER_H_

@@ -1,5 +1,5 @@
-// The work of the vekrec commands in the module: check, grep, diff, salvage
-// and stats over api/vek/, their results as objects with the fields of the
+// The work of the vekrec commands in the module: check, grep, diff, salvage,
+// stats and apply over api/vek/, their results as objects with the fields of the
 // commands' JSON (a field the JSON leaves out for a result is None here).
 #include "python/Operations.h"
 
@@ -503,30 +503,109 @@ void BindApply(py::module_& m) {
       .def_readonly("exit_status", &ApplyResult::exit_status,
                     "0 something changed; 4 nothing changed; 3 damage or defects; 1 a record\n"
                     "failed.");
+  py::class_<ApplyBackups>(m, "ApplyBackups",
+                           "What became of the old records replaced in place: the \"backups\"\n"
+                           "of the summary of `vekrec apply --in-place --json`.")
+      .def_readonly("made", &ApplyBackups::made, "Kept under a backup name that was free.")
+      .def_readonly("replaced", &ApplyBackups::replaced,
+                    "Kept in place of an older backup of that name.")
+      .def_readonly("kept", &ApplyBackups::kept,
+                    "Not kept: a backup from an earlier run is left as it is.")
+      .def_readonly("none", &ApplyBackups::none, "Not kept: no backup asked for.")
+      .def("__repr__", [](const ApplyBackups& b) {
+        return "ApplyBackups(made=" + std::to_string(b.made) + ", replaced=" +
+               std::to_string(b.replaced) + ", kept=" + std::to_string(b.kept) +
+               ", none=" + std::to_string(b.none) + ")";
+      });
+  py::class_<ApplySummary>(m, "ApplySummary",
+                           "The \"summary\" line of `vekrec apply --in-place --json`: records\n"
+                           "read, changed, unchanged, failed, and the backups.")
+      .def_readonly("records", &ApplySummary::records)
+      .def_readonly("changed", &ApplySummary::changed)
+      .def_readonly("unchanged", &ApplySummary::unchanged)
+      .def_readonly("failed", &ApplySummary::failed)
+      .def_readonly("backups", &ApplySummary::backups);
+  py::class_<InPlaceResult, ApplyResult>(
+      m, "InPlaceResult",
+      "What a list of edits did in place: an ApplyResult (a record replaced has its\n"
+      "own path as its target) with the summary and its backups.")
+      .def_readonly("summary", &InPlaceResult::summary)
+      .def_property_readonly("backups", [](const InPlaceResult& r) { return r.summary.backups; },
+                             "The summary's backups.");
 
   m.def(
       "apply",
       [](const py::object& paths, const std::vector<std::string>& edits, const py::object& out,
-         bool in_place, bool dry_run, const py::object& backup) {
-        if (in_place || !backup.is_none())
-          throw py::value_error("in_place and backup are not there yet: use out or dry_run");
-        if (out.is_none() == !dry_run)
-          throw py::value_error("give out=FOLDER or dry_run=True");
-        ApplyOptions options;
-        if (!out.is_none()) options.out = PathText(out);
-        ApplyResult r = Apply(PathList(paths), edits, options);
+         bool in_place, bool dry_run, const py::object& backup, const py::object& suffix,
+         bool break_links) -> py::object {
+        if ((out.is_none() ? 0 : 1) + (in_place ? 1 : 0) + (dry_run ? 1 : 0) != 1)
+          throw py::value_error(in_place ? "give one of out=FOLDER, in_place=True and dry_run=True"
+                                         : "give out=FOLDER or dry_run=True");
+        if (!in_place) {
+          if (!backup.is_none()) throw py::value_error("backup goes with in_place=True");
+          if (!suffix.is_none()) throw py::value_error("suffix goes with in_place=True");
+          if (break_links) throw py::value_error("break_links goes with in_place=True");
+          ApplyOptions options;
+          if (!out.is_none()) options.out = PathText(out);
+          const std::vector<std::string> list = PathList(paths);
+          ApplyResult r;
+          {
+            py::gil_scoped_release unlocked;
+            r = Apply(list, edits, options);
+          }
+          if (r.exit_status == 2) throw py::value_error(r.error);
+          return py::cast(std::move(r));
+        }
+        InPlaceOptions options;
+        // True is --backup without a CONTROL; False and None no --backup.
+        if (py::isinstance<py::bool_>(backup)) {
+          if (backup.cast<bool>()) options.backup = std::string();
+        } else if (py::isinstance<py::str>(backup)) {
+          options.backup = backup.cast<std::string>();
+        } else if (!backup.is_none()) {
+          throw py::type_error("backup takes a control word (str), True or None");
+        }
+        if (!suffix.is_none()) {
+          if (!py::isinstance<py::str>(suffix)) throw py::type_error("suffix takes a str");
+          options.suffix = suffix.cast<std::string>();
+        }
+        options.break_links = break_links;
+        const std::vector<std::string> list = PathList(paths);
+        InPlaceResult r;
+        {
+          py::gil_scoped_release unlocked;
+          r = Apply(list, edits, options);
+        }
         if (r.exit_status == 2) throw py::value_error(r.error);
-        return r;
+        return py::cast(std::move(r));
       },
       py::arg("paths"), py::arg("edits"), py::arg("out") = py::none(),
       py::arg("in_place") = false, py::arg("dry_run") = false, py::arg("backup") = py::none(),
-      "apply(paths, edits, out=None, in_place=False, dry_run=False, backup=None)\n"
-      "    -> ApplyResult\n\n"
+      py::kw_only(), py::arg("suffix") = py::none(), py::arg("break_links") = false,
+      "apply(paths, edits, out=None, in_place=False, dry_run=False, backup=None, *,\n"
+      "      suffix=None, break_links=False) -> ApplyResult | InPlaceResult\n\n"
       "Applies edits (a list of edit-list lines, as -e takes them) to every record\n"
-      "that paths name: with dry_run=True writing nothing, with out=FOLDER writing\n"
-      "each record under it (never over a file). The changes are those of `vekrec\n"
-      "apply --json`. Raises ValueError for an edit that does not parse or a target\n"
-      "that exists; in_place and backup are not supported yet (ValueError).");
+      "that paths name, in one of three ways:\n\n"
+      "  dry_run=True   writes nothing;\n"
+      "  out=FOLDER     writes each record under FOLDER (never over a file);\n"
+      "  in_place=True  replaces each record an edit changed, as `vekrec apply\n"
+      "                 --in-place` does: locked while it is edited, the new record\n"
+      "                 put in its place in one step, the old one kept as its\n"
+      "                 backup says. Returns an InPlaceResult, whose summary has\n"
+      "                 the counts of the command's summary and its backups.\n\n"
+      "backup (with in_place) is --backup's CONTROL: None or False, no --backup\n"
+      "(NAME~ is made the first time and then kept as it is); \"none\"/\"off\" no backup;\n"
+      "\"simple\"/\"never\" NAME~, replacing an older one; \"numbered\"/\"t\" NAME.~N~;\n"
+      "\"existing\"/\"nil\" numbered where there are numbered ones, else simple; True,\n"
+      "--backup without CONTROL (VERSION_CONTROL, else existing, with the suffix\n"
+      "SIMPLE_BACKUP_SUFFIX). suffix is --suffix; break_links replaces a record\n"
+      "that has other names (hard links), this name only.\n\n"
+      "The changes are those of `vekrec apply --json`, a record's status and\n"
+      "exit_status those of the command. Raises ValueError where the command refuses\n"
+      "(status 2, nothing written): an edit that does not parse, a target that\n"
+      "exists, a backup word that is no control, a record that is a symbolic link\n"
+      "(in place), or options that do not go together; TypeError for a backup or\n"
+      "suffix of another type.");
 }
 
 }  // namespace

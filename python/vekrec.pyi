@@ -2,7 +2,7 @@
 
 import os
 from types import TracebackType
-from typing import Iterable, Iterator, Literal, Optional, Type, Union
+from typing import Iterable, Iterator, Literal, Optional, Type, Union, overload
 
 _Path = Union[str, bytes, os.PathLike]
 _Value = Union[str, bytes, int, float]
@@ -227,8 +227,38 @@ class ApplyResult:
     edit_changes: list[int]
     exit_status: int
 
-def apply(paths: _Paths, edits: list[str], out: Optional[_Path] = None, in_place: bool = False,
-          dry_run: bool = False, backup: Optional[str] = None) -> ApplyResult: ...
+class ApplyBackups:
+    made: int
+    replaced: int
+    kept: int
+    none: int
+
+class ApplySummary:
+    records: int
+    changed: int
+    unchanged: int
+    failed: int
+    backups: ApplyBackups
+
+class InPlaceResult(ApplyResult):
+    summary: ApplySummary
+    @property
+    def backups(self) -> ApplyBackups: ...
+
+_BackupControl = Literal["none", "off", "simple", "never", "numbered", "t", "existing", "nil"]
+
+@overload
+def apply(paths: _Paths, edits: list[str], *, in_place: Literal[True],
+          dry_run: Literal[False] = False, backup: Union[_BackupControl, bool, None] = None,
+          suffix: Optional[str] = None, break_links: bool = False) -> InPlaceResult: ...
+@overload
+def apply(paths: _Paths, edits: list[str], out: None, in_place: Literal[True],
+          dry_run: Literal[False] = False, backup: Union[_BackupControl, bool, None] = None, *,
+          suffix: Optional[str] = None, break_links: bool = False) -> InPlaceResult: ...
+@overload
+def apply(paths: _Paths, edits: list[str], out: Optional[_Path] = None,
+          in_place: Literal[False] = False, dry_run: bool = False, backup: None = None, *,
+          suffix: None = None, break_links: Literal[False] = False) -> ApplyResult: ...
 def check(paths: _Paths, known_paths: Optional[_Path] = None) -> list[CheckResult]: ...
 def grep(paths: _Paths, *, stale: Optional[_Path] = None, invert: bool = False,
          ignore_case: bool = False, path: str = ..., path_prefix: str = ...,

@@ -1,25 +1,13 @@
 // vekrec apply: a list of edits over every record, in one pass a record
-// (api/EditChain.h), with the results going to one of three places:
-//
-//   kOut      a new tree under a folder, mirroring the inputs
-//             (api/MirrorPath.h), every record written, never over an
-//             existing file; a record with damage or defects gets what
-//             vekrecord writes of it (the readable part)
-//   kInPlace  each record an edit changed replaces its source in one step
-//             (platform/VEKReplace.h), the old file kept as its backup
-//             says (api/BackupNames.h); a record no edit changed, or one
-//             with damage or defects, is left untouched. The source is
-//             locked (platform/VEKEditLock.h) from its reading to its
-//             replacement, which is refused when another writer changed it
-//             meanwhile; a record with other names is refused unless
-//             break_links, one named twice in the run always
+// (api/EditChain.h), the run of api/ApplyRun.h with its lines and summary:
+// into a new tree under a folder (kOut), each changed record replacing its
+// source with its backup (kInPlace), or nothing written (kDryRun).
 //
 // A change that sets what is already there is no change: it is neither
 // printed nor counted, and a record with no other change is unchanged.
 // A record is published (renamed into place, or linked in under --out)
 // only once its lines are written out: when standard output fails, it and
 // the records after it are left as they were and the run stops (status 1).
-//   kDryRun   nothing written
 //
 // Every change is printed, one line each (fields separated by tabs):
 //
@@ -47,19 +35,12 @@
 #include <string>
 #include <vector>
 
-#include "api/BackupNames.h"
-#include "api/EditList.h"
+#include "api/ApplyRun.h"
 #include "suite/InputOptions.h"
 
 namespace vek::suite {
 
-struct ApplyOptions {
-  enum class Mode { kOut, kInPlace, kDryRun };
-  std::vector<Edit> edits;
-  Mode mode = Mode::kDryRun;
-  std::string out_folder;            // kOut
-  BackupPolicy backup;               // kInPlace
-  bool break_links = false;          // kInPlace: replace a name of a record with several
+struct ApplyOptions : ApplyRequest {
   bool json = false;                 // JSON Lines (docs/json-output.md)
 };
 

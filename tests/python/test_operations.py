@@ -325,3 +325,105 @@ def test_apply_gives_what_apply_json_says(vekrec_program, fixture_records, tmp_p
             vekrec.apply(str(folder), edits, out=tmp_path / "api")  # never over a file
     with pytest.raises(ValueError):
         vekrec.apply(str(folder), ["-NoSuchTool x"], dry_run=True)
+
+
+def tree(folder):
+    """Every file below folder, by its path below it, with its bytes."""
+    files = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            files[os.path.relpath(path, folder)] = open(path, "rb").read()
+    return files
+
+
+@pytest.mark.parametrize("backup, words, env", [
+    (None, [], {}),
+    ("numbered", ["--backup=numbered"], {}),
+    ("simple", ["--backup=simple"], {}),
+    ("existing", ["--backup=existing"], {}),
+    ("off", ["--backup=off"], {}),
+    (True, ["--backup"], {"SIMPLE_BACKUP_SUFFIX": ".orig"}),
+    (True, ["--backup"], {"VERSION_CONTROL": "numbered"}),
+])
+def test_apply_in_place_gives_what_apply_in_place_gives(vekrec_program, fixture_records, tmp_path,
+                                                         monkeypatch, backup, words, env):
+    for name, value in env.items():
+        monkeypatch.setenv(name, value)
+    cli, api = tmp_path / "cli", tmp_path / "api"
+    for folder in (cli, api):
+        folder.mkdir()
+        for name in ("EveryType", "Transactions", "Texts", "UnknownCodes"):
+            shutil.copy(fixture_records[name], folder / (name + ".rec"))
+    rounds = [["--path-prefix Dialog set-event Pressed", "-ChangeData I1 1 xyz"],
+              ["--path-prefix Dialog set-event Tapped", "-ChangePath Dialog/OK Dialog/Yes"]]
+    for edits in rounds:
+        args = ["apply", "--json", "--in-place", *words]
+        for e in edits:
+            args += ["-e", e]
+        status, lines = run_json(vekrec_program, *args, str(cli))
+        r = vekrec.apply(str(api), edits, in_place=True, backup=backup)
+        assert isinstance(r, vekrec.InPlaceResult)
+        assert r.exit_status == status
+        changes = [line for line in lines if line["kind"] == "change"]
+        got = [apply_change_json(rec.record.replace(str(api), str(cli)), c)
+               for rec in r.records for c in rec.changes]
+        assert len(got) == len(changes)
+        for g, w in zip(got, changes):
+            same_change(g, w)
+        summary = lines[-1]
+        assert summary["kind"] == "summary"
+        s = r.summary
+        assert (s.records, s.changed, s.unchanged, s.failed) == (
+            summary["records"], summary["changed"], summary["unchanged"], summary["failed"])
+        assert s.changed > 0
+        assert [e["changes"] for e in summary["edits"]] == r.edit_changes
+        b = r.backups
+        assert {"made": b.made, "replaced": b.replaced, "kept": b.kept,
+                "none": b.none} == summary["backups"]
+        for rec in r.records:
+            assert rec.target == (rec.record if rec.status == "changed" else None)
+        # The records and their backups: the same names, the same bytes.
+        assert tree(api) == tree(cli)
+    names = set(tree(api))
+    if backup in (None, "simple", "existing") or env.get("SIMPLE_BACKUP_SUFFIX"):
+        suffix = env.get("SIMPLE_BACKUP_SUFFIX", "~")
+        assert "EveryType.rec" + suffix in names
+    elif backup == "numbered" or env.get("VERSION_CONTROL"):
+        assert {"EveryType.rec.~1~", "EveryType.rec.~2~"} <= names
+    else:
+        assert names == {name + ".rec" for name in
+                         ("EveryType", "Transactions", "Texts", "UnknownCodes")}
+
+
+def test_apply_in_place_refusals_leave_the_record(tmp_path, fixture_records):
+    record = tmp_path / "a.rec"
+    shutil.copy(fixture_records["EveryType"], record)
+    before = tree(tmp_path)
+    # A change refused in the record: it fails, left as it was, no backup.
+    r = vekrec.apply(record, ["-ChangeData I1 3 xyz"], in_place=True, backup="numbered")
+    assert r.exit_status == 1
+    assert [rec.status for rec in r.records] == ["failed"]
+    assert r.records[0].messages[-1] == "left as it was"
+    assert r.backups.made == r.backups.none == 0
+    assert tree(tmp_path) == before
+    # Refused before any record is read, as the command refuses (status 2).
+    (tmp_path / "link.rec").symlink_to("a.rec")
+    for kwargs in (dict(in_place=True, edits=["-NoSuchEdit x"]),
+                   dict(in_place=True, backup="sometimes"),
+                   dict(in_place=True, backup="simple", suffix=""),
+                   dict(in_place=True, out=tmp_path / "new"),
+                   dict(in_place=True, dry_run=True),
+                   dict(dry_run=True, backup="numbered"),
+                   dict(out=tmp_path / "new", suffix=".old")):
+        edits = kwargs.pop("edits", ["-ChangeData I1 3 5"])
+        with pytest.raises(ValueError):
+            vekrec.apply(record, edits, **kwargs)
+    with pytest.raises(ValueError, match="symbolic link"):
+        vekrec.apply(tmp_path / "link.rec", ["-ChangeData I1 3 5"], in_place=True)
+    with pytest.raises(TypeError):
+        vekrec.apply(record, ["-ChangeData I1 3 5"], in_place=True, backup=2)
+    assert sorted(os.listdir(tmp_path)) == ["a.rec", "link.rec"]
+    assert open(record, "rb").read() == before["a.rec"]
+    for text in ("in_place", "backup", "InPlaceResult", "ValueError", "numbered"):
+        assert text in vekrec.apply.__doc__

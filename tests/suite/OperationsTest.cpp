@@ -1,14 +1,17 @@
 // The work of vekrec's commands as functions (api/vek/): what they return
 // for a suite of records is what the command's JSON says of the same
-// records, field by field.
+// records, field by field; apply in place leaves the same files.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "api/vek/Apply.h"
 #include "api/vek/Check.h"
 #include "api/vek/Diff.h"
 #include "api/vek/Grep.h"
@@ -488,6 +491,243 @@ TEST(Operations, StatsGivesWhatStatsJsonSays) {
     for (const vek::StatsMessage& m : r.messages)
       said += "vekrec stats: " + m.record + ": " + m.message + "\n";
     EXPECT_EQ(said, run.err);
+  }
+}
+
+// Every file below dir by its path below it, with its bytes.
+std::map<std::string, std::string> Tree(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file())
+      files[fs::relative(e.path(), dir).string()] = ReadFile(e.path().string());
+  return files;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// A "change" line of apply --json from the function's change; a data value
+// is the console's text, a number in the line where its type is a number.
+Json ChangeJson(const std::string& record, const vek::ApplyChange& c) {
+  Json o = {{"kind", "change"},          {"record", record}, {"transaction", c.transaction},
+            {"ident", c.ident},          {"field", c.field}};
+  auto item = [&](const std::string& text) {
+    Json value = text;
+    if (c.type != "CHAR" && c.type != "UCHAR") {
+      Json number = Json::parse(text, nullptr, false);
+      if (number.is_number()) value = number;
+    }
+    return Json{{"num", c.num}, {"type", c.type}, {"value", value}};
+  };
+  if (c.field == "path" || c.field == "event") {
+    o["old"] = c.old_text;
+    o["new"] = c.new_text;
+  } else if (c.field == "data") {
+    o["num"] = c.num;
+    o["old"] = item(c.old_text);
+    o["new"] = item(c.new_text);
+  } else if (c.field == "deleted") {
+    o["path"] = c.old_text;
+  } else {
+    o["where"] = c.where;
+    o["anchor"] = c.old_text;
+    o["path"] = c.new_text;
+  }
+  return o;
+}
+
+// A line of apply --json with its NAME_hex texts read back to bytes.
+Json UnhexChange(Json o) {
+  o = Unhex(o);
+  for (const char* key : {"old", "new", "anchor"}) {
+    if (o.contains(key) && o[key].is_object()) {
+      Json& item = o[key];
+      if (item.contains("hex")) {
+        Json bytes = Unhex(Json{{"record_hex", item["hex"]}})["record"];
+        item.erase("hex");
+        item["value"] = bytes;
+      }
+      continue;
+    }
+    const std::string hex = std::string(key) + "_hex";
+    if (!o.contains(hex)) continue;
+    Json bytes = Unhex(Json{{"record_hex", o[hex]}})["record"];
+    o.erase(hex);
+    o[key] = bytes;
+  }
+  return o;
+}
+
+// The command's run and the function's, each over its own copy of the same
+// suite, twice (so that backups from the first run are there for the
+// second): the same change lines, summary, messages, status, and the same
+// files, records and backups byte for byte.
+TEST(Operations, ApplyInPlaceGivesWhatApplyInPlaceGives) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;  // of the command
+    vek::InPlaceOptions options;
+    const char* suffix_variable;     // SIMPLE_BACKUP_SUFFIX, or none
+    const char* second;              // the backups of the second run: what they all are
+  };
+  auto with = [](std::optional<std::string> backup, std::optional<std::string> suffix = {},
+                 bool break_links = false) {
+    vek::InPlaceOptions o;
+    o.backup = std::move(backup);
+    o.suffix = std::move(suffix);
+    o.break_links = break_links;
+    return o;
+  };
+  const std::vector<Case> cases = {
+      {"first backup", {}, with({}), nullptr, "kept"},
+      {"numbered", {"--backup=numbered"}, with("numbered"), nullptr, "made"},
+      {"t", {"--backup=t"}, with("t"), nullptr, "made"},
+      {"simple with suffix", {"--backup=simple", "--suffix", ".old"}, with("simple", ".old"),
+       nullptr, "replaced"},
+      {"existing", {"--backup=existing"}, with("existing"), nullptr, "replaced"},
+      {"none", {"--backup=none"}, with("none"), nullptr, "none"},
+      {"--backup alone", {"--backup"}, with(""), ".orig", "replaced"},
+      {"break links", {"--backup=nil", "--break-links"}, with("nil", {}, true), nullptr,
+       "replaced"},
+  };
+  const std::vector<std::vector<std::string>> rounds = {
+      {"--path-prefix Main set-event Pressed", "--path-prefix Dialog set-event Pressed",
+       "-ChangePath Main/B Main/Bee"},
+      {"--path-prefix Main set-event Tapped", "--path Main/Gone delete",
+       "-ChangeData I1 1 8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string cli = WriteSuite(dir);
+    fs::create_directories(dir / "api");
+    fs::copy(cli, dir / "api/suite", fs::copy_options::recursive);
+    const std::string api = dir / "api/suite";
+    // A record with two names in each tree: refused, or with
+    // --break-links replaced under the name given.
+    for (const std::string& root : {cli, api}) {
+      WriteSmallRecord(root + "/linked.rec");
+      fs::create_hard_link(root + "/linked.rec", root + "/other-name.rec.tmp");
+    }
+    std::vector<std::string> env;
+    if (c.suffix_variable != nullptr) {
+      env.push_back(std::string("SIMPLE_BACKUP_SUFFIX=") + c.suffix_variable);
+      setenv("SIMPLE_BACKUP_SUFFIX", c.suffix_variable, 1);
+    }
+    for (std::size_t round = 0; round < rounds.size(); ++round) {
+      SCOPED_TRACE(round);
+      std::vector<std::string> args{"apply", "--json", "--in-place"};
+      args.insert(args.end(), c.words.begin(), c.words.end());
+      for (const std::string& e : rounds[round]) args.insert(args.end(), {"-e", e});
+      args.push_back(cli);
+      const RunResult run = RunVekrec(args, "", "", env);
+      const vek::InPlaceResult r = vek::Apply({api}, rounds[round], c.options);
+      EXPECT_EQ(r.exit_status, run.status) << run.err;
+      EXPECT_EQ(r.error, "");
+
+      std::vector<Json> command = JsonLines(run.out);
+      ASSERT_FALSE(command.empty());
+      const Json summary = command.back();
+      command.pop_back();
+      std::vector<Json> function;
+      std::string said;
+      for (const vek::AppliedRecord& rec : r.records) {
+        const std::string as_cli = Replaced(rec.record, api, cli);
+        for (const vek::ApplyChange& change : rec.changes)
+          function.push_back(ChangeJson(as_cli, change));
+        for (const std::string& m : rec.messages)
+          said += "vekrec apply: " + as_cli + ": " + Replaced(m, api, cli) + "\n";
+        if (rec.status == "changed") {
+          EXPECT_EQ(rec.target, rec.record);
+        }
+      }
+      ASSERT_EQ(function.size(), command.size());
+      for (std::size_t i = 0; i < command.size(); ++i)
+        EXPECT_EQ(function[i], UnhexChange(command[i])) << i;
+      EXPECT_EQ(said, run.err);
+
+      Json edits = Json::array();
+      for (std::size_t k = 0; k < rounds[round].size(); ++k)
+        edits.push_back({{"edit", k + 1}, {"text", rounds[round][k]}, {"changes", r.edit_changes[k]}});
+      const vek::ApplySummary& s = r.summary;
+      const Json want = {{"kind", "summary"},     {"records", s.records},
+                         {"changed", s.changed},  {"unchanged", s.unchanged},
+                         {"failed", s.failed},    {"edits", edits},
+                         {"backups", {{"made", s.backups.made},
+                                      {"replaced", s.backups.replaced},
+                                      {"kept", s.backups.kept},
+                                      {"none", s.backups.none}}}};
+      EXPECT_EQ(want, summary);
+      EXPECT_GT(s.changed, 0);
+      // The first run makes every backup (none without one); the second
+      // meets those it made.
+      if (round == 0) {
+        const char* all = std::string(c.second) == "none" ? "none" : "made";
+        EXPECT_EQ(summary["backups"][all], s.changed) << summary.dump();
+      } else {
+        EXPECT_GT(summary["backups"][c.second], 0) << summary.dump();
+      }
+      EXPECT_EQ(Tree(api), Tree(cli));
+    }
+    if (c.suffix_variable != nullptr) unsetenv("SIMPLE_BACKUP_SUFFIX");
+  }
+}
+
+// What the command refuses before any record is read, the function refuses
+// too (exit status 2, error), and a change it refuses leaves the record as
+// it was: in every case nothing is written, no backup made.
+TEST(Operations, ApplyInPlaceLeavesARefusedRecordAsItWas) {
+  ScratchDir dir;
+  RecordBuilder rec;
+  rec.Header().Transaction({{"I1", "Main/A", "Click", {IntItem(7)}}});
+  WriteFile(dir / "a.rec", rec.Bytes());
+  fs::create_symlink("a.rec", dir / "link.rec");
+  struct Case {
+    const char* name;
+    std::vector<std::string> edits;
+    std::vector<std::string> words;  // of the command
+    vek::InPlaceOptions options;
+    std::string path;
+    int status;
+  };
+  vek::InPlaceOptions bogus, empty_suffix;
+  bogus.backup = "sometimes";
+  empty_suffix.suffix = "";
+  const std::vector<Case> cases = {
+      {"value that does not convert", {"-ChangeData I1 1 xyz"}, {}, {}, "a.rec", 1},
+      {"edit that does not parse", {"-NoSuchEdit x"}, {}, {}, "a.rec", 2},
+      {"no edit", {}, {}, {}, "a.rec", 2},
+      {"backup word", {"-ChangeData I1 1 8"}, {"--backup=sometimes"}, bogus, "a.rec", 2},
+      {"empty suffix", {"-ChangeData I1 1 8"}, {"--suffix", ""}, empty_suffix, "a.rec", 2},
+      {"symbolic link", {"-ChangeData I1 1 8"}, {}, {}, "link.rec", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"apply", "--json", "--in-place"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    for (const std::string& e : c.edits) args.insert(args.end(), {"-e", e});
+    args.push_back(dir / c.path);
+    const RunResult run = RunVekrec(args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(Tree(dir.path()), (std::map<std::string, std::string>{{"a.rec", rec.Bytes()}}));
+
+    const vek::InPlaceResult r = vek::Apply({dir / c.path}, c.edits, c.options);
+    EXPECT_EQ(r.exit_status, c.status);
+    EXPECT_EQ(Tree(dir.path()), (std::map<std::string, std::string>{{"a.rec", rec.Bytes()}}));
+    if (c.status == 2) {
+      EXPECT_NE(r.error, "");
+      EXPECT_NE(run.err.find(r.error), std::string::npos) << run.err << "\n" << r.error;
+      EXPECT_TRUE(r.records.empty());
+    } else {
+      ASSERT_EQ(r.records.size(), 1u);
+      EXPECT_EQ(r.records[0].status, "failed");
+      EXPECT_EQ(r.records[0].target, "");
+      EXPECT_EQ(r.summary.failed, 1);
+      EXPECT_EQ(r.summary.backups.made + r.summary.backups.none, 0);
+    }
   }
 }
 
