@@ -8,32 +8,32 @@
 #include <ios>
 #include <system_error>
 
+#include "platform/VEKErrnoStatus.h"
+
 VEKFileStream::VEKFileStream() : std::istream(nullptr) { rdbuf(&buffer_); }
 
 VEKFileStream::~VEKFileStream() = default;
 
-bool VEKFileStream::Open(const char* path, std::string* error) {
-  if (!buffer_.Open(path, error)) {
+vek::Status VEKFileStream::Open(const char* path) {
+  vek::Status s = buffer_.Open(path);
+  if (!s.ok()) {
     setstate(std::ios::failbit);
-    return false;
+    return s;
   }
   clear();
-  return true;
+  return s;
 }
 
 VEKFileStream::Buffer::~Buffer() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool VEKFileStream::Buffer::Open(const char* path, std::string* error) {
+vek::Status VEKFileStream::Buffer::Open(const char* path) {
   if (fd_ >= 0) ::close(fd_);
   setg(data_, data_, data_);
   fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  return true;
+  if (fd_ < 0) return vek::ErrnoStatus(errno);
+  return vek::Status::Ok();
 }
 
 std::size_t VEKFileStream::Buffer::ReadSome(char* s, std::size_t n) {

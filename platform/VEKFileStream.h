@@ -9,6 +9,8 @@
 #include <streambuf>
 #include <string>
 
+#include "platform/Status.h"
+
 class VEKFileStream : public std::istream {
  public:
   VEKFileStream();
@@ -16,15 +18,15 @@ class VEKFileStream : public std::istream {
   VEKFileStream(const VEKFileStream&) = delete;
   VEKFileStream& operator=(const VEKFileStream&) = delete;
 
-  // Opens path (links followed; "-" is a file of that name). False with the
-  // system's reason in *error.
-  bool Open(const char* path, std::string* error);
+  // Opens path (links followed; "-" is a file of that name). Not ok with the
+  // system's reason as the message.
+  vek::Status Open(const char* path);
 
  private:
   class Buffer : public std::streambuf {
    public:
     ~Buffer() override;
-    bool Open(const char* path, std::string* error);
+    vek::Status Open(const char* path);
 
    protected:
     int_type underflow() override;
