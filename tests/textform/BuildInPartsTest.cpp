@@ -208,6 +208,52 @@ TEST_F(BuildInParts, GivesWhatTheWholeInputGivesWhereTheCutsFail) {
   for (const Case& c : cases) ExpectAsWhole(c.name, c.xml);
 }
 
+// Through the program, on a text of many parts of the default size: a file
+// (built in parts) gives the record, and on errors late in the text the
+// status, message and line of the same text on a pipe (which one parser
+// builds whole).
+TEST(BuildInPartsProgram, FileGivesWhatAPipeGives) {
+  ScratchDir dir;
+  RecordBuilder rec;
+  rec.Header();
+  for (int t = 0; t < 4000; ++t)
+    rec.Transaction({{"T" + std::to_string(t), "Win/Field" + std::to_string(t % 9), "Changed",
+                      {IntItem(t), CharItem("value of " + std::to_string(t))}},
+                     {"T" + std::to_string(t) + ".1", "Win/Other", "Click", {}}});
+  rec.WriteTo(dir / "source.rec");
+  const RunResult dump = DumpRecordFile(dir / "source.rec");
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  ASSERT_GT(dump.out.size(), 4 * vek::textform::kPartBytes);
+  std::string late_type = dump.out;
+  late_type.replace(late_type.rfind("Type=\"INT\""), 10, "Type=\"NOPE\"");
+  std::string late_text = dump.out;
+  late_text.insert(late_text.rfind("\n  <Interaction\n") + 1, "oops\n");
+  std::string late_cut = dump.out.substr(0, dump.out.size() - 3000);
+  const struct {
+    const char* name;
+    const std::string& xml;
+  } cases[] = {{"dump", dump.out}, {"late_type", late_type}, {"late_text", late_text},
+               {"late_cut", late_cut}};
+  for (const auto& c : cases) {
+    WriteFile(dir / "in.xml", c.xml);
+    const std::string from_file = dir / (std::string(c.name) + ".rec");
+    const std::string from_pipe = dir / (std::string(c.name) + "-pipe.rec");
+    const RunResult file = BuildRecordFile(dir / "in.xml", from_file);
+    const RunResult pipe =
+        RunProgram({TextFormProgram(), "build", "-", from_pipe}, "", {}, c.xml);
+    EXPECT_EQ(file.status, pipe.status) << c.name;
+    std::string pipe_err = pipe.err;
+    if (const std::size_t at = pipe_err.find("<stdin>"); at != std::string::npos)
+      pipe_err.replace(at, 7, dir / "in.xml");
+    EXPECT_EQ(file.err, pipe_err) << c.name;
+    EXPECT_EQ(PathExists(from_file), file.status == 0) << c.name;
+    if (file.status == 0) {
+      EXPECT_TRUE(ReadFile(from_file) == rec.Bytes()) << c.name;
+    }
+    EXPECT_EQ(file.status, c.xml == dump.out ? 0 : 2) << c.name << ": " << file.err;
+  }
+}
+
 // A target that exists is refused before any part is read.
 TEST(BuildInPartsRefusal, TargetExists) {
   ScratchDir dir;
