@@ -160,17 +160,7 @@ long long RecordReader::FileSize() const { return input_ ? input_->Size() : 0; }
 
 FileWindow& RecordReader::Window() { return *window_; }
 
-namespace {
-
-// The type code and the length of the file item whose bytes begin head.
-struct ItemHead {
-  VarintResult read = VarintResult::kCorrupt;
-  std::uint8_t code = 0;
-  std::uint32_t length = 0;
-  std::size_t used = 0;  // by the length
-};
-
-ItemHead ReadHead(std::string_view head) {
+ItemHead ReadItemHead(std::string_view head) {
   ItemHead h;
   if (head.empty()) {
     h.read = VarintResult::kTruncated;
@@ -180,8 +170,6 @@ ItemHead ReadHead(std::string_view head) {
   h.read = GetVarint32(head.data() + 1, head.data() + head.size(), &h.length, &h.used);
   return h;
 }
-
-}  // namespace
 
 RecordReader::At RecordReader::ReadBlockAt(long long offset, RecordBlock* block,
                                            RecordDamage* damage, std::size_t size) {
@@ -207,7 +195,7 @@ RecordReader::At RecordReader::ReadBlockAt(long long offset, RecordBlock* block,
   std::string_view head;
   if (!file.Get(offset, std::max<std::size_t>(size, 1 + fmt::kMaxVarintBytes), &head))
     return failed();
-  const ItemHead h = ReadHead(head.substr(0, 1 + fmt::kMaxVarintBytes));
+  const ItemHead h = ReadItemHead(head.substr(0, 1 + fmt::kMaxVarintBytes));
   switch (h.read) {
     case VarintResult::kOk:
       break;
@@ -251,7 +239,7 @@ long long RecordReader::ItemEndAt(long long offset) {
   if (window_ == nullptr) return 0;
   std::string_view head;
   if (!window_->Get(offset, 1 + fmt::kMaxVarintBytes, &head)) return 0;
-  const ItemHead h = ReadHead(head);
+  const ItemHead h = ReadItemHead(head);
   if (h.read != VarintResult::kOk || h.length == 0) return 0;
   const long long end = offset + 1 + static_cast<long long>(h.used) + h.length +
                         static_cast<long long>(fmt::kCrcSize);

@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Coding.h"
 #include "record/HeaderForm.h"
 
 class VEKInputFile;
@@ -76,6 +77,18 @@ struct RecordDamage {
 };
 
 class FileWindow;
+
+// The type code and the length of the file item whose bytes begin head
+// (the item's first 1 + format::kMaxVarintBytes bytes, fewer at the end of
+// the file), as every reading of items frames them: read is kTruncated when
+// the bytes end inside the length, kCorrupt when the length is no varint.
+struct ItemHead {
+  VarintResult read = VarintResult::kCorrupt;
+  std::uint8_t code = 0;
+  std::uint32_t length = 0;  // of the payload
+  std::size_t used = 0;      // the bytes the length takes
+};
+ItemHead ReadItemHead(std::string_view head);
 
 // What the first block of a record is: its header block, the first
 // transaction of a record without a header (a block that begins with the
