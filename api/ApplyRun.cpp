@@ -57,7 +57,7 @@ bool ApplyRun::Prepare(std::string* error) {
   }
   if (o_.mode == Mode::kOut) {
     std::string reason;
-    const VEKPathKind kind = VEKGetPathKind(o_.out_folder.c_str(), true, &reason);
+    const VEKPathKind kind = VEKPathKindOf(o_.out_folder.c_str(), true);
     if (kind != VEKPathKind::kMissing && kind != VEKPathKind::kFolder) {
       *error = o_.out_folder + ": the --out folder is not a folder";
       return false;
@@ -75,7 +75,7 @@ bool ApplyRun::Prepare(std::string* error) {
         *error = target + ": two records would be written there (" + f.path + " is one)";
         return false;
       }
-      if (VEKGetPathKind(target.c_str(), false, &reason) != VEKPathKind::kMissing) {
+      if (VEKPathKindOf(target.c_str(), false) != VEKPathKind::kMissing) {
         *error = target + " exists and is never overwritten: choose a new --out folder, or "
                           "move it away first";
         return false;
@@ -87,8 +87,7 @@ bool ApplyRun::Prepare(std::string* error) {
     for (std::size_t i = 0; i < paths_.size(); ++i) {
       const FoundPath& f = paths_[i];
       if (f.kind != FoundPath::kRecord) continue;
-      std::string reason;
-      if (VEKGetPathKind(f.path.c_str(), false, &reason) == VEKPathKind::kLink) {
+      if (VEKPathKindOf(f.path.c_str(), false) == VEKPathKind::kLink) {
         *error = f.path + " is a symbolic link: --in-place replaces only the files it names";
         return false;
       }
@@ -132,9 +131,8 @@ Applied ApplyRun::Record(std::size_t i) {
       Take(&a, RunPass(o_.edits, found.path, Request()));
       break;
     case Mode::kOut: {
-      std::string error;
-      if (VEKMakeFolders(FolderOf(targets_[i]).c_str(), &error) != 0) {
-        Fail(&a, "its folder under the --out folder cannot be made: " + error);
+      if (const Status s = VEKMakeFolders(FolderOf(targets_[i]).c_str()); !s.ok()) {
+        Fail(&a, "its folder under the --out folder cannot be made: " + s.message());
         return a;
       }
       PassRequest request = Request();
@@ -167,14 +165,13 @@ bool ApplyRun::Publish(std::size_t i, Applied* a) {
     if (!step.Allowed()) {
       error = "the run is ending on a signal";
     } else if (o_.mode == Mode::kOut) {
-      done = VEKPublishFile(a->temp.c_str(), targets_[i].c_str(), false, &error) == 0;
+      const Status s = VEKPublishFile(a->temp.c_str(), targets_[i].c_str(), false);
+      if (!s.ok()) error = s.message();
+      done = s.ok();
     } else {
       done = Replace(path, a, &error, &notes);
     }
-    if (!done) {
-      std::string ignored;
-      VEKRemoveFile(a->temp.c_str(), &ignored);
-    }
+    if (!done) VEKRemoveFile(a->temp.c_str());
   }
   a->pending.reset();
   a->lock.reset();
@@ -191,10 +188,7 @@ bool ApplyRun::Publish(std::size_t i, Applied* a) {
 }
 
 void ApplyRun::Drop(Applied* a) {
-  if (!a->temp.empty()) {
-    std::string ignored;
-    VEKRemoveFile(a->temp.c_str(), &ignored);
-  }
+  if (!a->temp.empty()) VEKRemoveFile(a->temp.c_str());
   a->pending.reset();
   a->lock.reset();
   a->temp.clear();
@@ -232,15 +226,12 @@ void ApplyRun::Take(Applied* a, const Pass& p) const {
 // the source, to be put in its place once the caller has said its changes.
 void ApplyRun::InPlace(Applied* a, const std::string& path) {
   auto lock = std::make_unique<VEKEditLock>();
-  std::string error;
-  switch (lock->Lock(path.c_str(), kLockWaitSeconds, &error)) {
-    case VEKEditLock::Result::kLocked: break;
-    case VEKEditLock::Result::kBusy:
-      Fail(a, "left as it was: another program holds its lock (it is editing it)");
-      return;
-    case VEKEditLock::Result::kFailed:
-      Fail(a, "left as it was: it cannot be locked for the edit: " + error);
-      return;
+  if (const Status s = lock->Lock(path.c_str(), kLockWaitSeconds); s.IsBusy()) {
+    Fail(a, "left as it was: another program holds its lock (it is editing it)");
+    return;
+  } else if (!s.ok()) {
+    Fail(a, "left as it was: it cannot be locked for the edit: " + s.message());
+    return;
   }
   if (lock->State().links > 1 && !o_.break_links) {
     Fail(a, "left as it was: it has " + std::to_string(lock->State().links) +
@@ -273,8 +264,7 @@ void ApplyRun::InPlace(Applied* a, const std::string& path) {
   Take(a, p);
   if (a->kind == Applied::kFailed) return;
   if (a->kind == Applied::kUnchanged) {
-    std::string ignored;
-    VEKRemoveFile(write.target.c_str(), &ignored);
+    VEKRemoveFile(write.target.c_str());
     return;
   }
   a->temp = write.target;
@@ -298,24 +288,21 @@ bool ApplyRun::Replace(const std::string& path, Applied* a, std::string* error,
   replace.expected = &a->lock->State();
   replace.break_links = o_.break_links;
   replace.sync_folder = false;  // once a folder, at the end of the run
-  VEKReplaceRefusal refusal = VEKReplaceRefusal::kNone;
-  if (VEKReplaceFile(a->temp.c_str(), path.c_str(), kept.c_str(), replace, error, notes,
-                     &refusal) != 0) {
-    *error = (refusal == VEKReplaceRefusal::kChanged ? "left as the other program left it: "
-                                                      : "left as it was: ") +
-             *error;
+  if (const Status s = VEKReplaceFile(a->temp.c_str(), path.c_str(), kept.c_str(), replace, notes);
+      !s.ok()) {
+    *error = (s.IsChanged() ? "left as the other program left it: " : "left as it was: ") +
+             s.message();
     return false;
   }
   a->backup = plan.kind;
-  std::string reason;
   switch (plan.kind) {
     case BackupPlan::kMake:
       break;
     case BackupPlan::kReplace:
-      if (VEKRenameFile(kept.c_str(), plan.name.c_str(), &reason) != 0) {
+      if (const Status s = VEKRenameFile(kept.c_str(), plan.name.c_str()); !s.ok()) {
         a->outcome = Outcome::kFailed;
         a->messages.push_back("replaced, but the older backup " + plan.name +
-                              " could not be replaced: " + reason +
+                              " could not be replaced: " + s.message() +
                               "; the old record is kept as " + kept);
         break;
       }
@@ -324,8 +311,9 @@ bool ApplyRun::Replace(const std::string& path, Applied* a, std::string* error,
       break;
     case BackupPlan::kKeep:
     case BackupPlan::kNone:
-      if (VEKRemoveFile(kept.c_str(), &reason) != 0)
-        a->messages.push_back("replaced; its old version is left as " + kept + ": " + reason);
+      if (const Status s = VEKRemoveFile(kept.c_str()); !s.ok())
+        a->messages.push_back("replaced; its old version is left as " + kept + ": " +
+                              s.message());
       if (plan.kind == BackupPlan::kKeep)
         a->messages.push_back("its backup " + plan.name +
                               " from an earlier run is kept as it is (the record before that "

@@ -50,7 +50,10 @@ bool SuffixRule(const std::string& suffix, const std::string& what, std::string*
 bool HighestNumbered(const std::string& path, unsigned long* highest, std::string* error) {
   *highest = 0;
   std::vector<VEKFolderEntry> entries;
-  if (VEKListFolder(FolderOf(path).c_str(), &entries, error) != 0) return false;
+  if (const vek::Status s = VEKListFolder(FolderOf(path).c_str(), &entries); !s.ok()) {
+    *error = s.message();
+    return false;
+  }
   const std::string base = BaseOf(path);
   for (const VEKFolderEntry& e : entries)
     *highest = std::max(*highest, NumberedBackupOf(e.name, base));
@@ -58,8 +61,7 @@ bool HighestNumbered(const std::string& path, unsigned long* highest, std::strin
 }
 
 bool Exists(const std::string& path) {
-  std::string ignored;
-  return VEKGetPathKind(path.c_str(), false, &ignored) != VEKPathKind::kMissing;
+  return VEKPathKindOf(path.c_str(), false) != VEKPathKind::kMissing;
 }
 
 bool AllOf(std::string_view s, std::size_t from, bool (*in)(char)) {

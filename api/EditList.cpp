@@ -34,8 +34,7 @@ std::string Quoted(const std::string& word) {
 }
 
 bool ReadFromDisk(const std::string& name, std::string* bytes, std::string* error) {
-  std::string why;
-  if (!VEKReadWholeFile(name.c_str(), bytes, &why)) {
+  if (!VEKReadWholeFile(name.c_str(), bytes).ok()) {
     *error = "cannot be read";
     return false;
   }

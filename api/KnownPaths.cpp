@@ -71,8 +71,7 @@ bool ReadKnownPaths(const std::string& name, PathTree* known, std::string* error
     }
     text = all.str();
   } else {
-    std::string why;
-    if (!VEKReadWholeFile(name.c_str(), &text, &why)) {
+    if (!VEKReadWholeFile(name.c_str(), &text).ok()) {
       *error = name + ": cannot be read";
       return false;
     }

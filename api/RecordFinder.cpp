@@ -51,8 +51,8 @@ void ScanFolder(const std::string& folder, const std::string& relative, const Sc
                 std::vector<FoundPath>* found) {
   std::vector<VEKFolderEntry> entries;
   std::string error;
-  if (VEKListFolder(folder.c_str(), &entries, &error) != 0) {
-    found->push_back({FoundPath::kError, folder, "the folder cannot be read: " + error});
+  if (const vek::Status s = VEKListFolder(folder.c_str(), &entries); !s.ok()) {
+    found->push_back({FoundPath::kError, folder, "the folder cannot be read: " + s.message()});
     return;
   }
   for (const VEKFolderEntry& e : entries) {
@@ -86,7 +86,11 @@ void ScanFolder(const std::string& folder, const std::string& relative, const Sc
 bool IsRecordFile(const std::string& path, std::string* error) {
   error->clear();
   std::string start;
-  if (VEKReadFileStart(path.c_str(), fmt::kFileHeaderSize, &start, error) != 0) return false;
+  if (const vek::Status s = VEKReadFileStart(path.c_str(), fmt::kFileHeaderSize, &start);
+      !s.ok()) {
+    *error = s.message();
+    return false;
+  }
   return start.size() == fmt::kFileHeaderSize &&
          std::memcmp(start.data(), fmt::kFileMagic, fmt::kFileHeaderSize) == 0;
 }
@@ -111,9 +115,9 @@ void AppendShown(std::string* out, std::string_view bytes) {
 }  // namespace
 
 std::string NotRecordText(const std::string& path) {
-  std::string start, error;
+  std::string start;
   std::string text = "is not a record file (";
-  if (VEKReadFileStart(path.c_str(), fmt::kFileHeaderSize, &start, &error) != 0 || start.empty()) {
+  if (!VEKReadFileStart(path.c_str(), fmt::kFileHeaderSize, &start).ok() || start.empty()) {
     text += "it is empty";
   } else {
     text += "it begins with ";
@@ -153,9 +157,11 @@ std::vector<FoundPath> FindRecords(const std::vector<std::string>& paths,
   for (const std::string& path : paths) {
     std::string error;
     // "-": standard input, a record like a file named itself.
-    const VEKPathKind kind = VEKIsStandardInputName(path.c_str())
-                                 ? VEKPathKind::kFile
-                                 : VEKGetPathKind(path.c_str(), /*follow=*/true, &error);
+    VEKPathKind kind = VEKPathKind::kFile;
+    if (!VEKIsStandardInputName(path.c_str())) {
+      if (const vek::Status s = VEKGetPathKind(path.c_str(), /*follow=*/true, &kind); !s.ok())
+        error = s.message();
+    }
     switch (kind) {
       case VEKPathKind::kFolder: {
         std::vector<FoundPath> below;

@@ -1,18 +1,13 @@
-// The record layer's block reader is vek::RecordReader too: it is named
-// here, before the API's own (vek::v1::RecordReader) comes into view.
-#include "record/RecordReader.h"
-
-namespace vek {
-using BlockReader = RecordReader;
-}  // namespace vek
-
+// The read-ahead names the record layer's block reader (BlockReader)
+// before the API's own RecordReader comes into view.
+#include "api/RecordReaderAhead.h"
 #include "vek/RecordReader.h"
 
+#include <memory>
 #include <utility>
 
 #include "platform/RecordFormat.h"
 #include "record/HeaderForm.h"
-#include "textform/BlockShape.h"
 
 namespace vek {
 inline namespace v1 {
@@ -20,49 +15,6 @@ inline namespace v1 {
 namespace {
 
 namespace fmt = vek::format;
-
-void Assign(std::string* to, std::string_view from) { to->assign(from.data(), from.size()); }
-
-// Sets the size of *v to n. Elements taken off go to *spare and come back
-// from it before new ones are made, so that the memory of their strings is
-// reused from transaction to transaction instead of allocated again.
-template <typename T>
-void Resize(std::vector<T>* v, std::size_t n, std::vector<T>* spare) {
-  while (v->size() > n) {
-    spare->push_back(std::move(v->back()));
-    v->pop_back();
-  }
-  while (v->size() < n && !spare->empty()) {
-    v->push_back(std::move(spare->back()));
-    spare->pop_back();
-  }
-  v->resize(n);
-}
-
-struct Spares {
-  std::vector<Interaction> interactions;
-  std::vector<Item> items;
-};
-
-void FillInteraction(std::uint64_t number, std::span<const MemoryItem> items, Interaction* i,
-                     Spares* spares) {
-  i->transaction = number;
-  Assign(&i->ident, items[0].payload);
-  Assign(&i->path, items[1].payload);
-  Assign(&i->event, items[2].payload);
-  Resize(&i->data, items.size() - 3, &spares->items);
-  for (std::size_t k = 3; k < items.size(); ++k) {
-    Item& item = i->data[k - 3];
-    item.code = items[k].code;
-    Assign(&item.bytes, items[k].payload);
-    item.num = static_cast<int>(k - 2);
-  }
-}
-
-// The block's length size when it is longer than the fewest bytes.
-int LengthSizeOf(const vek::RecordBlock& block) {
-  return block.LongLength() ? block.length_size : 0;
-}
 
 }  // namespace
 
@@ -73,8 +25,8 @@ struct RecordReader::Impl {
   std::optional<Damage> damage;
   bool open = false;
   std::uint64_t number = 0;
-  textform::TransactionShape shape;
-  Spares spares;
+  TransactionDecoder decoder;
+  std::unique_ptr<ReadAhead> ahead;  // reading in threads
   Transaction current;  // what range-for hands out
 
   // The next file item; false at the end of the file or at damage, which
@@ -98,9 +50,24 @@ struct RecordReader::Impl {
   }
 
   void Close() {
+    ahead.reset();  // its threads stop before the file goes
     if (!open) return;
     open = false;
     file.Close();
+  }
+
+  bool Next(Transaction* t) {
+    if (ahead) {
+      if (ahead->Next(t)) return true;
+      // The read-ahead has met the end of the file or its damage: the file
+      // says which, as it does to a reader in one thread.
+      ahead.reset();
+    }
+    vek::RecordBlock block;
+    if (!NextBlock(&block)) return false;
+    block.number = ++number;
+    decoder.Take(block, t);
+    return true;
   }
 
   void TakeHeader(const vek::RecordBlock& block) {
@@ -117,52 +84,6 @@ struct RecordReader::Impl {
     }
   }
 
-  void TakeTransaction(const vek::RecordBlock& block, Transaction* t) {
-    t->number = block.number;
-    t->length_size = LengthSizeOf(block);
-    t->blocs.clear();
-    t->block.clear();
-    t->code = block.code;
-    if (!shape.Take(block)) {
-      t->form = Transaction::Form::kBlock;
-      Resize(&t->interactions, 0, &spares.interactions);
-      Assign(&t->block, block.payload);
-      return;
-    }
-    const std::vector<textform::BlocShape>& blocs = shape.blocs();
-    t->code = fmt::kBlockType;
-    std::size_t count = 0;
-    for (const textform::BlocShape& b : blocs) count += b.kind == textform::BlocShape::kInteraction;
-    Resize(&t->interactions, count, &spares.interactions);
-    t->form = shape.plain() ? Transaction::Form::kPlain : Transaction::Form::kListed;
-    std::size_t at = 0;
-    if (t->form == Transaction::Form::kPlain) {
-      // Interactions closed by "CEOB": the blocs say nothing more.
-      for (std::size_t i = 0; i < count; ++i)
-        FillInteraction(block.number, shape.ItemsOf(blocs[i]), &t->interactions[i], &spares);
-      return;
-    }
-    for (const textform::BlocShape& b : blocs) {
-      Bloc bloc;
-      switch (b.kind) {
-        case textform::BlocShape::kInteraction:
-          FillInteraction(block.number, shape.ItemsOf(b), &t->interactions[at], &spares);
-          bloc.kind = Bloc::Kind::kInteraction;
-          bloc.interaction = at++;
-          break;
-        case textform::BlocShape::kEnd:
-          bloc.kind = Bloc::Kind::kEnd;
-          Assign(&bloc.bytes, shape.EndIdent(b));
-          break;
-        case textform::BlocShape::kRaw:
-          bloc.kind = Bloc::Kind::kRaw;
-          bloc.code = b.code;
-          Assign(&bloc.bytes, b.bytes);
-          break;
-      }
-      t->blocs.push_back(std::move(bloc));
-    }
-  }
 };
 
 RecordReader::RecordReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -172,7 +93,9 @@ RecordReader::~RecordReader() {
   if (impl_) impl_->Close();
 }
 
-RecordReader RecordReader::Open(const std::string& path) {
+RecordReader RecordReader::Open(const std::string& path) { return Open(path, Options()); }
+
+RecordReader RecordReader::Open(const std::string& path, const Options& options) {
   auto impl = std::make_unique<Impl>();
   const BlockReader::Opened opened = impl->file.Open(path);
   if (opened != BlockReader::Opened::kYes) {
@@ -194,10 +117,19 @@ RecordReader RecordReader::Open(const std::string& path) {
   }
   impl->open = true;
   vek::RecordBlock block;
-  if (impl->NextBlock(&block))
+  if (impl->NextBlock(&block)) {
     impl->TakeHeader(block);
-  else
+  } else {
     impl->header.absent = true;
+    return RecordReader(std::move(impl));
+  }
+  // Read ahead in the threads asked for; in this one still when they
+  // cannot be started.
+  if (options.threads > 1) {
+    auto ahead = std::make_unique<ReadAhead>();
+    if (ahead->Start(&impl->file, impl->number, options.threads - 1))
+      impl->ahead = std::move(ahead);
+  }
   return RecordReader(std::move(impl));
 }
 
@@ -206,13 +138,7 @@ const Status& RecordReader::status() const { return impl_->status; }
 const Header& RecordReader::header() const { return impl_->header; }
 const std::optional<Damage>& RecordReader::damage() const { return impl_->damage; }
 
-bool RecordReader::Next(Transaction* t) {
-  vek::RecordBlock block;
-  if (!impl_->NextBlock(&block)) return false;
-  block.number = ++impl_->number;
-  impl_->TakeTransaction(block, t);
-  return true;
-}
+bool RecordReader::Next(Transaction* t) { return impl_->Next(t); }
 
 RecordReader::Iterator RecordReader::begin() {
   if (!Next(&impl_->current)) return Iterator();

@@ -382,9 +382,11 @@ void TransactionEditor::FlushInteraction(std::string_view bytes, std::size_t sta
 
 // "HEAD" NUMBER "TAIL" then the item's value, as a console line. The line
 // is laid out in a buffer of its own and appended whole, but for a text.
-void TransactionEditor::DataLine(std::string_view head, int number, std::string_view tail,
-                                 const DataType* type, std::string_view payload,
-                                 bool old_value) {
+// Flattened: the digits of the numbers are written in line (a find tool
+// writes a data line for every item it lists).
+[[gnu::flatten]] void TransactionEditor::DataLine(std::string_view head, int number,
+                                                  std::string_view tail, const DataType* type,
+                                                  std::string_view payload, bool old_value) {
   char line[160];
   char* p = line;
   auto put = [&p](std::string_view text) {

@@ -17,6 +17,7 @@
 #ifndef VEK_ENGINE_TRANSACTIONWALK_H_
 #define VEK_ENGINE_TRANSACTIONWALK_H_
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -24,6 +25,14 @@
 #include "run/Run.h"
 
 namespace vek {
+
+// The walk in threads hands the blocks on in batches that end with the
+// block that brings them to this many bytes or more: with a target, whose
+// batches also carry the blocks they become, larger ones (the reading
+// thread hands on fewer), and without one smaller ones, which hold less
+// memory.
+inline constexpr std::size_t kEditBatchBytes = std::size_t{192} << 10;
+inline constexpr std::size_t kReadBatchBytes = std::size_t{64} << 10;
 
 // What a walk does with each transaction block.
 class BlockVisitor {

@@ -36,10 +36,13 @@
 namespace vek {
 namespace {
 
-// Blocks are handed on in batches of about this many bytes; no more than
-// kBytesInHand of them are read ahead of what has been written.
-constexpr std::size_t kBatchBytes = std::size_t{64} << 10;
+// Blocks are handed on in batches of about kEditBatchBytes or
+// kReadBatchBytes (engine/TransactionWalk.h); no more than kBytesInHand of
+// them are read ahead of what has been written.
 constexpr std::size_t kBytesInHand = std::size_t{4} << 20;
+// An edit's batches beyond one a worker, so that the reading thread fills
+// the next while the workers walk theirs and one is being written.
+constexpr std::size_t kEditSpareBatches = 2;
 // A batch that held a very large block gives its memory back.
 constexpr std::size_t kBatchKeep = std::size_t{1} << 20;
 
@@ -71,10 +74,13 @@ struct Batch {
     ends.push_back(blocks.size());
   }
   bool Empty() const { return ends.empty() && said_before.empty(); }
-  void Reset(int transactions) {
+  void Reset(int transactions, std::size_t batch_bytes) {
     if (blocks.capacity() > kBatchKeep) std::string().swap(blocks);
     if (items.capacity() > kBatchKeep) std::string().swap(items);
     blocks.clear();
+    // An edit's batch: room for it and the block that ends it, as a rule,
+    // so that the blocks are not moved as it fills.
+    if (batch_bytes >= kEditBatchBytes) blocks.reserve(batch_bytes + batch_bytes / 4);
     ends.clear();
     read.clear();
     first = transactions;
@@ -129,6 +135,7 @@ WalkEnd WalkInThreads(Run& run, VEKRecordStream& source, VEKRecordStream* target
   OutputBuffer said;
   run.err = &said;
   const bool build = target != nullptr;
+  const std::size_t batch_bytes = build ? kEditBatchBytes : kReadBatchBytes;
 
   RunOutcome walked;  // of the batches, as they are written
   std::atomic<bool> stop{false};  // a batch ended the walk: read no further
@@ -169,7 +176,7 @@ WalkEnd WalkInThreads(Run& run, VEKRecordStream& source, VEKRecordStream* target
       if (!options.discard_output) out.Write(b.out.text().view());
       walked.Merge(b.outcome);
       maker.Take(*b.visitor);
-      if (build) target->WriteBlockItems(b.items);
+      if (build) target->WriteBlockItems(&b.items);
       return;
     }
     // Once more, as the walk in one thread goes.
@@ -209,10 +216,12 @@ WalkEnd WalkInThreads(Run& run, VEKRecordStream& source, VEKRecordStream* target
 
   std::exception_ptr reading_failure;
   {
-    OrderedPipeline<Batch> pipeline(run.read_threads, kBytesInHand, make, emit);
+    // An edit's batches are larger: fewer of them, to hold no more memory.
+    OrderedPipeline<Batch> pipeline(run.read_threads, kBytesInHand, make, emit,
+                                    build ? run.read_threads + kEditSpareBatches : 0);
     int transactions = 0;
     Batch* b = &pipeline.Next();
-    b->Reset(transactions);
+    b->Reset(transactions, batch_bytes);
     try {
       while (!stop.load()) {
         char* block = nullptr;
@@ -223,17 +232,17 @@ WalkEnd WalkInThreads(Run& run, VEKRecordStream& source, VEKRecordStream* target
           if (!b->Empty()) {
             pipeline.Submit(b->blocks.size());
             b = &pipeline.Next();
-            b->Reset(transactions);
+            b->Reset(transactions, batch_bytes);
           }
           b->said_before = said.Take();
         }
         b->Add(block, length);
         if (build) b->read.push_back(source.LastBlockItem());
         ++transactions;
-        if (b->blocks.size() >= kBatchBytes) {
+        if (b->blocks.size() >= batch_bytes) {
           pipeline.Submit(b->blocks.size());
           b = &pipeline.Next();
-          b->Reset(transactions);
+          b->Reset(transactions, batch_bytes);
         }
       }
     } catch (...) {

@@ -34,19 +34,24 @@ int ApiReader(const std::uint8_t* data, std::size_t size) {
   std::fclose(f);
   ::unlink(target.c_str());
 
-  vek::RecordReader reader = vek::RecordReader::Open(source);
-  if (!reader.ok()) return 0;
-  vek::RecordWriter writer = vek::RecordWriter::Create(target, reader.header());
-  if (!writer.ok()) std::abort();  // a header read is a header the writer takes
-  for (const vek::Transaction& t : reader) {
-    if (!writer.Add(t).ok()) std::abort();  // so is every transaction read
-  }
-  if (!writer.Commit().ok()) std::abort();
   const std::string whole(reinterpret_cast<const char*>(data), size);
-  const std::string want =
-      reader.damage() ? whole.substr(0, static_cast<std::size_t>(reader.damage()->offset)) : whole;
-  if (ReadAll(target) != want) std::abort();
-  ::unlink(target.c_str());
+  // In the calling thread alone, and read ahead in threads: the same copy.
+  for (unsigned threads : {1u, 3u}) {
+    vek::RecordReader::Options options;
+    options.threads = threads;
+    vek::RecordReader reader = vek::RecordReader::Open(source, options);
+    if (!reader.ok()) return 0;
+    vek::RecordWriter writer = vek::RecordWriter::Create(target, reader.header());
+    if (!writer.ok()) std::abort();  // a header read is a header the writer takes
+    for (const vek::Transaction& t : reader) {
+      if (!writer.Add(t).ok()) std::abort();  // so is every transaction read
+    }
+    if (!writer.Commit().ok()) std::abort();
+    const std::string want =
+        reader.damage() ? whole.substr(0, static_cast<std::size_t>(reader.damage()->offset)) : whole;
+    if (ReadAll(target) != want) std::abort();
+    ::unlink(target.c_str());
+  }
   return 0;
 }
 

@@ -25,6 +25,9 @@ class Status {
     kInvalidArgument,  // a change refused: its value does not fit
     kIOError,          // the system refused a read or a write
     kAborted,          // the run ended early; its error is printed
+    kAlreadyExists,    // a name that a new file was to take is taken
+    kBusy,             // another program holds the file's lock
+    kChanged,          // another program changed the file since it was read
   };
 
   Status() = default;  // ok
@@ -38,6 +41,11 @@ class Status {
   }
   static Status IOError(std::string message) { return Status(Code::kIOError, std::move(message)); }
   static Status Aborted(std::string message) { return Status(Code::kAborted, std::move(message)); }
+  static Status AlreadyExists(std::string message) {
+    return Status(Code::kAlreadyExists, std::move(message));
+  }
+  static Status Busy(std::string message) { return Status(Code::kBusy, std::move(message)); }
+  static Status Changed(std::string message) { return Status(Code::kChanged, std::move(message)); }
 
   bool ok() const { return code_ == Code::kOk; }
   Code code() const { return code_; }
@@ -47,6 +55,9 @@ class Status {
   bool IsInvalidArgument() const { return code_ == Code::kInvalidArgument; }
   bool IsIOError() const { return code_ == Code::kIOError; }
   bool IsAborted() const { return code_ == Code::kAborted; }
+  bool IsAlreadyExists() const { return code_ == Code::kAlreadyExists; }
+  bool IsBusy() const { return code_ == Code::kBusy; }
+  bool IsChanged() const { return code_ == Code::kChanged; }
 
   // "OK", or the kind and the message: "IO error: no space left on device".
   std::string ToString() const {
@@ -58,6 +69,9 @@ class Status {
       case Code::kInvalidArgument: text = "Invalid argument"; break;
       case Code::kIOError: text = "IO error"; break;
       case Code::kAborted: text = "Aborted"; break;
+      case Code::kAlreadyExists: text = "Already exists"; break;
+      case Code::kBusy: text = "Busy"; break;
+      case Code::kChanged: text = "Changed"; break;
     }
     if (!message_.empty()) {
       text += ": ";

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/VEKErrnoStatus.h"
 #include "platform/VEKPendingFiles.h"
 
 namespace {
@@ -28,51 +29,45 @@ void FromStat(const struct stat& st, VEKFileState* s) {
 
 }  // namespace
 
-bool VEKGetFileState(const char* path, VEKFileState* state, std::string* error) {
+vek::Status VEKGetFileState(const char* path, VEKFileState* state) {
   struct stat st;
-  if (::lstat(path, &st) != 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
+  if (::lstat(path, &st) != 0) return vek::ErrnoStatus(errno);
   FromStat(st, state);
-  return true;
+  return vek::Status::Ok();
 }
 
-VEKEditLock::Result VEKEditLock::Lock(const char* path, int wait_seconds, std::string* error) {
+vek::Status VEKEditLock::Lock(const char* path, int wait_seconds) {
   Release();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
   const struct timespec pause = {0, 10 * 1000 * 1000};
   for (;;) {
     fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd_ < 0) {
-      *error = std::strerror(errno);
-      return Result::kFailed;
-    }
+    if (fd_ < 0) return vek::ErrnoStatus(errno);
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       // A file system without locks: the check before the replacement is
       // all there is.
       if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) break;
       if (errno != EWOULDBLOCK && errno != EINTR) {
-        *error = std::strerror(errno);
+        const int err = errno;
         Release();
-        return Result::kFailed;
+        return vek::ErrnoStatus(err);
       }
       if (vek::Ending() || std::chrono::steady_clock::now() >= deadline) {
         Release();
-        return Result::kBusy;
+        return vek::Status::Busy("another program holds its lock");
       }
       ::nanosleep(&pause, nullptr);
     }
     struct stat held, named;
     if (::fstat(fd_, &held) != 0) {
-      *error = std::strerror(errno);
+      const int err = errno;
       Release();
-      return Result::kFailed;
+      return vek::ErrnoStatus(err);
     }
     if (::lstat(path, &named) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino) {
       FromStat(held, &state_);
-      return Result::kLocked;
+      return vek::Status::Ok();
     }
     // The holder put a new file under the name: that one is the record now.
     Release();

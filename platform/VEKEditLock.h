@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/Status.h"
+
 // What a file is, from stat(2).
 struct VEKFileState {
   unsigned long long device = 0, inode = 0;
@@ -22,9 +24,9 @@ struct VEKFileState {
   }
 };
 
-// The state of the file path names (not following a symbolic link). False
-// with the reason in *error.
-bool VEKGetFileState(const char* path, VEKFileState* state, std::string* error);
+// The state of the file path names (not following a symbolic link). Not ok
+// with the system's reason as the message.
+vek::Status VEKGetFileState(const char* path, VEKFileState* state);
 
 class VEKEditLock {
  public:
@@ -33,14 +35,13 @@ class VEKEditLock {
   VEKEditLock(const VEKEditLock&) = delete;
   VEKEditLock& operator=(const VEKEditLock&) = delete;
 
-  enum class Result { kLocked, kBusy, kFailed };
-  // Opens path and locks it. Another holder is waited for, up to
-  // wait_seconds (kBusy after that, or at once when the process is ending
-  // on a signal). When the name was given to another file while waiting
-  // (the holder replaced it), the new file is locked instead. On a file
-  // system without locks the file is only opened. kFailed with the reason
-  // in *error when it cannot be opened or locked.
-  Result Lock(const char* path, int wait_seconds, std::string* error);
+  // Opens path and locks it: ok when locked. Another holder is waited for,
+  // up to wait_seconds (Busy after that, or at once when the process is
+  // ending on a signal). When the name was given to another file while
+  // waiting (the holder replaced it), the new file is locked instead. On a
+  // file system without locks the file is only opened. Not ok with the
+  // system's reason as the message when it cannot be opened or locked.
+  vek::Status Lock(const char* path, int wait_seconds);
   // What the file was when locked.
   const VEKFileState& State() const { return state_; }
   // Unlocks and closes it.

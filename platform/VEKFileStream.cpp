@@ -8,32 +8,32 @@
 #include <ios>
 #include <system_error>
 
+#include "platform/VEKErrnoStatus.h"
+
 VEKFileStream::VEKFileStream() : std::istream(nullptr) { rdbuf(&buffer_); }
 
 VEKFileStream::~VEKFileStream() = default;
 
-bool VEKFileStream::Open(const char* path, std::string* error) {
-  if (!buffer_.Open(path, error)) {
+vek::Status VEKFileStream::Open(const char* path) {
+  vek::Status s = buffer_.Open(path);
+  if (!s.ok()) {
     setstate(std::ios::failbit);
-    return false;
+    return s;
   }
   clear();
-  return true;
+  return s;
 }
 
 VEKFileStream::Buffer::~Buffer() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool VEKFileStream::Buffer::Open(const char* path, std::string* error) {
+vek::Status VEKFileStream::Buffer::Open(const char* path) {
   if (fd_ >= 0) ::close(fd_);
   setg(data_, data_, data_);
   fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  return true;
+  if (fd_ < 0) return vek::ErrnoStatus(errno);
+  return vek::Status::Ok();
 }
 
 std::size_t VEKFileStream::Buffer::ReadSome(char* s, std::size_t n) {
@@ -78,4 +78,33 @@ std::streamsize VEKFileStream::Buffer::xsgetn(char* s, std::streamsize n) {
     }
   }
   return done;
+}
+
+VEKFileStream::Buffer::pos_type VEKFileStream::Buffer::seekoff(off_type off,
+                                                               std::ios_base::seekdir dir,
+                                                               std::ios_base::openmode which) {
+  const pos_type fail = pos_type(off_type(-1));
+  if (fd_ < 0 || (which & std::ios_base::in) == 0) return fail;
+  // The file's own position is past the bytes still held.
+  const off_type held = egptr() - gptr();
+  off_type to;
+  int whence = SEEK_SET;
+  if (dir == std::ios_base::cur) {
+    to = off - held;
+    whence = SEEK_CUR;
+  } else if (dir == std::ios_base::end) {
+    to = off;
+    whence = SEEK_END;
+  } else {
+    to = off;
+  }
+  const off_t at = ::lseek(fd_, static_cast<off_t>(to), whence);
+  if (at < 0) return fail;
+  setg(data_, data_, data_);
+  return pos_type(off_type(at));
+}
+
+VEKFileStream::Buffer::pos_type VEKFileStream::Buffer::seekpos(pos_type pos,
+                                                               std::ios_base::openmode which) {
+  return seekoff(off_type(pos), std::ios_base::beg, which);
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/VEKErrnoStatus.h"
 #include "platform/VEKStandardInput.h"
 
 namespace {
@@ -21,24 +22,32 @@ VEKPathKind KindOf(mode_t mode) {
 
 }  // namespace
 
-VEKPathKind VEKGetPathKind(const char* path, bool follow, std::string* error) {
+vek::Status VEKGetPathKind(const char* path, bool follow, VEKPathKind* kind) {
   struct stat st;
   const int rc = follow ? ::stat(path, &st) : ::lstat(path, &st);
   if (rc != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return VEKPathKind::kMissing;
-    if (error != nullptr) *error = std::strerror(errno);
-    return VEKPathKind::kError;
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) {
+      *kind = VEKPathKind::kMissing;
+      return vek::Status::Ok();
+    }
+    *kind = VEKPathKind::kError;
+    return vek::Status::IOError(std::strerror(err));
   }
-  return KindOf(st.st_mode);
+  *kind = KindOf(st.st_mode);
+  return vek::Status::Ok();
 }
 
-int VEKListFolder(const char* path, std::vector<VEKFolderEntry>* entries, std::string* error) {
+VEKPathKind VEKPathKindOf(const char* path, bool follow) {
+  VEKPathKind kind = VEKPathKind::kError;
+  VEKGetPathKind(path, follow, &kind);
+  return kind;
+}
+
+vek::Status VEKListFolder(const char* path, std::vector<VEKFolderEntry>* entries) {
   entries->clear();
   DIR* dir = ::opendir(path);
-  if (dir == nullptr) {
-    *error = std::strerror(errno);
-    return -1;
-  }
+  if (dir == nullptr) return vek::ErrnoStatus(errno);
   const std::string base = path;
   for (;;) {
     errno = 0;
@@ -63,39 +72,33 @@ int VEKListFolder(const char* path, std::vector<VEKFolderEntry>* entries, std::s
   }
   const int read_errno = errno;
   ::closedir(dir);
-  if (read_errno != 0) {
-    *error = std::strerror(read_errno);
-    return -1;
-  }
-  return 0;
+  if (read_errno != 0) return vek::ErrnoStatus(read_errno);
+  return vek::Status::Ok();
 }
 
-int VEKReadFileStart(const char* path, std::size_t n, std::string* bytes, std::string* error) {
+vek::Status VEKReadFileStart(const char* path, std::size_t n, std::string* bytes) {
   bytes->clear();
   std::string name;
-  if (!VEKInputName(path, &name, error)) return -1;
+  if (vek::Status s = VEKInputName(path, &name); !s.ok()) return s;
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    *error = std::strerror(errno);
-    return -1;
-  }
+  if (fd < 0) return vek::ErrnoStatus(errno);
   bytes->resize(n);
   std::size_t got = 0;
   while (got < n) {
     const ssize_t r = ::read(fd, bytes->data() + got, n - got);
     if (r < 0) {
       if (errno == EINTR) continue;
-      *error = std::strerror(errno);
+      const int err = errno;
       ::close(fd);
       bytes->clear();
-      return -1;
+      return vek::ErrnoStatus(err);
     }
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }
   ::close(fd);
   bytes->resize(got);
-  return 0;
+  return vek::Status::Ok();
 }
 
 bool VEKGetFileId(const char* path, VEKFileId* id) {
@@ -106,7 +109,7 @@ bool VEKGetFileId(const char* path, VEKFileId* id) {
   return true;
 }
 
-int VEKMakeFolders(const char* path, std::string* error) {
+vek::Status VEKMakeFolders(const char* path) {
   const std::string p = path;
   // Each prefix that ends before a '/', then the whole path.
   for (std::size_t at = 1; at <= p.size(); ++at) {
@@ -116,8 +119,7 @@ int VEKMakeFolders(const char* path, std::string* error) {
     const int err = errno;
     struct stat st;
     if (err == EEXIST && ::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    *error = prefix + ": " + std::strerror(err == EEXIST ? ENOTDIR : err);
-    return -1;
+    return vek::ErrnoStatus(err == EEXIST ? ENOTDIR : err, prefix + ": ");
   }
-  return 0;
+  return vek::Status::Ok();
 }

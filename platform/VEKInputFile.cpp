@@ -17,7 +17,10 @@ VEKInputFile::~VEKInputFile() {
 bool VEKInputFile::Open(const std::string& path, std::string* error) {
   if (fd_ >= 0) ::close(fd_);
   std::string name;
-  if (!VEKInputName(path.c_str(), &name, error)) return false;
+  if (const vek::Status s = VEKInputName(path.c_str(), &name); !s.ok()) {
+    *error = s.message();
+    return false;
+  }
   fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {
     *error = std::strerror(errno);

@@ -65,7 +65,8 @@ int VEKMarshal::OpenArchiveBuffer(const char* path, const char* how) {
   std::string_view h(how);
   if (mode_ == VEKMarshalFileReader && h == "rb") {
     std::string name;
-    if (!VEKInputName(path, &name, &last_error_)) {
+    if (const vek::Status s = VEKInputName(path, &name); !s.ok()) {
+      last_error_ = s.message();
       open_failure_ = kOpenSystem;
       return 0;
     }
@@ -122,7 +123,11 @@ int VEKMarshal::OpenArchiveBuffer(const char* path, const char* how) {
   }
   if (mode_ == VEKMarshalFileWriter && h == "wb") {
     auto writer = std::make_unique<FileWriter>();
-    if (!writer->Open(path, &last_error_, &open_failure_)) return 0;
+    if (const vek::Status s = writer->Open(path); !s.ok()) {
+      open_failure_ = s.IsAlreadyExists() ? kOpenExists : kOpenSystem;
+      last_error_ = s.message();
+      return 0;
+    }
     open_failure_ = kOpenNone;
     writer_ = std::move(writer);
     status_ = 0;
@@ -136,9 +141,10 @@ int VEKMarshal::OpenArchiveBuffer(const char* path, const char* how) {
 int VEKMarshal::CloseArchiveBuffer() {
   if (mode_ == VEKMarshalFileWriter) {
     if (!writer_) return 0;
-    bool ok = writer_->Publish(&last_error_);
+    const vek::Status s = writer_->Publish();
     writer_.reset();
-    if (!ok) {
+    if (!s.ok()) {
+      last_error_ = s.message();
       status_ = 1;
       return -1;
     }
@@ -160,7 +166,8 @@ void VEKMarshal::AbandonArchive() {
 
 int VEKMarshal::FlushArchiving() {
   if (mode_ == VEKMarshalFileWriter && writer_) {
-    if (!writer_->Flush(&last_error_)) {
+    if (const vek::Status s = writer_->Flush(); !s.ok()) {
+      last_error_ = s.message();
       status_ = 1;
       return -1;
     }
@@ -217,10 +224,11 @@ int VEKMarshal::WriteItem(std::uint8_t code, const void* data, std::size_t n,
     crc = Crc(crc, data, n);
     char tail[fmt::kCrcSize];
     vek::EncodeFixed32(tail, crc);
-    if (!writer_->Append(head, head_size, &last_error_) ||
-        (n > 0 &&
-         !writer_->Append(static_cast<const char*>(data), n, &last_error_)) ||
-        !writer_->Append(tail, sizeof tail, &last_error_)) {
+    vek::Status s = writer_->Append(head, head_size);
+    if (s.ok() && n > 0) s = writer_->Append(static_cast<const char*>(data), n);
+    if (s.ok()) s = writer_->Append(tail, sizeof tail);
+    if (!s.ok()) {
+      last_error_ = s.message();
       status_ = 1;
       return -1;
     }
@@ -244,10 +252,11 @@ int VEKMarshal::WriteFileItem(std::uint8_t code, std::string_view payload,
                             length_size);
   char tail[fmt::kCrcSize];
   vek::EncodeFixed32(tail, crc);
-  if (!writer_->Append(head, 1 + length_size, &last_error_) ||
-      (!payload.empty() &&
-       !writer_->Append(payload.data(), payload.size(), &last_error_)) ||
-      !writer_->Append(tail, sizeof tail, &last_error_)) {
+  vek::Status s = writer_->Append(head, 1 + length_size);
+  if (s.ok() && !payload.empty()) s = writer_->Append(payload.data(), payload.size());
+  if (s.ok()) s = writer_->Append(tail, sizeof tail);
+  if (!s.ok()) {
+    last_error_ = s.message();
     status_ = 1;
     return -1;
   }
@@ -272,12 +281,14 @@ bool VEKMarshal::AppendFileItem(std::string* out, std::uint8_t code, std::string
   return true;
 }
 
-int VEKMarshal::WriteFileItems(std::string_view items) {
+int VEKMarshal::WriteFileItems(std::string* items) {
   if (mode_ != VEKMarshalFileWriter || !writer_) {
+    items->clear();
     status_ = 1;
     return -1;
   }
-  if (!writer_->Append(items.data(), items.size(), &last_error_)) {
+  if (const vek::Status s = writer_->AppendPiece(items); !s.ok()) {
+    last_error_ = s.message();
     status_ = 1;
     return -1;
   }

@@ -121,8 +121,10 @@ class VEKMarshal {
   static bool AppendFileItem(std::string* out, std::uint8_t code, std::string_view payload,
                              std::size_t length_size, std::uint32_t crc);
   // File writer: appends items laid out by AppendFileItem, in one append.
-  // Returns 0, or -1 when the archive cannot take them.
-  int WriteFileItems(std::string_view items);
+  // The memory of *items is taken (a large piece goes to the file as it
+  // is); *items comes back empty. Returns 0, or -1 when the archive cannot
+  // take them.
+  int WriteFileItems(std::string* items);
 
   // Typed appends, little-endian. unsigned char writes the bytes up to the
   // first NUL as a code 8 item.

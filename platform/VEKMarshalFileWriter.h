@@ -12,18 +12,22 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/RecordFormat.h"
+#include "platform/Status.h"
+#include "platform/VEKErrnoStatus.h"
 #include "platform/VEKMarshal.h"
 #include "platform/VEKPendingFiles.h"
 #include "platform/VEKTemporaryName.h"
+#include "platform/VEKWriteBehind.h"
 #include "platform/VEKWriteSeams.h"
 
 namespace vek {
 
-// Writes all n bytes at p to fd, write(2) retried on EINTR; false with
-// *error set when a write fails.
-bool WriteAll(int fd, const char* p, std::size_t n, std::string* error);
+// Writes all n bytes at p to fd, write(2) retried on EINTR; not ok with the
+// system's reason when a write fails.
+Status WriteAll(int fd, const char* p, std::size_t n);
 
 }  // namespace vek
 
@@ -31,25 +35,19 @@ class VEKMarshal::FileWriter {
  public:
   ~FileWriter() { Discard(); }
 
-  bool Open(const char* path, std::string* error, int* failure) {
+  // Ok, or AlreadyExists when something of that name exists, or the reason
+  // it cannot be made.
+  vek::Status Open(const char* path) {
     path_ = path;
     struct stat st;
-    if (::lstat(path, &st) == 0) {
-      *failure = kOpenExists;
-      *error = "a file of that name exists";
-      return false;
-    }
-    *failure = kOpenSystem;
+    if (::lstat(path, &st) == 0) return vek::Status::AlreadyExists("a file of that name exists");
     std::string dir = ".";
     std::string base = path_;
     if (std::size_t slash = path_.rfind('/'); slash != std::string::npos) {
       dir = slash == 0 ? "/" : path_.substr(0, slash);
       base = path_.substr(slash + 1);
     }
-    if (base.empty()) {
-      *error = "the name has no file part";
-      return false;
-    }
+    if (base.empty()) return vek::Status::InvalidArgument("the name has no file part");
 #ifdef O_TMPFILE
     // An unnamed file in the target's folder: nothing to clean up if the
     // process dies, linked in under the name when complete.
@@ -57,66 +55,84 @@ class VEKMarshal::FileWriter {
       fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     }
 #endif
-    if (fd_ < 0 && !CreateNamed(error)) return false;
+    if (fd_ < 0) {
+      if (vek::Status s = CreateNamed(); !s.ok()) return s;
+    }
     buffer_.assign(vek::format::kFileMagic, vek::format::kFileHeaderSize);
-    return true;
+    return vek::Status::Ok();
   }
 
   // Bytes of a buffer's size or more are written as they are, behind what
-  // is buffered; the file is written in pieces of that size otherwise.
-  bool Append(const char* p, std::size_t n, std::string* error) {
-    if (failed_) return false;
+  // is buffered; the file is written in pieces of that size otherwise. Past
+  // its first pieces (a large record), a thread of its own writes them (the
+  // writer's caller goes on making the next), in smaller pieces, and a
+  // failed write is told by a later call. Once a write failed, every call
+  // gives that failure again.
+  vek::Status Append(const char* p, std::size_t n) {
+    if (failed_) return failure_;
     if (n >= kBufferSize) {
-      if (!Flush(error) || !vek::WriteAll(fd_, p, n, error)) return Fail();
-      written_ += n;
-      StartWriteBack();
-      return true;
+      if (vek::Status s = Flush(false); !s.ok()) return s;
+      if (behind_.Started()) {
+        std::string piece(p, n);
+        return Hand(&piece);
+      }
+      if (vek::Status s = WriteOut(std::string_view(p, n)); !s.ok()) return Fail(std::move(s));
+      return vek::Status::Ok();
     }
     buffer_.append(p, n);
-    if (buffer_.size() >= kBufferSize) return Flush(error);
-    return true;
+    if (buffer_.size() >= Piece()) return Flush(false);
+    return vek::Status::Ok();
   }
 
-  bool Flush(std::string* error) {
-    if (failed_) return false;
+  // A piece laid out elsewhere (many items at once): a large one goes to
+  // the thread behind as it is, without a copy, what is buffered before it.
+  // *piece comes back empty (with memory of its own, to fill again).
+  vek::Status AppendPiece(std::string* piece) {
+    if (failed_) return failure_;
+    if (piece->size() < kPieceSize || !behind_.Started()) {
+      vek::Status s = Append(piece->data(), piece->size());
+      piece->clear();
+      return s;
+    }
     if (!buffer_.empty()) {
-      if (!vek::WriteAll(fd_, buffer_.data(), buffer_.size(), error)) return Fail();
-      written_ += buffer_.size();
-      buffer_.clear();
-      StartWriteBack();
+      if (vek::Status s = Hand(&buffer_); !s.ok()) return s;
     }
-    return true;
+    if (!behind_.Put(piece)) return BehindFailed();
+    return vek::Status::Ok();
   }
 
-  bool Publish(std::string* error) {
-    if (published_) return true;
+  // Writes everything appended; the file holds it when this returns.
+  vek::Status Flush() { return Flush(true); }
+
+  vek::Status Publish() {
+    if (published_) return vek::Status::Ok();
     if (failed_ || fd_ < 0) {
-      if (error->empty()) *error = "the record was not written";
+      vek::Status s = failed_ && !failure_.ok()
+                          ? failure_
+                          : vek::Status::IOError("the record was not written");
       Discard();
-      return false;
+      return s;
     }
-    if (!Flush(error)) {
+    if (vek::Status s = Flush(); !s.ok()) {
       Discard();
-      return false;
+      return s;
     }
     if (const int injected = vek::InjectedWriteFault(vek::kWriteFaultFsync)) {
-      *error = ErrnoText(injected);
       Discard();
-      return false;
+      return vek::ErrnoStatus(injected);
     }
     if (::fsync(fd_) != 0) {
-      *error = ErrnoText(errno);
+      const int err = errno;
       Discard();
-      return false;
+      return vek::ErrnoStatus(err);
     }
     // No name is linked in once the process is ending on a signal: the
     // removal of the temporary files waits for this step, and none starts
     // after it.
     vek::PublishingStep step;
     if (!step.Allowed()) {
-      *error = "the run is ending on a signal";
       Discard();
-      return false;
+      return vek::Status::Aborted("the run is ending on a signal");
     }
     int rc;
     if (const int injected = vek::InjectedWriteFault(vek::kWriteFaultLink)) {
@@ -130,18 +146,20 @@ class VEKMarshal::FileWriter {
       rc = ::link(temp_path_.c_str(), path_.c_str());
     }
     if (rc != 0) {
-      *error = errno == EEXIST ? "a file of that name appeared while writing"
-                               : ErrnoText(errno);
+      const int err = errno;
       Discard();
-      return false;
+      if (err == EEXIST)
+        return vek::Status::AlreadyExists("a file of that name appeared while writing");
+      return vek::ErrnoStatus(err);
     }
     published_ = true;
     Discard();  // closes the descriptor and removes the temporary name
     SyncDirectory();
-    return true;
+    return vek::Status::Ok();
   }
 
   void Discard() {
+    behind_.Stop();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temp_path_.empty()) {
@@ -155,46 +173,87 @@ class VEKMarshal::FileWriter {
   bool Failed() const { return failed_; }
 
  private:
-  static std::string ErrnoText(int err) { return std::strerror(err); }
-
   static constexpr std::size_t kBufferSize = 1 << 20;
+  // The bytes the caller's thread writes before the thread behind starts:
+  // a small record is written without one.
+  static constexpr std::size_t kWrittenAlone = std::size_t{2} << 20;
+  // A piece of this size or more is worth a write of its own.
+  static constexpr std::size_t kPieceSize = 64 << 10;
+  // The buffer's size once the thread behind writes: smaller, since three
+  // are then in hand (one filled, one waiting, one being written).
+  static constexpr std::size_t kBehindBufferSize = 256 << 10;
 
-  bool Fail() {
+  std::size_t Piece() const { return behind_.Started() ? kBehindBufferSize : kBufferSize; }
+
+  // The writer fails from here on, with why.
+  vek::Status Fail(vek::Status why) {
     failed_ = true;
-    return false;
+    failure_ = std::move(why);
+    return failure_;
+  }
+
+  // Passes the buffer on: to the thread behind, started once kWrittenAlone
+  // bytes are written, or written here. wait: returns once the file holds it.
+  vek::Status Flush(bool wait) {
+    if (failed_) return failure_;
+    if (!buffer_.empty()) {
+      if (!behind_.Started() && !wait && written_ >= kWrittenAlone) behind_.Start();
+      if (behind_.Started()) {
+        if (vek::Status s = Hand(&buffer_); !s.ok()) return s;
+      } else {
+        if (vek::Status s = WriteOut(buffer_); !s.ok()) return Fail(std::move(s));
+        buffer_.clear();
+      }
+    }
+    if (wait && behind_.Started() && !behind_.Wait()) return BehindFailed();
+    return vek::Status::Ok();
+  }
+
+  vek::Status Hand(std::string* piece) {
+    if (!behind_.Put(piece)) return BehindFailed();
+    piece->reserve(Piece());
+    return vek::Status::Ok();
+  }
+
+  // The thread behind failed a write: its reason is the writer's.
+  vek::Status BehindFailed() {
+    behind_.Wait();  // the thread is done with behind_failure_
+    return Fail(behind_failure_);
+  }
+
+  // Writes bytes to the file, in whichever thread writes.
+  vek::Status WriteOut(std::string_view bytes) {
+    if (vek::Status s = vek::WriteAll(fd_, bytes.data(), bytes.size()); !s.ok()) return s;
+    written_ += bytes.size();
+    StartWriteBack();
+    return vek::Status::Ok();
   }
 
   // Creates the target's temporary file (".NAME.part-XXXXXX" beside it,
   // platform/VEKTemporaryName.h), its name armed for
   // VEKRecordRemoveTemporaryFiles before the file exists. The file's mode
   // is the one the process's umask gives a new file.
-  bool CreateNamed(std::string* error) {
+  vek::Status CreateNamed() {
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string name = vek::TemporaryNameFor(path_);
-      if (!pending_.Arm(name.c_str())) {
-        *error = "no room is left to keep the name of its temporary file";
-        return false;
-      }
+      if (!pending_.Arm(name.c_str()))
+        return vek::Status::IOError("no room is left to keep the name of its temporary file");
       vek::PublishingStep step;
       if (!step.Allowed()) {
         pending_.Disarm();
-        *error = "the run is ending on a signal";
-        return false;
+        return vek::Status::Aborted("the run is ending on a signal");
       }
       fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0) {
         temp_path_ = name;
-        return true;
+        return vek::Status::Ok();
       }
       const int err = errno;
       pending_.Disarm();  // the name is another's, or nothing was made
-      if (err != EEXIST && err != EINTR) {
-        *error = ErrnoText(err);
-        return false;
-      }
+      if (err != EEXIST && err != EINTR) return vek::ErrnoStatus(err);
     }
-    *error = ErrnoText(EEXIST);
-    return false;
+    // Every name tried was taken: not the target's own name, which was free.
+    return vek::Status::IOError(std::strerror(EEXIST));
   }
 
   // Asks the system to start writing what is written so far to the disk,
@@ -228,7 +287,16 @@ class VEKMarshal::FileWriter {
   bool failed_ = false;
   bool published_ = false;
   std::string buffer_;
+  // Touched by the thread that writes only, while it runs.
   std::size_t written_ = 0;  // bytes written to the file
   std::size_t started_ = 0;  // bytes whose write-back has been started
+  vek::Status failure_;         // why the writer failed, once failed_
+  vek::Status behind_failure_;  // why the thread's write failed
+  vek::WriteBehind behind_{
+      [this](std::string_view bytes) {
+        behind_failure_ = WriteOut(bytes);
+        return behind_failure_.ok();
+      },
+      2 * kBehindBufferSize};
 };
 #endif  // VEK_PLATFORM_VEKMARSHALFILEWRITER_H_

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Status.h"
+
 class VEKNewFile {
  public:
   VEKNewFile() = default;
@@ -14,14 +16,14 @@ class VEKNewFile {
   VEKNewFile(const VEKNewFile&) = delete;
   VEKNewFile& operator=(const VEKNewFile&) = delete;
 
-  // Makes path, which must not exist. False with the system's reason in
-  // *error (an existing name among them).
-  bool Create(const char* path, std::string* error);
-  // Appends bytes. False with the reason in *error.
-  bool Write(std::string_view bytes, std::string* error);
-  // Closes the file. False with the reason in *error (the bytes may not all
+  // Makes path, which must not exist. Not ok with the system's reason as
+  // the message; AlreadyExists for an existing name.
+  vek::Status Create(const char* path);
+  // Appends bytes. Not ok with the system's reason.
+  vek::Status Write(std::string_view bytes);
+  // Closes the file. Not ok with the system's reason (the bytes may not all
   // be there).
-  bool Close(std::string* error);
+  vek::Status Close();
 
  private:
   int fd_ = -1;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/VEKErrnoStatus.h"
+
 namespace {
 
 std::string FolderOf(const std::string& path) {
@@ -66,72 +68,52 @@ void KeepAttributes(const char* target, const char* replacement, std::string* no
 
 }  // namespace
 
-int VEKReplaceFile(const char* replacement, const char* target, const char* backup,
-                   const VEKReplaceOptions& options, std::string* error, std::string* notes,
-                   VEKReplaceRefusal* refusal) {
-  VEKReplaceRefusal ignored;
-  if (refusal == nullptr) refusal = &ignored;
-  *refusal = VEKReplaceRefusal::kOther;
+vek::Status VEKReplaceFile(const char* replacement, const char* target, const char* backup,
+                           const VEKReplaceOptions& options, std::string* notes) {
   struct stat st;
-  if (::lstat(target, &st) != 0) {
-    *error = std::string(target) + ": " + std::strerror(errno);
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *error = std::string(target) + ": not a regular file";
-    return -1;
-  }
+  if (::lstat(target, &st) != 0) return vek::ErrnoStatus(errno, std::string(target) + ": ");
+  if (!S_ISREG(st.st_mode))
+    return vek::Status::InvalidArgument(std::string(target) + ": not a regular file");
   KeepOwner(replacement, st, notes);
   // After the owner: a change of owner may clear the set-user-ID bits.
-  if (::chmod(replacement, st.st_mode & 07777) != 0) {
-    *error = std::string(replacement) + ": " + std::strerror(errno);
-    return -1;
-  }
+  if (::chmod(replacement, st.st_mode & 07777) != 0)
+    return vek::ErrnoStatus(errno, std::string(replacement) + ": ");
   KeepAttributes(target, replacement, notes);
   // The last look before the name changes hands.
   VEKFileState now;
-  std::string reason;
-  if (!VEKGetFileState(target, &now, &reason)) {
-    *error = std::string(target) + ": " + reason;
-    return -1;
-  }
-  if (options.expected != nullptr && !now.SameAs(*options.expected)) {
-    *refusal = VEKReplaceRefusal::kChanged;
-    *error = "another program changed or replaced it since it was read";
-    return -1;
-  }
-  if (now.links > 1 && !options.break_links) {
-    *refusal = VEKReplaceRefusal::kLinks;
-    *error = "it has " + std::to_string(now.links) + " names (hard links)";
-    return -1;
-  }
+  if (const vek::Status s = VEKGetFileState(target, &now); !s.ok())
+    return vek::Status::IOError(std::string(target) + ": " + s.message());
+  if (options.expected != nullptr && !now.SameAs(*options.expected))
+    return vek::Status::Changed("another program changed or replaced it since it was read");
+  if (now.links > 1 && !options.break_links)
+    return vek::Status::InvalidArgument("it has " + std::to_string(now.links) +
+                                        " names (hard links)");
   if (::link(target, backup) != 0) {
     const int err = errno;
-    *error = err == EEXIST ? std::string("the backup ") + backup + " exists"
-                           : std::string(backup) + ": " + std::strerror(err);
-    return -1;
+    if (err == EEXIST)
+      return vek::Status::AlreadyExists(std::string("the backup ") + backup + " exists");
+    return vek::ErrnoStatus(err, std::string(backup) + ": ");
   }
   if (::rename(replacement, target) != 0) {
     const int err = errno;
     ::unlink(backup);
-    *error = std::string(target) + ": " + std::strerror(err);
-    return -1;
+    return vek::ErrnoStatus(err, std::string(target) + ": ");
   }
   if (options.sync_folder) VEKSyncFolderOf(target);
-  *refusal = VEKReplaceRefusal::kNone;
-  return 0;
+  return vek::Status::Ok();
 }
 
-int VEKPublishFile(const char* file, const char* name, bool sync_folder, std::string* error) {
+vek::Status VEKPublishFile(const char* file, const char* name, bool sync_folder) {
   if (::link(file, name) != 0) {
     const int err = errno;
-    *error = err == EEXIST ? std::string(name) + ": a file of that name appeared while writing"
-                           : std::string(name) + ": " + std::strerror(err);
-    return -1;
+    if (err == EEXIST)
+      return vek::Status::AlreadyExists(std::string(name) +
+                                        ": a file of that name appeared while writing");
+    return vek::ErrnoStatus(err, std::string(name) + ": ");
   }
   ::unlink(file);
   if (sync_folder) VEKSyncFolderOf(name);
-  return 0;
+  return vek::Status::Ok();
 }
 
 void VEKSyncFolderOf(const char* path) {
@@ -143,14 +125,12 @@ void VEKSyncFolderOf(const char* path) {
   }
 }
 
-int VEKRemoveFile(const char* path, std::string* error) {
-  if (::unlink(path) == 0) return 0;
-  *error = std::string(path) + ": " + std::strerror(errno);
-  return -1;
+vek::Status VEKRemoveFile(const char* path) {
+  if (::unlink(path) == 0) return vek::Status::Ok();
+  return vek::ErrnoStatus(errno, std::string(path) + ": ");
 }
 
-int VEKRenameFile(const char* from, const char* to, std::string* error) {
-  if (::rename(from, to) == 0) return 0;
-  *error = std::string(to) + ": " + std::strerror(errno);
-  return -1;
+vek::Status VEKRenameFile(const char* from, const char* to) {
+  if (::rename(from, to) == 0) return vek::Status::Ok();
+  return vek::ErrnoStatus(errno, std::string(to) + ": ");
 }

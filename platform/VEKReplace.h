@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/Status.h"
 #include "platform/VEKEditLock.h"
 
 struct VEKReplaceOptions {
@@ -23,37 +24,35 @@ struct VEKReplaceOptions {
   bool sync_folder = true;
 };
 
-// What VEKReplaceFile refused, for the caller's message.
-enum class VEKReplaceRefusal { kNone, kChanged, kLinks, kOther };
-
 // Replaces target by replacement, a file in target's folder that is complete
 // and synced. replacement takes target's owner and group where the process
 // may give them (what it may not is said in *notes, one sentence each), its
 // permission bits and the extended attributes that can be set. The old
 // file is first linked under backup, which must not exist (an existing
 // file is never replaced). Then the rename, and the folder is synced
-// unless options say otherwise. 0
-// when done; -1 with the reason in *error (and what it was in *refusal),
-// and then target is untouched, no backup is left and replacement is still
-// there for the caller to remove.
-int VEKReplaceFile(const char* replacement, const char* target, const char* backup,
-                   const VEKReplaceOptions& options, std::string* error, std::string* notes,
-                   VEKReplaceRefusal* refusal = nullptr);
+// unless options say otherwise. Ok when done; otherwise the reason as the
+// message (Changed when target is not the expected file any more,
+// InvalidArgument when it has other names, AlreadyExists when backup
+// exists), and then target is untouched, no backup is left and
+// replacement is still there for the caller to remove.
+vek::Status VEKReplaceFile(const char* replacement, const char* target, const char* backup,
+                           const VEKReplaceOptions& options, std::string* notes);
 
 // Gives file, complete and synced in name's folder, the name (never over
 // an existing file) and removes its own name; the folder is synced when
-// sync_folder. 0, or -1 with the reason in *error, and then file is still
-// there for the caller to remove.
-int VEKPublishFile(const char* file, const char* name, bool sync_folder, std::string* error);
+// sync_folder. Not ok with the reason as the message (AlreadyExists when
+// the name was taken meanwhile), and then file is still there for the
+// caller to remove.
+vek::Status VEKPublishFile(const char* file, const char* name, bool sync_folder);
 
 // Syncs the folder that holds path, so that the names made in it last.
 void VEKSyncFolderOf(const char* path);
 
-// Removes a file name. 0, or -1 with the reason in *error.
-int VEKRemoveFile(const char* path, std::string* error);
+// Removes a file name. Not ok with "PATH: reason" as the message.
+vek::Status VEKRemoveFile(const char* path);
 
-// Renames from to to in one step, in place of what to names. 0, or -1 with
-// the reason in *error.
-int VEKRenameFile(const char* from, const char* to, std::string* error);
+// Renames from to to in one step, in place of what to names. Not ok with
+// "TO: reason" as the message.
+vek::Status VEKRenameFile(const char* from, const char* to);
 
 #endif  // VEK_PLATFORM_VEKREPLACE_H_

@@ -87,19 +87,16 @@ bool VEKIsStandardInputName(const char* name) {
   return name != nullptr && name[0] == '-' && name[1] == '\0';
 }
 
-bool VEKInputName(const char* name, std::string* open_name, std::string* error) {
+vek::Status VEKInputName(const char* name, std::string* open_name) {
   if (!VEKIsStandardInputName(name)) {
     *open_name = name != nullptr ? name : "";
-    return true;
+    return vek::Status::Ok();
   }
   static std::mutex lock;
   static Taken taken;
   std::lock_guard<std::mutex> hold(lock);
   if (!taken.done) Take(&taken);
-  if (taken.name.empty()) {
-    *error = taken.error;
-    return false;
-  }
+  if (taken.name.empty()) return vek::Status::IOError(taken.error);
   *open_name = taken.name;
-  return true;
+  return vek::Status::Ok();
 }

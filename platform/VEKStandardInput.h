@@ -13,14 +13,15 @@
 
 #include <string>
 
+#include "platform/Status.h"
 
 // True for the name "-".
 bool VEKIsStandardInputName(const char* name);
 
 // The name to open for name: name itself, or for "-" a name of standard
-// input (or of its copy) that opens afresh at its start. For "-", false with
-// the system's reason in *error when standard input is closed or cannot be
-// copied. Safe to call from several threads.
-bool VEKInputName(const char* name, std::string* open_name, std::string* error);
+// input (or of its copy) that opens afresh at its start. For "-", an IO
+// error with the system's reason as the message when standard input is
+// closed or cannot be copied. Safe to call from several threads.
+vek::Status VEKInputName(const char* name, std::string* open_name);
 
 #endif  // VEK_PLATFORM_VEKSTANDARDINPUT_H_

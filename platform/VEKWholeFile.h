@@ -10,9 +10,11 @@
 
 #include <string>
 
-// The whole of the file path (links followed) into *bytes. False with the
-// system's reason in *error, and *bytes empty; a folder is refused.
-bool VEKReadWholeFile(const char* path, std::string* bytes, std::string* error);
+#include "platform/Status.h"
+
+// The whole of the file path (links followed) into *bytes. Not ok with the
+// system's reason as the message, and *bytes empty; a folder is refused.
+vek::Status VEKReadWholeFile(const char* path, std::string* bytes);
 
 // The size of the regular file path (links followed). False when its status
 // cannot be read or it is not a regular file.

@@ -294,9 +294,9 @@ bool VEKRecordStream::AppendBlockItem(std::string* out, std::string_view block,
                                     static_cast<std::size_t>(item.length_size), item.crc);
 }
 
-int VEKRecordStream::WriteBlockItems(std::string_view items) {
+int VEKRecordStream::WriteBlockItems(std::string* items) {
   if (Mode != kCapture) return kWrongMode;
-  if (CaptureArchive == nullptr || items.empty()) return kDone;
+  if (CaptureArchive == nullptr || items->empty()) return kDone;
   if (CaptureArchive->WriteFileItems(items) != 0) write_failed_ = true;
   return kDone;
 }

@@ -111,9 +111,10 @@ class VEKRecordStream {
   // Appends to out the bytes WriteBlockItem would write; false (nothing
   // appended) for a block it would not take. Any thread.
   static bool AppendBlockItem(std::string* out, std::string_view block, const BlockItem& item);
-  // Capture: appends blocks laid out by AppendBlockItem. Returns 0, or
-  // kWrongMode on a replay stream.
-  int WriteBlockItems(std::string_view items);
+  // Capture: appends blocks laid out by AppendBlockItem, taking the memory
+  // of *items (it comes back empty). Returns 0, or kWrongMode on a replay
+  // stream.
+  int WriteBlockItems(std::string* items);
   void GetMarshalFile(char& code, int& value);
   // Releases the archive. Capture: publishes the record; if that fails the
   // framed error says why, the run fails and the result is kNotPublished.

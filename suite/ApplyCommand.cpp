@@ -31,8 +31,7 @@ bool ReadEditFile(const std::string& name, std::string* text) {
     *text = all.str();
     return !std::cin.bad();
   }
-  std::string why;
-  return VEKReadWholeFile(name.c_str(), text, &why);
+  return VEKReadWholeFile(name.c_str(), text).ok();
 }
 
 class ApplyCommand : public Command {

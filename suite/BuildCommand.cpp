@@ -49,8 +49,8 @@ class BuildCommand : public Command {
       r = compile(std::cin, "<stdin>", out_.c_str());
     } else {
       VEKFileStream in;
-      std::string why;
-      if (!in.Open(in_.c_str(), &why)) return Fail(1, in_, "cannot be read: " + why);
+      if (const vek::Status s = in.Open(in_.c_str()); !s.ok())
+        return Fail(1, in_, "cannot be read: " + s.message());
       r = compile(in, in_, out_.c_str());
     }
     if (r.status == CompileResult::kDone) return 0;

@@ -47,14 +47,20 @@ std::string CountRule(const std::string& word) {
 // The files of a paged view, made in one folder, never over a file.
 class FolderFiles : public textform::HtmlFiles {
  public:
+  // True for ok; false with the message in *error otherwise.
+  static bool Done(const vek::Status& s, std::string* error) {
+    if (!s.ok()) *error = s.message();
+    return s.ok();
+  }
+
   explicit FolderFiles(std::string folder) : folder_(std::move(folder)) {}
   bool Open(const std::string& name, std::string* error) override {
-    return file_.Create((folder_ + "/" + name).c_str(), error);
+    return Done(file_.Create((folder_ + "/" + name).c_str()), error);
   }
   bool Write(std::string_view bytes, std::string* error) override {
-    return file_.Write(bytes, error);
+    return Done(file_.Write(bytes), error);
   }
-  bool Close(std::string* error) override { return file_.Close(error); }
+  bool Close(std::string* error) override { return Done(file_.Close(), error); }
 
  private:
   std::string folder_;
@@ -70,16 +76,15 @@ std::string RecordFolder(std::size_t n) {
 // Refuses (false, *error) an --out folder that is not a folder, or that
 // holds a name the pages would take: they are never written over.
 bool FreshOut(const std::string& out, bool site, std::string* error) {
-  std::string reason;
-  const VEKPathKind kind = VEKGetPathKind(out.c_str(), true, &reason);
+  const VEKPathKind kind = VEKPathKindOf(out.c_str(), true);
   if (kind == VEKPathKind::kMissing) return true;
   if (kind != VEKPathKind::kFolder) {
     *error = out + ": the --out folder is not a folder";
     return false;
   }
   std::vector<VEKFolderEntry> entries;
-  if (VEKListFolder(out.c_str(), &entries, &reason) != 0) {
-    *error = out + ": the --out folder cannot be read: " + reason;
+  if (const vek::Status s = VEKListFolder(out.c_str(), &entries); !s.ok()) {
+    *error = out + ": the --out folder cannot be read: " + s.message();
     return false;
   }
   for (const VEKFolderEntry& e : entries) {
@@ -175,7 +180,10 @@ class DumpCommand : public Command {
     std::string error;
     int status = 0;
     std::string record;
-    const bool site = VEKGetPathKind(in_.c_str(), true, &error) == VEKPathKind::kFolder &&
+    VEKPathKind in_kind = VEKPathKind::kError;
+    if (const vek::Status s = VEKGetPathKind(in_.c_str(), true, &in_kind); !s.ok())
+      error = s.message();
+    const bool site = in_kind == VEKPathKind::kFolder &&
                       !(FindOneRecord(in_, &record, &error, &status) &&
                         record == in_ + (in_.ends_with('/') ? "" : "/") + "capture.rec");
     if (!FreshOut(out_, site, &error)) return Fail(2, "", error);
@@ -185,8 +193,8 @@ class DumpCommand : public Command {
         if (error.empty()) return Fail(1, record, NotRecordText(record));
         return Fail(1, record, "cannot be read: " + error);
       }
-      if (VEKMakeFolders(out_.c_str(), &error) != 0)
-        return Fail(1, out_, "the --out folder cannot be made: " + error);
+      if (const vek::Status s = VEKMakeFolders(out_.c_str()); !s.ok())
+        return Fail(1, out_, "the --out folder cannot be made: " + s.message());
       textform::SuiteEntry entry;
       ByteProgress bytes("vekrec dump", record == "-" ? std::vector<std::string>{}
                                                       : std::vector<std::string>{record});
@@ -194,8 +202,8 @@ class DumpCommand : public Command {
                               &entry, &bytes);
     }
     const std::vector<FoundPath> found = FindRecords({in_});
-    if (VEKMakeFolders(out_.c_str(), &error) != 0)
-      return Fail(1, out_, "the --out folder cannot be made: " + error);
+    if (const vek::Status s = VEKMakeFolders(out_.c_str()); !s.ok())
+      return Fail(1, out_, "the --out folder cannot be made: " + s.message());
     std::vector<textform::SuiteEntry> entries;
     Progress progress(StandardError(), MessageHead(), found.size());
     int worst = 0;
@@ -220,9 +228,9 @@ class DumpCommand : public Command {
         one = 1;
       } else {
         const std::string folder = RecordFolder(i + 1);
-        if (VEKMakeFolders((out_ + "/" + folder).c_str(), &error) != 0) {
+        if (const vek::Status s = VEKMakeFolders((out_ + "/" + folder).c_str()); !s.ok()) {
           progress.Clear();
-          return Fail(1, out_ + "/" + folder, "cannot be made: " + error);
+          return Fail(1, out_ + "/" + folder, "cannot be made: " + s.message());
         }
         entry.href = folder + "/index.html";
         progress.Clear();
@@ -237,9 +245,10 @@ class DumpCommand : public Command {
     progress.Clear();
     VEKNewFile index;
     const std::string index_path = out_ + "/index.html";
-    if (!index.Create(index_path.c_str(), &error) ||
-        !index.Write(textform::SuiteIndexHtml(in_, entries), &error) || !index.Close(&error))
-      return Fail(1, index_path, "cannot be written: " + error);
+    vek::Status written = index.Create(index_path.c_str());
+    if (written.ok()) written = index.Write(textform::SuiteIndexHtml(in_, entries));
+    if (written.ok()) written = index.Close();
+    if (!written.ok()) return Fail(1, index_path, "cannot be written: " + written.message());
     if (worst != 0) return worst;
     return found.empty() ? 4 : 0;
   }

@@ -34,8 +34,7 @@ bool ReadAll(const std::string& name, std::string* text, std::string* error) {
     }
     return true;
   }
-  std::string why;
-  if (!VEKReadWholeFile(name.c_str(), text, &why)) {
+  if (!VEKReadWholeFile(name.c_str(), text).ok()) {
     *error = name + ": cannot be read";
     return false;
   }

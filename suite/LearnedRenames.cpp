@@ -155,9 +155,8 @@ bool LearnRecords(const std::string& old_path, const std::string& new_path, Lear
 
 bool LearnRenames(const std::string& old_arg, const std::string& new_arg, Learned* learned,
                   std::string* err, bool terminal) {
-  std::string error;
-  const VEKPathKind old_kind = VEKGetPathKind(old_arg.c_str(), true, &error);
-  const VEKPathKind new_kind = VEKGetPathKind(new_arg.c_str(), true, &error);
+  const VEKPathKind old_kind = VEKPathKindOf(old_arg.c_str(), true);
+  const VEKPathKind new_kind = VEKPathKindOf(new_arg.c_str(), true);
   if (old_kind == VEKPathKind::kFile && new_kind == VEKPathKind::kFile)
     return LearnRecords(old_arg, new_arg, learned, err, terminal);
   if (old_kind != VEKPathKind::kFolder || new_kind != VEKPathKind::kFolder) {
@@ -180,7 +179,7 @@ bool LearnRenames(const std::string& old_arg, const std::string& new_arg, Learne
     const std::string counterpart =
         new_arg + (!new_arg.empty() && new_arg.back() == '/' ? "" : "/") + below;
     std::string why;
-    if (VEKGetPathKind(counterpart.c_str(), true, &why) != VEKPathKind::kFile ||
+    if (VEKPathKindOf(counterpart.c_str(), true) != VEKPathKind::kFile ||
         !IsRecordFile(counterpart, &why)) {
       AppendMessage(err, f.path, "no record " + counterpart + " to learn from; passed over",
                     terminal);

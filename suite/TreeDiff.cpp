@@ -181,8 +181,7 @@ std::string WithSlash(const std::string& folder) {
 }  // namespace
 
 bool IsTree(const std::string& path) {
-  std::string error;
-  if (VEKGetPathKind(path.c_str(), true, &error) != VEKPathKind::kFolder) return false;
+  if (VEKPathKindOf(path.c_str(), true) != VEKPathKind::kFolder) return false;
   std::string name = path;
   while (name.size() > 1 && name.back() == '/') name.pop_back();
   return !(name.size() >= 4 && name.compare(name.size() - 4, 4, ".rec") == 0);

@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -13,6 +14,8 @@
 
 #include "platform/Coding.h"
 #include "platform/IntegerText.h"
+#include "platform/VEKOrderedPipeline.h"
+#include "platform/VEKOutput.h"
 #include "platform/RecordFormat.h"
 #include "xml/XmlText.h"
 #include "record/DataTypes.h"
@@ -22,6 +25,7 @@
 #include "record/RecordXml.h"
 #include "textform/MessageQuote.h"
 #include "textform/RecordWriter.h"
+#include "textform/TextFormParts.h"
 
 namespace vek::textform {
 
@@ -318,11 +322,13 @@ void SetDisplayText(std::string_view bytes, std::string* out) {
 
 class Compiler {
  public:
-  Compiler(std::string input_name, std::string out_path, RecordWriter* writer)
+  // encoding: the one the input is read in, null for the one it declares.
+  Compiler(std::string input_name, std::string out_path, RecordWriter* writer,
+           const char* encoding = nullptr)
       : input_name_(std::move(input_name)),
         out_path_(std::move(out_path)),
         writer_(writer) {
-    parser_ = XML_ParserCreate(nullptr);
+    parser_ = XML_ParserCreate(encoding);
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, OnStart, OnEnd);
     XML_SetCharacterDataHandler(parser_, OnText);
@@ -375,9 +381,47 @@ class Compiler {
     return true;
   }
 
+  // Parses one part of the input (see TextFormParts.h): the first holds
+  // the document's start, the last its end. A part that is not the first
+  // is read as if it stood in the <Interactions> of a record that has its
+  // header, and one that is not the last as if the document ended after it
+  // with the end tags of both, so that the parser itself shows that the
+  // part was cut between elements of <Interactions>. An Interaction with
+  // BLOC cannot open a part, since no transaction is open there. False on
+  // any error (the reason does not matter: the input is then compiled
+  // whole, which tells it).
+  bool RunPart(std::string_view text, bool first, bool last) {
+    static constexpr char kOpen[] = "<Record><Interactions>";
+    static constexpr char kClose[] = "</Interactions></Record>";
+    if (!first) {
+      header_written_ = true;
+      if (!Feed(kOpen, sizeof kOpen - 1, false)) return false;
+    }
+    constexpr std::size_t kChunk = std::size_t{1} << 16;
+    std::size_t chunk = kChunk;
+    XML_Index fed = 0;
+    while (!text.empty()) {
+      const std::size_t n = std::min(chunk, text.size());
+      if (!Feed(text.data(), n, false)) return false;
+      text.remove_prefix(n);
+      fed += static_cast<XML_Index>(n);
+      // As in Run: the chunks double while a token stays unfinished.
+      const XML_Index at = XML_GetCurrentByteIndex(parser_);
+      const XML_Index held = at >= 0 && at <= fed ? fed - at : 0;
+      chunk = held >= static_cast<XML_Index>(chunk / 2) ? 2 * chunk : kChunk;
+    }
+    if (!last) return Feed(kClose, sizeof kClose - 1, true);
+    return Feed("", 0, true);
+  }
+
   const CompileResult& result() const { return result_; }
 
  private:
+  bool Feed(const char* bytes, std::size_t n, bool final) {
+    return XML_Parse(parser_, bytes, static_cast<int>(n), final) == XML_STATUS_OK &&
+           !Failed();
+  }
+
   static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char** atts) {
     static_cast<Compiler*>(self)->Start(name, atts);
   }
@@ -890,10 +934,9 @@ class Compiler {
   XML_Size txn_column_ = 0;
 };
 
-}  // namespace
-
-CompileResult CompileRecord(std::istream& in, const std::string& input_name,
-                            const char* out_path) {
+// The input compiled whole, by one parser.
+CompileResult CompileWhole(std::istream& in, const std::string& input_name,
+                           const char* out_path) {
   RecordWriter writer;
   if (!writer.Create(out_path)) {
     return {writer.TargetExists() ? CompileResult::kTargetExists
@@ -909,6 +952,175 @@ CompileResult CompileRecord(std::istream& in, const std::string& input_name,
     return {CompileResult::kCannotWrite,
             std::string(out_path) + ": " + writer.error()};
   return {};
+}
+
+// One part of the input on its way through the workers: its text, and the
+// blocks it compiled into.
+struct Part {
+  TextBuffer text;
+  bool first = false;
+  bool last = false;
+  bool ok = false;
+  RecordWriter blocks;
+};
+
+// Whether the input's first bytes read as UTF-8 by any parser: the
+// declarations the dump writes, or none at all. Only such an input is cut
+// into parts, since a part after the first has no declaration of its own.
+bool ReadsAsUtf8(std::string_view start) {
+  for (std::string_view opening : {std::string_view("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
+                                   std::string_view("<?xml version=\"1.0\"?>"),
+                                   std::string_view("<Record")})
+    if (start.starts_with(opening)) return true;
+  return false;
+}
+
+// Appends up to n bytes of in to text; false at the input's end.
+bool ReadMore(std::istream& in, TextBuffer* text, std::size_t n) {
+  char* const room = text->Room(n);
+  in.read(room, static_cast<std::streamsize>(n));
+  text->Advance(static_cast<std::size_t>(in.gcount()));
+  return !in.eof() && !in.bad();
+}
+
+// A part's buffer larger than this after use is given back.
+constexpr std::size_t kKeepBytes = std::size_t{1} << 20;
+
+enum class PartsOutcome { kDone, kCompileWhole, kCannotRewind };
+
+// Compiles the input in parts cut at the places FindPartStart gives, each
+// parsed by a parser of its own on a worker thread; the blocks go to the
+// writer in the order of the input, so the record is the one a single
+// parser writes. Any other failure (a part that does not compile, a place
+// to cut that is none, an input that gives no place to cut within
+// max_part or is not read as UTF-8, a read that fails) drops what was written
+// and asks for the input to be compiled whole, from its start, so that
+// every error, message and status is the one a single parser gives. A
+// write that fails, or a record that cannot be published, is told as a
+// single parser tells it.
+PartsOutcome CompileInParts(std::istream& in, const std::string& input_name,
+                            const char* out_path, std::size_t part_bytes,
+                            std::size_t workers, std::istream::pos_type start,
+                            CompileResult* result) {
+  // A part longer than this (a token of over 100 KiB) would keep too
+  // much memory in the workers' hands: such an input is compiled whole.
+  const std::size_t max_part = std::max<std::size_t>(std::size_t{256} << 10, 2 * part_bytes);
+  RecordWriter writer;
+  if (!writer.Create(out_path)) {
+    *result = {writer.TargetExists() ? CompileResult::kTargetExists
+                                     : CompileResult::kCannotWrite,
+               std::string(out_path) + ": " + writer.error()};
+    return PartsOutcome::kDone;
+  }
+  std::atomic<bool> failed{false};
+  // Set with failed when the writer failed: that is told as it is, since
+  // every part before the block that failed compiled.
+  bool write_failed = false;
+  {
+    OrderedPipeline<Part> parts(
+        // Parts in hand: a few per worker, or one whatever its size.
+        workers, 8 * part_bytes,
+        [&](Part& p, std::size_t) {
+          p.ok = false;
+          if (failed.load(std::memory_order_relaxed)) return;
+          p.blocks.Collect();
+          Compiler compiler(input_name, out_path, &p.blocks, p.first ? nullptr : "UTF-8");
+          p.ok = compiler.RunPart(p.text.view(), p.first, p.last);
+        },
+        [&](Part& p) {
+          bool ok = p.ok && !failed.load(std::memory_order_relaxed);
+          if (ok)
+            ok = p.blocks.TakeCollected(
+                [&](std::uint8_t code, std::string_view bytes, std::size_t length_size) {
+                  return writer.AddBlock(code, bytes, length_size);
+                });
+          else
+            p.blocks.Collect();  // drops what it holds
+          if (!ok && p.ok && !failed.load(std::memory_order_relaxed)) write_failed = true;
+          if (!ok) failed.store(true, std::memory_order_relaxed);
+          // The memory of a part made large by a long token goes back.
+          if (p.text.capacity() > kKeepBytes) p.text = TextBuffer();
+        });
+    TextBuffer carry;
+    bool first = true;
+    for (;;) {
+      Part& p = parts.Next();
+      p.text.clear();
+      p.text.append(carry.view());
+      carry.clear();
+      bool more = true;
+      // The first part at least as long as the declaration it is told by.
+      const std::size_t want = first ? std::max<std::size_t>(part_bytes, 64) : part_bytes;
+      if (p.text.size() < want) more = ReadMore(in, &p.text, want - p.text.size());
+      if (in.bad()) {
+        failed = true;
+        break;
+      }
+      if (first && !ReadsAsUtf8(p.text.view())) {
+        failed = true;
+        break;
+      }
+      std::size_t cut = std::string_view::npos;
+      while (more) {
+        cut = FindPartStart(p.text.view(), part_bytes);
+        if (cut != std::string_view::npos) break;
+        if (p.text.size() >= max_part) break;
+        more = ReadMore(in, &p.text, std::min(p.text.size(), max_part - p.text.size()));
+      }
+      if (in.bad() || (more && cut == std::string_view::npos)) {
+        failed = true;
+        break;
+      }
+      if (more) {
+        carry.append(p.text.view().substr(cut));
+        p.text.Truncate(cut);
+      }
+      p.first = first;
+      p.last = !more;
+      first = false;
+      parts.Submit(p.text.size());
+      if (p.last || failed.load(std::memory_order_relaxed)) break;
+    }
+    parts.Finish();
+  }
+  if (write_failed || !failed.load()) {
+    // A record that compiled whole, or a write that failed after what
+    // compiled: what a single parser tells too.
+    if (!write_failed && writer.Publish()) return PartsOutcome::kDone;
+    *result = {CompileResult::kCannotWrite, std::string(out_path) + ": " + writer.error()};
+    writer.Abandon();
+    return PartsOutcome::kDone;
+  }
+  writer.Abandon();
+  in.clear();
+  if (!in.seekg(start)) return PartsOutcome::kCannotRewind;
+  return PartsOutcome::kCompileWhole;
+}
+
+}  // namespace
+
+CompileResult CompileRecordInParts(std::istream& in, const std::string& input_name,
+                                   const char* out_path, std::size_t part_bytes,
+                                   std::size_t workers, bool* in_parts) {
+  if (in_parts != nullptr) *in_parts = false;
+  // Parts need an input that can be read again from where it starts.
+  const std::istream::pos_type start = part_bytes == 0 ? std::istream::pos_type(-1) : in.tellg();
+  if (start == std::istream::pos_type(-1)) return CompileWhole(in, input_name, out_path);
+  CompileResult result;
+  switch (CompileInParts(in, input_name, out_path, part_bytes, workers, start, &result)) {
+    case PartsOutcome::kDone:
+      if (in_parts != nullptr) *in_parts = true;
+      return result;
+    case PartsOutcome::kCannotRewind:
+      return {CompileResult::kCannotWrite, input_name + ": read error"};
+    case PartsOutcome::kCompileWhole: break;
+  }
+  return CompileWhole(in, input_name, out_path);
+}
+
+CompileResult CompileRecord(std::istream& in, const std::string& input_name,
+                            const char* out_path) {
+  return CompileRecordInParts(in, input_name, out_path, kPartBytes, MachineWorkers());
 }
 
 }  // namespace vek::textform

@@ -52,6 +52,15 @@ bool RecordWriter::Create(const char* path) {
   return true;
 }
 
+void RecordWriter::Collect() {
+  // Blocks made large by a long token give their memory back.
+  if (collected_.bytes.capacity() > kBatchKeep / 4) collected_.bytes = TextBuffer();
+  collected_.bytes.clear();
+  collected_.blocks.clear();
+  memory_failed_ = false;
+  batch_ = &collected_;
+}
+
 bool RecordWriter::Fail(const VEKMarshal& archive) {
   error_ = archive.LastError().empty() ? "the record could not be written"
                                        : archive.LastError();
@@ -83,7 +92,7 @@ bool RecordWriter::WritesOk() {
 bool RecordWriter::Finished(std::uint8_t code, std::size_t length_size, std::size_t offset,
                             std::size_t size) {
   batch_->blocks.push_back({code, length_size, offset, size});
-  if (batch_->bytes.size() >= kBatchBytes) {
+  if (files_ && batch_->bytes.size() >= kBatchBytes) {
     files_->Submit(batch_->bytes.size());
     batch_ = &files_->Next();
   }

@@ -42,6 +42,15 @@ class RecordWriter {
   // reason in error() when the name exists or cannot be created.
   bool Create(const char* path);
 
+  // In place of Create: the blocks are kept in memory, where the calls
+  // below build them, until TakeCollected hands them on; nothing is
+  // written. (A part of the input compiled apart from the rest.)
+  void Collect();
+  // The blocks collected so far, in order, each to add(code, bytes,
+  // length_size); then none are held. False as soon as add is.
+  template <typename Add>
+  bool TakeCollected(Add&& add);
+
   // Appends one block (the header block, or a transaction block given
   // whole) with its item code. length_size is the number of bytes its
   // length takes (1 to 5, not fewer than the shortest form); 0 means the
@@ -112,6 +121,7 @@ class RecordWriter {
   VEKMarshal file_;
   std::unique_ptr<OrderedPipeline<Batch>> files_;
   Batch* batch_ = nullptr;
+  Batch collected_;  // the one batch of Collect()
   // The transaction block under construction, in memory form, at the end
   // of the batch: it starts at transaction_at_; the open bloc's item at
   // bloc_at_, with room for the longest length, which EndBloc fills in.
@@ -126,6 +136,19 @@ class RecordWriter {
   std::atomic<bool> write_failed_{false};
   std::string write_error_;
 };
+
+template <typename Add>
+bool RecordWriter::TakeCollected(Add&& add) {
+  bool ok = true;
+  for (const Batch::Block& b : collected_.blocks) {
+    ok = add(b.code, std::string_view(collected_.bytes.data() + b.offset, b.size),
+             b.length_size);
+    if (!ok) break;
+  }
+  collected_.bytes.clear();
+  collected_.blocks.clear();
+  return ok;
+}
 
 }  // namespace vek::textform
 

@@ -6,13 +6,16 @@
 //   for (const vek::Transaction& t : reader) { ... }
 //   if (const auto& d = reader.damage()) Warn(d->block, d->offset, d->what);
 //
-// Memory holds one block of the record at a time, whatever its size. A
+// Memory holds a few blocks of the record at a time, whatever its size. A
 // damaged record gives every transaction before the damage, then stops:
 // damage() says where and why. Every record file is read as untrusted
 // input: no file can make the reader read outside what it holds, nor crash.
 //
 // A reader is used by one thread at a time; readers of different records
-// (or of the same one) in different threads share nothing.
+// (or of the same one) in different threads share nothing. Asked to
+// (Options::threads), a reader reads and decodes ahead of the caller in
+// threads of its own: memory then holds a few MiB, whatever the size of
+// the record.
 #ifndef VEK_RECORDREADER_H_
 #define VEK_RECORDREADER_H_
 
@@ -37,6 +40,19 @@ class VEK_API RecordReader {
   // exception: status() says how the opening went (kNotFound, kNotARecord,
   // kIoError); a reader that is not ok gives no transaction.
   static RecordReader Open(const std::string& path);
+
+  // How a reader goes about its work.
+  struct Options {
+    // The threads it reads in. 0 or 1: the calling thread alone (what
+    // Open(path) does); n: n - 1 worker threads of the reader's own read
+    // and decode the record ahead of the caller, taking turns at the file.
+    // Whichever, the transactions come in the order of the file, the same,
+    // and the same damage after the same last transaction. Reading ahead
+    // spends several times the processor time of one thread and gains only
+    // on a machine with cores to spare.
+    unsigned threads = 0;
+  };
+  static RecordReader Open(const std::string& path, const Options& options);
 
   RecordReader(RecordReader&&) noexcept;
   RecordReader& operator=(RecordReader&&) noexcept;

@@ -454,6 +454,130 @@ TEST(RecordApi, TwoThreadsReadTwoRecordsAtOnce) {
   }
 }
 
+// Everything a reader gives of a record, every field of every transaction
+// and the damage, in one text: what one reader gives, another must give.
+std::string Everything(vek::RecordReader reader, std::size_t stop_after = SIZE_MAX) {
+  std::string out;
+  auto add = [&](std::string_view field) {
+    out += Hex(field);
+    out += ' ';
+  };
+  std::size_t seen = 0;
+  for (const vek::Transaction& t : reader) {
+    out += "T" + std::to_string(t.number) + " " + std::to_string(static_cast<int>(t.form)) + " " +
+           std::to_string(t.code) + " " + std::to_string(t.length_size) + " ";
+    add(t.block);
+    for (const vek::Interaction& i : t.interactions) {
+      out += "\n I" + std::to_string(i.transaction) + " ";
+      add(i.ident);
+      add(i.path);
+      add(i.event);
+      for (const vek::Item& item : i.data) {
+        out += std::to_string(item.num) + ":" + std::to_string(item.code) + "=";
+        add(item.bytes);
+      }
+    }
+    for (const vek::Bloc& b : t.blocs) {
+      out += "\n B" + std::to_string(static_cast<int>(b.kind)) + " " +
+             std::to_string(b.interaction) + " " + std::to_string(b.code) + " ";
+      add(b.bytes);
+    }
+    out += "\n";
+    if (++seen == stop_after) return out;
+  }
+  if (const std::optional<vek::Damage>& d = reader.damage())
+    out += "damage " + std::to_string(d->block) + " " + std::to_string(d->offset) + " " +
+           std::to_string(static_cast<int>(d->kind)) + " " + d->what + "\n";
+  return out;
+}
+
+vek::RecordReader OpenIn(const std::string& path, unsigned threads) {
+  vek::RecordReader::Options options;
+  options.threads = threads;
+  return vek::RecordReader::Open(path, options);
+}
+
+// Read ahead in threads, a record gives what it gives read in the calling
+// thread alone: the same transactions in the same order, the same damage
+// after the same last transaction, whatever the number of threads and
+// wherever the batches of the read-ahead begin and end.
+TEST(RecordApi, ReadsAheadInThreadsAsInOne) {
+  ScratchDir dir;
+  std::vector<std::pair<std::string, std::string>> records;  // name, bytes
+  for (const Fixture& f : FixtureRecords()) {
+    records.push_back({f.name, f.bytes});
+    for (const auto& [how, bytes] : Damaged(f.bytes)) records.push_back({f.name + (" " + how), bytes});
+  }
+  const std::string gen = BuildPath("bench/gen/vek-recgen");
+  if (PathExists(gen)) {
+    // Odd forms among the transactions, and enough of them for many
+    // batches; and one of 6 MB, left to the reader.
+    const std::string path = dir / "gen.rec";
+    const RunResult made = RunProgram({gen, "record", "--interactions", "30000", "--perturb", "50",
+                                       "--seed", "5", "--out", path});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string bytes = ReadFile(path);
+    records.push_back({"generated", bytes});
+    records.push_back({"generated cut", bytes.substr(0, bytes.size() * 2 / 3)});
+    std::string flipped = bytes;
+    flipped[flipped.size() * 3 / 4] ^= 0x20;
+    records.push_back({"generated flipped", flipped});
+    // Read ahead, a record of many batches gives what the dump gives.
+    const std::string large = dir / "large.rec";
+    ASSERT_EQ(RunProgram({gen, "record", "--size", "6", "--seed", "2", "--out", large}).status, 0);
+    EXPECT_EQ(Everything(OpenIn(large, 3)), Everything(OpenIn(large, 1)));
+    const Reading dump = ReadWithDump(large);
+    Reading ahead;
+    {
+      vek::RecordReader reader = OpenIn(large, 5);
+      ahead.lines.push_back({{"kind", "header"}, {"raw", Hex(reader.header().raw)},
+                             {"code", reader.header().code},
+                             {"length_size", reader.header().length_size}});
+      for (const vek::Transaction& t : reader)
+        for (const vek::Interaction& i : t.interactions) ahead.lines.push_back(InteractionLine(i));
+    }
+    EXPECT_EQ(ahead.lines, dump.lines);
+  }
+  for (const auto& [name, bytes] : records) {
+    SCOPED_TRACE(name);
+    const std::string path = dir / "record.rec";
+    WriteFile(path, bytes);
+    const std::string alone = Everything(OpenIn(path, 1));
+    EXPECT_EQ(alone, Everything(vek::RecordReader::Open(path)));
+    for (unsigned threads : {2u, 3u, 5u}) {
+      SCOPED_TRACE(threads);
+      EXPECT_EQ(Everything(OpenIn(path, threads)), alone);
+    }
+    // A reader let go part way stops its threads and leaves the file.
+    EXPECT_EQ(Everything(OpenIn(path, 4), 2), Everything(OpenIn(path, 1), 2));
+  }
+}
+
+// Next() hands its transaction over whole, read ahead or not: a
+// transaction kept from one step is not changed by the next ones, and a
+// reader moved while its threads read on goes on where it was.
+TEST(RecordApi, TransactionsReadAheadAreTheCallers) {
+  ScratchDir dir;
+  RecordBuilder rec;
+  rec.Header();
+  for (int t = 0; t < 3000; ++t)
+    rec.Transaction({{"I" + std::to_string(t), "Win/" + std::to_string(t), "E",
+                      {IntItem(t), CharItem(std::string(t % 40, 'y'))}}});
+  rec.WriteTo(dir / "r.rec");
+  vek::RecordReader reader = OpenIn(dir / "r.rec", 3);
+  vek::Transaction first, t;
+  ASSERT_TRUE(reader.Next(&first));
+  vek::RecordReader moved = std::move(reader);
+  std::vector<std::string> paths = {first.interactions.at(0).path};
+  while (moved.Next(&t)) paths.push_back(t.interactions.at(0).path);
+  EXPECT_EQ(first.interactions.at(0).path, "Win/0");
+  EXPECT_EQ(first.number, 1u);
+  ASSERT_EQ(paths.size(), 3000u);
+  for (int i = 0; i < 3000; ++i) EXPECT_EQ(paths[i], "Win/" + std::to_string(i));
+  EXPECT_FALSE(moved.damage());
+  EXPECT_FALSE(moved.Next(&t));
+}
+
 // The API reader's fuzz target keeps its promise (the copy is the source up
 // to its damage) over its committed corpus, the fixtures and every cut of a
 // small record.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/TransactionWalk.h"
 #include "platform/Coding.h"
 #include "tests/engine/Fixtures.h"
 #include "tests/support/Programs.h"
@@ -53,7 +54,7 @@ enum class Damage {
 };
 
 // The walk hands blocks on in batches that end with the block that brings
-// them to 64 KiB or more. The record is laid out knowing where they end, so
+// them to vek::kEditBatchBytes or more. The record is laid out knowing where they end, so
 // that what it holds lies on the edges: the last block of a batch or the
 // first of the next.
 class EdgeRecord {
@@ -93,7 +94,7 @@ class EdgeRecord {
   std::size_t Size() const { return rec_.Bytes().size(); }
 
  private:
-  static constexpr std::size_t kBatch = std::size_t{64} << 10;
+  static constexpr std::size_t kBatch = vek::kEditBatchBytes;
   void Count(std::size_t size) {
     in_batch_ += size;
     if (in_batch_ >= kBatch) {
@@ -106,14 +107,17 @@ class EdgeRecord {
   int batch_ = 0;
 };
 
-// Transactions 0 ... 2999, some 450 KB in 7 batches. IREF, the ident the
-// -ChangeData tools look for, begins batch 2 and ends batch 4.
+// Some 7 batches of transactions (3000 of them, 450 KB, for batches of
+// 64 KiB). IREF, the ident the -ChangeData tools look for, begins batch 2
+// and ends batch 4.
+constexpr int kTransactions =
+    static_cast<int>(3000 * vek::kEditBatchBytes / (std::size_t{64} << 10));
 std::string Record(Damage damage) {
   const std::string overrun = enginetest::OverrunBloc();
   const std::string end = EncodeEndBloc();
   EdgeRecord rec;
   std::size_t cut = 0;
-  for (int t = 0; t < 3000; ++t) {
+  for (int t = 0; t < kTransactions; ++t) {
     const int batch = rec.Batch();
     const bool first = rec.AtStart() && t > 0;
     std::string block = Transaction(t, first && batch == 2 ? "IREF" : "");
