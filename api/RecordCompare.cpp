@@ -13,10 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Coding.h"
-#include "platform/RecordFormat.h"
-#include "platform/VEKCrc32.h"
-#include "platform/VEKInputFile.h"
 #include "platform/VEKOutput.h"
 #include "platform/VEKString.h"
 #include "platform/VEKWholeFile.h"
@@ -32,8 +28,6 @@
 
 namespace vek::suite {
 namespace {
-
-namespace fmt = vek::format;
 
 // Where a transaction block lies, and the index of its first interaction.
 struct Place {
@@ -114,7 +108,12 @@ class Reread {
  public:
   explicit Reread(const Indexed& x) : x_(x) {}
 
-  bool Open(std::string* error) { return file_.Open(x_.path, error); }
+  // The blocks to print lie far apart: each is read alone, in one read.
+  bool Open(std::string* error) {
+    if (blocks_.OpenAt(x_.path, /*window=*/0) == RecordReader::Opened::kYes) return true;
+    *error = blocks_.Error();
+    return false;
+  }
 
   // The transaction (from 1) of interaction i, and whether i is its first.
   int TransactionOf(std::size_t i) const { return static_cast<int>(PlaceOf(i)) + 1; }
@@ -141,19 +140,15 @@ class Reread {
     cached_ = static_cast<std::size_t>(-1);
     list_.clear();
     const Place& p = x_.transactions[t];
-    std::string error;
-    item_.resize(static_cast<std::size_t>(p.size));
-    if (file_.ReadAt(p.offset, item_.data(), item_.size(), &error) != p.size) return false;
-    // The file item again: its length and its CRC must be what they were.
-    std::uint32_t length = 0;
-    std::size_t used = 0;
-    const char* begin = item_.data();
-    if (GetVarint32(begin + 1, begin + item_.size(), &length, &used) != VarintResult::kOk ||
-        1 + used + length + fmt::kCrcSize != item_.size())
+    // The file item again: it must read, of the size it had, and its CRC
+    // must hold.
+    RecordBlock block;
+    RecordDamage damage;
+    if (blocks_.ReadBlockAt(p.offset, &block, &damage, static_cast<std::size_t>(p.size)) !=
+            RecordReader::At::kBlock ||
+        block.size != p.size)
       return false;
-    const std::size_t framed = 1 + used + length;
-    if (Crc32(0, begin, framed) != DecodeFixed32(begin + framed)) return false;
-    BlockInteractions walk(std::string_view(begin + 1 + used, length));
+    BlockInteractions walk(block.payload);
     BlocInteraction f;
     while (walk.Next(&f)) list_.push_back(f);
     cached_ = t;
@@ -161,8 +156,7 @@ class Reread {
   }
 
   const Indexed& x_;
-  VEKInputFile file_;
-  std::string item_;
+  RecordReader blocks_;
   std::vector<BlocInteraction> list_;
   std::size_t cached_ = static_cast<std::size_t>(-1);
 };

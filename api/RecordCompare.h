@@ -13,7 +13,7 @@
 // for each interaction's key and a 64-bit digest of what is compared (its
 // path, event and data values); then only the blocks that hold an
 // interaction to hand on are read again, from where the first reading found
-// them. Memory holds 16 bytes an interaction and 24 a transaction.
+// them (record/RecordReader.h: ReadBlockAt, each block in one read). Memory holds 16 bytes an interaction and 24 a transaction.
 #ifndef VEK_API_RECORDCOMPARE_H_
 #define VEK_API_RECORDCOMPARE_H_
 

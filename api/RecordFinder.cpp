@@ -10,7 +10,7 @@
 #include "platform/VEKStandardInput.h"
 #include "platform/VEKSystem.h"
 #include "api/BackupNames.h"
-#include "api/FileWindow.h"
+#include "record/FileWindow.h"
 #include "api/Resync.h"
 
 namespace vek::suite {

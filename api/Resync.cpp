@@ -9,6 +9,7 @@
 #include "platform/RecordFormat.h"
 #include "platform/VEKCrc32.h"
 #include "record/BlockInteractions.h"
+#include "record/RecordReader.h"
 
 namespace vek::suite {
 namespace {
@@ -60,11 +61,11 @@ bool ParsesAsTransaction(std::string_view payload) {
 // Rules 1 and 2 at p; the bytes from p on are in bytes.
 bool Frames(std::string_view bytes, long long p, long long size, Candidate* c) {
   if (bytes.size() < 4 || static_cast<std::uint8_t>(bytes[0]) != fmt::kBlockType) return false;
-  std::uint32_t length = 0;
-  std::size_t used = 0;
-  if (GetVarint32(bytes.data() + 1, bytes.data() + bytes.size(), &length, &used) !=
-          VarintResult::kOk ||
-      used != VarintLength(length) || length < fmt::kMemoryHeaderSize)
+  const ItemHead head = ReadItemHead(bytes.substr(0, 1 + fmt::kMaxVarintBytes));
+  const std::uint32_t length = head.length;
+  const std::size_t used = head.used;
+  if (head.read != VarintResult::kOk || used != VarintLength(length) ||
+      length < fmt::kMemoryHeaderSize)
     return false;
   if (!fmt::StartsWithMemoryHeader(bytes.substr(1 + used))) return false;
   const long long end = p + 1 + static_cast<long long>(used) + length;

@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <string>
 
-#include "api/FileWindow.h"
+#include "record/FileWindow.h"
 
 namespace vek::suite {
 

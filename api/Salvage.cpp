@@ -9,8 +9,6 @@
 #include "engine/TransactionEditor.h"
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
-#include "platform/VEKCrc32.h"
-#include "platform/VEKInputFile.h"
 #include "platform/VEKMarshal.h"
 #include "platform/VEKOutput.h"
 #include "platform/VEKString.h"
@@ -20,7 +18,7 @@
 #include "run/RunOutcome.h"
 #include "record/BlockInteractions.h"
 #include "api/ErrorDigest.h"
-#include "api/FileWindow.h"
+#include "record/FileWindow.h"
 #include "api/Resync.h"
 #include "api/OneRecord.h"
 #include "api/vek/Salvage.h"
@@ -33,96 +31,13 @@ namespace fmt = vek::format;
 
 constexpr std::string_view kEndIdent = "CEOB";
 
-std::uint32_t Crc(std::uint32_t crc, std::string_view bytes) {
-  return Crc32(crc, bytes.data(), bytes.size());
-}
-
-// A file item read at an offset, as the file reader reads it.
-struct Framed {
-  enum Kind { kOk, kEnd, kTruncated, kCorrupt };
-  Kind kind = kEnd;
-  const char* what = "";
-  std::uint8_t code = 0;
-  std::size_t length_size = 0;
-  std::uint32_t length = 0;
-  long long payload_at = 0;
-  long long end = 0;  // behind the item's CRC
-  std::uint32_t crc = 0;
-};
-
-bool FrameAt(FileWindow& file, long long pos, Framed* f, std::string* payload) {
-  *f = Framed();
-  const long long size = file.Size();
-  if (pos >= size) return true;
-  std::string_view head;
-  if (!file.Get(pos, 1 + fmt::kMaxVarintBytes, &head)) return false;
-  std::uint32_t length = 0;
-  std::size_t used = 0;
-  switch (GetVarint32(head.data() + 1, head.data() + head.size(), &length, &used)) {
-    case VarintResult::kOk:
-      break;
-    case VarintResult::kTruncated:
-      f->kind = Framed::kTruncated;
-      f->what = "item header cut by the end of the file";
-      return true;
-    case VarintResult::kCorrupt:
-      f->kind = Framed::kCorrupt;
-      f->what = "corrupt item length";
-      return true;
-  }
-  f->code = static_cast<std::uint8_t>(head[0]);
-  f->length_size = used;
-  f->length = length;
-  f->payload_at = pos + 1 + static_cast<long long>(used);
-  const std::string header(head.substr(0, 1 + used));
-  if (length == 0) {
-    f->kind = Framed::kCorrupt;
-    f->what = "empty block";
-    return true;
-  }
-  if (length > size - f->payload_at) {
-    f->kind = Framed::kTruncated;
-    f->what = "block cut by the end of the file";
-    return true;
-  }
-  f->end = f->payload_at + length + static_cast<long long>(fmt::kCrcSize);
-  if (f->end > size) {
-    f->kind = Framed::kTruncated;
-    f->what = "checksum cut by the end of the file";
-    return true;
-  }
-  std::string_view bytes;
-  if (!file.Get(f->payload_at, length, &bytes) || bytes.size() != length) return false;
-  payload->assign(bytes);
-  std::string_view stored;
-  if (!file.Get(f->payload_at + length, fmt::kCrcSize, &stored) ||
-      stored.size() != fmt::kCrcSize)
-    return false;
-  f->crc = Crc(Crc(0, header), *payload);
-  if (DecodeFixed32(stored.data()) != f->crc) {
-    f->kind = Framed::kCorrupt;
-    f->what = "checksum mismatch";
-    return true;
-  }
-  f->kind = Framed::kOk;
-  return true;
-}
-
 // The number of file items from start that end exactly at end, by their
 // lengths alone; 0 when they do not.
-int CountItems(FileWindow& file, long long start, long long end) {
+int CountItems(RecordReader& reader, long long start, long long end) {
   int count = 0;
   for (long long at = start; at < end; ++count) {
-    std::string_view head;
-    if (!file.Get(at, 1 + fmt::kMaxVarintBytes, &head)) return 0;
-    std::uint32_t length = 0;
-    std::size_t used = 0;
-    if (GetVarint32(head.data() + 1, head.data() + head.size(), &length, &used) !=
-            VarintResult::kOk ||
-        length == 0)
-      return 0;
-    at += 1 + static_cast<long long>(used) + length + static_cast<long long>(fmt::kCrcSize);
-    if (at > end) return 0;
+    at = reader.ItemEndAt(at);
+    if (at == 0 || at > end) return 0;
   }
   return count;
 }
@@ -234,10 +149,10 @@ class Salvager {
       : source_(source), writer_(writer), options_(options) {}
 
   SalvageResult Run() {
-    VEKInputFile input;
-    std::string error;
-    if (!input.Open(source_, &error)) return Failed("cannot be read: " + error);
-    FileWindow file(input);
+    RecordReader reader;
+    if (reader.OpenAt(source_, FileWindow::kDefaultWindow) != RecordReader::Opened::kYes)
+      return Failed("cannot be read: " + reader.Error());
+    FileWindow& file = reader.Window();
     std::string_view magic;
     if (!file.Get(0, fmt::kFileHeaderSize, &magic)) return Failed("cannot be read: " + file.Error());
     if (magic.size() != fmt::kFileHeaderSize) return Failed(NotRecordText(source_));
@@ -250,7 +165,7 @@ class Salvager {
           "one is written");
     }
     try {
-      if (!Walk(file)) return Failed(error_);
+      if (!Walk(reader)) return Failed(error_);
     } catch (const std::bad_alloc&) {
       return Failed("memory ran out");
     }
@@ -364,7 +279,7 @@ class Salvager {
     return s + " (" + what + ")";
   }
 
-  void Lost(long long offset, long long length, const char* what, const std::string& blocks,
+  void Lost(long long offset, long long length, const std::string& what, const std::string& blocks,
             const std::string& tail = {}) {
     ++lost_ranges_;
     lost_bytes_ += length;
@@ -376,10 +291,12 @@ class Salvager {
 
   // A transaction block that holds: kept as it is when the walk reads it
   // clean, rebuilt from its whole interactions when not.
-  void TakeTransaction(const std::string& payload, const Framed& f, long long offset) {
+  void TakeTransaction(const RecordBlock& b) {
+    const std::string_view payload = b.payload;
+    const long long offset = b.offset;
     const Verdict v = WalkBlock(payload);
     if (v.clean) {
-      Write(f.code, payload, f.length_size, f.crc);
+      Write(b.code, payload, static_cast<std::size_t>(b.length_size), b.crc);
       Kept(CountInteractions(payload));
       return;
     }
@@ -404,44 +321,48 @@ class Salvager {
     kept_anything_ = true;
   }
 
-  bool Walk(FileWindow& file) {
+  bool Walk(RecordReader& reader) {
+    FileWindow& file = reader.Window();
     const long long size = file.Size();
     long long pos = static_cast<long long>(fmt::kFileHeaderSize);
     bool header_done = false;
     for (;;) {
-      Framed f;
-      std::string payload;
-      if (!FrameAt(file, pos, &f, &payload)) return ReadFailed(file);
-      if (f.kind == Framed::kEnd) return true;
-      if (f.kind == Framed::kOk) {
+      RecordBlock f;
+      RecordDamage d;
+      const RecordReader::At at = reader.ReadBlockAt(pos, &f, &d);
+      if (at == RecordReader::At::kFailed) return ReadFailed(reader.Error());
+      if (at == RecordReader::At::kEnd) return true;
+      const long long f_end = pos + f.size;
+      if (at == RecordReader::At::kBlock) {
+        const std::string_view payload = f.payload;
         if (fmt::IsEndMarker(payload)) {
           // The record ends here for the tools: the marker goes on, what
           // follows it does not.
-          Write(f.code, payload, f.length_size, f.crc);
-          if (f.end < size)
+          Write(f.code, payload, static_cast<std::size_t>(f.length_size), f.crc);
+          if (f_end < size)
             Say("the record ends at the end-marker block at offset " + Number(pos) + "; the " +
-                Number(size - f.end) + " bytes after it are not part of it");
+                Number(size - f_end) + " bytes after it are not part of it");
           return true;
         }
         if (!header_done) {
           header_done = true;
           if (ClassifyFirstBlock(payload) == FirstBlock::kHeader) {
             if (ParseRecordHeader(payload).KnownVersion()) {
-              Write(f.code, payload, f.length_size, f.crc);
+              Write(f.code, payload, static_cast<std::size_t>(f.length_size), f.crc);
               ++result_.blocks;
               kept_anything_ = true;
             } else {
               WriteFreshHeader("the header is of a version these tools do not know");
             }
-            pos = f.end;
+            pos = f_end;
             ++block_;
             continue;
           }
           WriteFreshHeader("the record has no header block (its first block is a transaction)");
         }
         ++transaction_;
-        TakeTransaction(payload, f, pos);
-        pos = f.end;
+        TakeTransaction(f);
+        pos = f_end;
         ++block_;
         continue;
       }
@@ -450,7 +371,7 @@ class Salvager {
       const bool header = !header_done;
       if (header) {
         header_done = true;
-        WriteFreshHeader(std::string("the header block cannot be read (") + f.what + ")");
+        WriteFreshHeader("the header block cannot be read (" + d.what + ")");
       }
       FoundBlock next;
       std::string error;
@@ -460,15 +381,16 @@ class Salvager {
         return false;
       }
       const long long range_end = found ? next.offset : size;
-      if (!found && !header && f.kind == Framed::kTruncated && f.length_size != 0 &&
-          f.payload_at < size) {
+      const long long payload_at = pos + 1 + d.length_size;
+      if (!found && !header && d.kind == RecordDamage::Kind::kTruncated && d.length_size != 0 &&
+          payload_at < size) {
         // The last block, cut short. No CRC covers its bytes, so what
         // its whole interactions seem to hold may never have been written
         // (a crash leaves zeros or stale bytes): said, and kept only when
         // asked for.
         std::string_view partial;
-        if (!file.Get(f.payload_at, static_cast<std::size_t>(size - f.payload_at), &partial))
-          return ReadFailed(file);
+        if (!file.Get(payload_at, static_cast<std::size_t>(size - payload_at), &partial))
+          return ReadFailed(file.Error());
         if (fmt::StartsWithMemoryHeader(partial)) {
           const std::string copy(partial);
           const Rebuilt r = Rebuild(copy);
@@ -490,12 +412,12 @@ class Salvager {
           } else {
             tail = "; no interaction of it is whole";
           }
-          Lost(pos, size - pos, f.what, Blocks(block_, 1, false), tail);
+          Lost(pos, size - pos, d.what, Blocks(block_, 1, false), tail);
           return true;
         }
       }
-      const int count = CountItems(file, pos, range_end);
-      Lost(pos, range_end - pos, f.what, Blocks(block_, count, header));
+      const int count = CountItems(reader, pos, range_end);
+      Lost(pos, range_end - pos, d.what, Blocks(block_, count, header));
       if (count == 0) {
         numbers_known_ = false;
       } else {
@@ -507,8 +429,8 @@ class Salvager {
     }
   }
 
-  bool ReadFailed(FileWindow& file) {
-    error_ = "cannot be read: " + file.Error();
+  bool ReadFailed(const std::string& why) {
+    error_ = "cannot be read: " + why;
     return false;
   }
 

@@ -1,7 +1,9 @@
 // vekrec salvage: a new, valid record of everything that can still be read
 // of a damaged one.
 //
-// The source is read block by block as the file reader reads it. At damage
+// The source is read block by block through the record reader at offsets
+// (record/RecordReader.h: ReadBlockAt), by the rules every reading of a
+// record frames its blocks with, from behind the file header on. At damage
 // (an item cut by the end of the file, a corrupt length, an empty block, a
 // CRC mismatch) the bytes from there on are scanned for the next block that
 // holds (api/Resync.h), and the reading goes on from there, so that one

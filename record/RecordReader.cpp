@@ -1,8 +1,13 @@
 #include "record/RecordReader.h"
 
+#include <algorithm>
+
 #include "platform/Coding.h"
 #include "platform/RecordFormat.h"
+#include "platform/VEKCrc32.h"
+#include "platform/VEKInputFile.h"
 #include "platform/VEKMarshal.h"
+#include "record/FileWindow.h"
 
 namespace vek {
 
@@ -30,6 +35,8 @@ void RecordReader::Close() {
     marshal_->CloseArchiving();
     marshal_.reset();
   }
+  window_.reset();
+  input_.reset();
 }
 
 RecordReader::Opened RecordReader::Open(const std::string& path) {
@@ -137,6 +144,106 @@ bool RecordReader::NextItem(RecordBlock* block) {
   }
   *block = block_;
   return true;
+}
+
+RecordReader::Opened RecordReader::OpenAt(const std::string& path, std::size_t window) {
+  Close();
+  *this = RecordReader();
+  auto input = std::make_unique<VEKInputFile>();
+  if (!input->Open(path, &error_)) return Opened::kNo;
+  input_ = std::move(input);
+  window_ = std::make_unique<FileWindow>(*input_, window);
+  return Opened::kYes;
+}
+
+long long RecordReader::FileSize() const { return input_ ? input_->Size() : 0; }
+
+FileWindow& RecordReader::Window() { return *window_; }
+
+ItemHead ReadItemHead(std::string_view head) {
+  ItemHead h;
+  if (head.empty()) {
+    h.read = VarintResult::kTruncated;
+    return h;
+  }
+  h.code = static_cast<std::uint8_t>(head[0]);
+  h.read = GetVarint32(head.data() + 1, head.data() + head.size(), &h.length, &h.used);
+  return h;
+}
+
+RecordReader::At RecordReader::ReadBlockAt(long long offset, RecordBlock* block,
+                                           RecordDamage* damage, std::size_t size) {
+  if (window_ == nullptr) {
+    error_ = "not open";
+    return At::kFailed;
+  }
+  FileWindow& file = *window_;
+  const long long file_size = file.Size();
+  if (offset >= file_size) return At::kEnd;
+  auto failed = [&] {
+    error_ = file.Error();
+    return At::kFailed;
+  };
+  auto damaged = [&](RecordDamage::Kind kind, const char* what, int length_size) {
+    *damage = RecordDamage();
+    damage->kind = kind;
+    damage->offset = offset;
+    damage->what = what;
+    damage->length_size = length_size;
+    return At::kDamage;
+  };
+  std::string_view head;
+  if (!file.Get(offset, std::max<std::size_t>(size, 1 + fmt::kMaxVarintBytes), &head))
+    return failed();
+  const ItemHead h = ReadItemHead(head.substr(0, 1 + fmt::kMaxVarintBytes));
+  switch (h.read) {
+    case VarintResult::kOk:
+      break;
+    case VarintResult::kTruncated:
+      return damaged(RecordDamage::Kind::kTruncated, "item header cut by the end of the file", 0);
+    case VarintResult::kCorrupt:
+      return damaged(RecordDamage::Kind::kCorrupt, "corrupt item length", 0);
+  }
+  const int used = static_cast<int>(h.used);
+  if (h.length == 0) return damaged(RecordDamage::Kind::kCorrupt, "empty block", 0);
+  const long long payload_at = offset + 1 + used;
+  if (h.length > file_size - payload_at)
+    return damaged(RecordDamage::Kind::kTruncated, "block cut by the end of the file", used);
+  const long long end = payload_at + h.length + static_cast<long long>(fmt::kCrcSize);
+  if (end > file_size)
+    return damaged(RecordDamage::Kind::kTruncated, "checksum cut by the end of the file", used);
+  // The whole item in one view: its type and length, its payload, its CRC.
+  std::string_view item;
+  const auto item_size = static_cast<std::size_t>(end - offset);
+  if (!file.Get(offset, item_size, &item)) return failed();
+  if (item.size() != item_size) {
+    // The file became shorter than it was when opened.
+    error_ = "the file ended early";
+    return At::kFailed;
+  }
+  const std::size_t framed = item_size - fmt::kCrcSize;
+  const std::uint32_t crc = Crc32(0, item.data(), framed);
+  if (DecodeFixed32(item.data() + framed) != crc)
+    return damaged(RecordDamage::Kind::kCorrupt, "checksum mismatch", 0);
+  block->code = h.code;
+  block->length_size = used;
+  block->payload = item.substr(1 + h.used, h.length);
+  block->crc = crc;
+  block->offset = offset;
+  block->size = static_cast<long long>(item_size);
+  block->number = 0;
+  return At::kBlock;
+}
+
+long long RecordReader::ItemEndAt(long long offset) {
+  if (window_ == nullptr) return 0;
+  std::string_view head;
+  if (!window_->Get(offset, 1 + fmt::kMaxVarintBytes, &head)) return 0;
+  const ItemHead h = ReadItemHead(head);
+  if (h.read != VarintResult::kOk || h.length == 0) return 0;
+  const long long end = offset + 1 + static_cast<long long>(h.used) + h.length +
+                        static_cast<long long>(fmt::kCrcSize);
+  return end <= window_->Size() ? end : 0;
 }
 
 }  // namespace vek

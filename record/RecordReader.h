@@ -14,6 +14,13 @@
 //     block is damage, given as a value once reading has stopped, after
 //     every block before it.
 //
+// A reader may instead read at offsets (OpenAt, ReadBlockAt): one block at
+// a time wherever the caller says, by the same framing and damage rules,
+// with no file header asked for and no rule of the record's end applied.
+// That is how a second reading goes back to the blocks a first one found,
+// and how salvage reads behind a destroyed file header and resumes
+// wherever its resync finds a block.
+//
 // Blocks are views into the reader's buffer, valid until the next call that
 // reads; nothing is copied but the header block. A reader holds no state
 // shared with any other: readers of different records may run in different
@@ -21,14 +28,17 @@
 #ifndef VEK_RECORD_RECORDREADER_H_
 #define VEK_RECORD_RECORDREADER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/Coding.h"
 #include "record/HeaderForm.h"
 
+class VEKInputFile;
 class VEKMarshal;
 
 namespace vek {
@@ -60,7 +70,25 @@ struct RecordDamage {
   std::uint64_t block = 0;  // the damaged block's place, as RecordBlock::number
   long long offset = 0;     // the byte offset of the damaged block in the file
   std::string what;         // in a few words, e.g. "CRC mismatch"
+  // The bytes the damaged item's length takes, when its length reads
+  // (a block or its checksum cut by the end of the file); 0 otherwise.
+  // Its payload would begin at offset + 1 + length_size.
+  int length_size = 0;
 };
+
+class FileWindow;
+
+// The type code and the length of the file item whose bytes begin head
+// (the item's first 1 + format::kMaxVarintBytes bytes, fewer at the end of
+// the file), as every reading of items frames them: read is kTruncated when
+// the bytes end inside the length, kCorrupt when the length is no varint.
+struct ItemHead {
+  VarintResult read = VarintResult::kCorrupt;
+  std::uint8_t code = 0;
+  std::uint32_t length = 0;  // of the payload
+  std::size_t used = 0;      // the bytes the length takes
+};
+ItemHead ReadItemHead(std::string_view head);
 
 // What the first block of a record is: its header block, the first
 // transaction of a record without a header (a block that begins with the
@@ -84,7 +112,7 @@ class RecordReader {
   // Opens path and reads its first block. Error() says why it failed.
   Opened Open(const std::string& path);
   const std::string& Error() const { return error_; }
-  bool IsOpen() const { return marshal_ != nullptr; }
+  bool IsOpen() const { return marshal_ != nullptr || window_ != nullptr; }
   // The open file's descriptor, for the traces; 0 when not open.
   int Descriptor() const { return descriptor_; }
 
@@ -111,6 +139,35 @@ class RecordReader {
   // (or an end marker).
   const RecordDamage* Damage() const { return damage_ ? &*damage_ : nullptr; }
 
+  // Reading at offsets. Opens path with nothing read and no file header
+  // asked for; window: the bytes read at once around a block asked for
+  // (FileWindow; 0 reads just what each block needs, for a few blocks far
+  // apart). Next and NextItem give nothing on a reader opened so.
+  Opened OpenAt(const std::string& path, std::size_t window);
+  // The size of the file opened by OpenAt.
+  long long FileSize() const;
+
+  enum class At {
+    kBlock,   // *block holds the file item at the offset, checked
+    kEnd,     // the offset is the end of the file
+    kDamage,  // *damage says what is wrong at the offset (its block 0)
+    kFailed,  // the file cannot be read: Error() says why
+  };
+  // The file item at offset, framed and checked as Next reads it: its
+  // length, its CRC, an empty block and a cut by the end of the file. The
+  // block's number is 0 (its place is not known here). size: the item's
+  // size when the caller knows it, so that one read takes it whole.
+  At ReadBlockAt(long long offset, RecordBlock* block, RecordDamage* damage,
+                 std::size_t size = 0);
+  // Where the file item at offset ends, by its length alone (the CRC not
+  // read); 0 when its length does not read, is 0, or the item does not end
+  // inside the file.
+  long long ItemEndAt(long long offset);
+  // The bytes of the file opened by OpenAt, for what looks at them itself
+  // (salvage's resync); shared with ReadBlockAt, so a view from it is valid
+  // until the next read through either.
+  FileWindow& Window();
+
   // Releases the file; the reader may be opened again.
   void Close();
 
@@ -120,6 +177,8 @@ class RecordReader {
   bool ReadItem();
 
   std::unique_ptr<VEKMarshal> marshal_;
+  std::unique_ptr<VEKInputFile> input_;  // OpenAt
+  std::unique_ptr<FileWindow> window_;   // over input_
   std::string error_;
   int descriptor_ = 0;
   RecordBlock header_block_;

@@ -9,6 +9,8 @@
 
 #include "record/HeaderForm.h"
 #include "record/RecordReader.h"
+#include "record/FileWindow.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
 
@@ -254,6 +256,142 @@ TEST_F(RecordReaderTest, TwoThreadsReadTwoRecordsAtOnce) {
   }
   EXPECT_EQ(alone_a.blocks.size(), 300u);
   EXPECT_EQ(alone_b.blocks.size(), 300u);
+}
+
+// Reading at offsets gives each block Next gives, where Next found it, for
+// every record of the catalogue; windows of 0 and of the default size, and
+// the size given or not, read the same.
+TEST_F(RecordReaderTest, ReadingAtOffsetsGivesTheBlocksNextGives) {
+  for (const vektest::Fixture& f : vektest::FixtureRecords()) {
+    SCOPED_TRACE(f.name);
+    const std::string path = Write(f.bytes);
+    RecordReader sequential;
+    ASSERT_EQ(sequential.Open(path), RecordReader::Opened::kYes);
+    std::vector<RecordBlock> expected;
+    std::vector<std::string> payloads;
+    RecordBlock b;
+    while (sequential.NextItem(&b)) {
+      expected.push_back(b);
+      payloads.emplace_back(b.payload);
+    }
+    for (const std::size_t window : {std::size_t{0}, vek::FileWindow::kDefaultWindow}) {
+      for (const bool sized : {false, true}) {
+        RecordReader at;
+        ASSERT_EQ(at.OpenAt(path, window), RecordReader::Opened::kYes);
+        EXPECT_EQ(at.FileSize(), static_cast<long long>(f.bytes.size()));
+        long long offset = 8;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+          const RecordBlock& e = expected[i];
+          RecordBlock got;
+          RecordDamage damage;
+          ASSERT_EQ(at.ReadBlockAt(e.offset, &got, &damage,
+                                   sized ? static_cast<std::size_t>(e.size) : 0),
+                    RecordReader::At::kBlock);
+          EXPECT_EQ(got.offset, offset);
+          EXPECT_EQ(got.size, e.size);
+          EXPECT_EQ(got.code, e.code);
+          EXPECT_EQ(got.length_size, e.length_size);
+          EXPECT_EQ(got.crc, e.crc);
+          EXPECT_EQ(got.payload, payloads[i]);
+          EXPECT_EQ(at.ItemEndAt(e.offset), e.offset + e.size);
+          offset += e.size;
+        }
+        RecordBlock got;
+        RecordDamage damage;
+        EXPECT_EQ(at.ReadBlockAt(offset, &got, &damage), RecordReader::At::kEnd);
+      }
+    }
+  }
+}
+
+// Damage at an offset is a value with the kind and the words the
+// sequential reading gives, and reading goes on at any other offset: behind
+// a destroyed file header, after a damaged block, inside a payload.
+TEST_F(RecordReaderTest, ReadingAtOffsetsGivesDamageAsAValueAndGoesOn) {
+  RecordBuilder good;
+  good.Header().Transaction(kOne).Transaction(kTwo);
+  const std::string bytes = good.Bytes();
+  const auto second = static_cast<long long>(good.ItemOffsets()[1]);
+  const auto third = static_cast<long long>(good.ItemOffsets()[2]);
+  const long long end = static_cast<long long>(bytes.size());
+
+  std::string flipped = bytes;
+  flipped[static_cast<std::size_t>(second) + 5] ^= 0x20;
+  std::string empty = bytes;
+  empty[static_cast<std::size_t>(second) + 1] = 0;  // a length of 0
+  std::string bad_length = bytes;
+  for (int i = 1; i <= 5; ++i) bad_length[static_cast<std::size_t>(second) + i] = '\xff';
+  std::string no_magic = bytes;
+  no_magic.replace(0, 8, "garbage!");
+
+  struct Case {
+    const char* name;
+    std::string file;
+    long long at;
+    RecordDamage::Kind kind;
+    const char* what;
+    int length_size;
+  };
+  const std::vector<Case> cases = {
+      {"CRC mismatch", flipped, second, RecordDamage::Kind::kCorrupt, "checksum mismatch", 0},
+      {"empty block", empty, second, RecordDamage::Kind::kCorrupt, "empty block", 0},
+      {"bad length", bad_length, second, RecordDamage::Kind::kCorrupt, "corrupt item length", 0},
+      {"cut in the payload", bytes.substr(0, static_cast<std::size_t>(third) + 6), third,
+       RecordDamage::Kind::kTruncated, "block cut by the end of the file", 1},
+      {"cut in the checksum", bytes.substr(0, bytes.size() - 2), third,
+       RecordDamage::Kind::kTruncated, "checksum cut by the end of the file", 1},
+      {"cut in the item's length", bytes.substr(0, static_cast<std::size_t>(third) + 1), third,
+       RecordDamage::Kind::kTruncated, "item header cut by the end of the file", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(c.file);
+    // The sequential reading stops on the same damage in the same words.
+    const Read r = ReadAll(path);
+    ASSERT_TRUE(r.damage.has_value());
+    RecordReader at;
+    ASSERT_EQ(at.OpenAt(path, 0), RecordReader::Opened::kYes);
+    RecordBlock b;
+    RecordDamage d;
+    ASSERT_EQ(at.ReadBlockAt(c.at, &b, &d), RecordReader::At::kDamage);
+    EXPECT_EQ(d.kind, c.kind);
+    EXPECT_EQ(d.kind, r.damage->kind);
+    EXPECT_EQ(d.what, c.what);
+    EXPECT_EQ(d.what, r.damage->what);
+    EXPECT_EQ(d.offset, c.at);
+    EXPECT_EQ(d.offset, r.damage->offset);
+    EXPECT_EQ(d.block, 0u);
+    EXPECT_EQ(d.length_size, c.length_size);
+    // The block before the damage still reads.
+    EXPECT_EQ(at.ReadBlockAt(8, &b, &d), RecordReader::At::kBlock);
+  }
+
+  // Behind a destroyed file header: the header block and the transactions.
+  const std::string path = Write(no_magic);
+  RecordReader sequential;
+  EXPECT_EQ(sequential.Open(path), RecordReader::Opened::kNotRecord);
+  RecordReader at;
+  ASSERT_EQ(at.OpenAt(path, vek::FileWindow::kDefaultWindow), RecordReader::Opened::kYes);
+  RecordBlock b;
+  RecordDamage d;
+  ASSERT_EQ(at.ReadBlockAt(8, &b, &d), RecordReader::At::kBlock);
+  EXPECT_EQ(vek::ClassifyFirstBlock(b.payload), vek::FirstBlock::kHeader);
+  ASSERT_EQ(at.ReadBlockAt(third, &b, &d), RecordReader::At::kBlock);
+  EXPECT_EQ(b.payload, vektest::EncodeTransaction(kTwo));
+  EXPECT_EQ(at.ItemEndAt(third), end);
+  // Inside a payload nothing frames a block that holds.
+  EXPECT_NE(at.ReadBlockAt(third + 3, &b, &d), RecordReader::At::kBlock);
+  EXPECT_EQ(at.ReadBlockAt(end, &b, &d), RecordReader::At::kEnd);
+  EXPECT_EQ(at.ItemEndAt(end), 0);
+  // A sequential reader reads nothing at offsets, nor one opened at
+  // offsets in order.
+  EXPECT_EQ(sequential.ReadBlockAt(8, &b, &d), RecordReader::At::kFailed);
+  EXPECT_FALSE(at.Next(&b));
+  EXPECT_FALSE(at.NextItem(&b));
+
+  EXPECT_EQ(at.OpenAt((dir_ / "none.rec"), 0), RecordReader::Opened::kNo);
+  EXPECT_FALSE(at.Error().empty());
+  EXPECT_FALSE(at.IsOpen());
 }
 
 TEST(ParseRecordHeaderTest, CutsAnyFirstBlockIntoFields) {

@@ -1,8 +1,8 @@
-#include "api/FileWindow.h"
+#include "record/FileWindow.h"
 
 #include <algorithm>
 
-namespace vek::suite {
+namespace vek {
 
 bool FileWindow::Get(long long offset, std::size_t n, std::string_view* bytes) {
   if (offset < 0 || offset >= file_.Size()) {
@@ -13,7 +13,7 @@ bool FileWindow::Get(long long offset, std::size_t n, std::string_view* bytes) {
   if (n > left) n = static_cast<std::size_t>(left);
   if (offset < start_ || static_cast<unsigned long long>(offset - start_) + n > held_) {
     const std::size_t want =
-        static_cast<std::size_t>(std::min<unsigned long long>(std::max(n, kWindow), left));
+        static_cast<std::size_t>(std::min<unsigned long long>(std::max(n, window_), left));
     buffer_.resize(want);
     const long long got = file_.ReadAt(offset, buffer_.data(), want, &error_);
     if (got < 0) {
@@ -28,4 +28,4 @@ bool FileWindow::Get(long long offset, std::size_t n, std::string_view* bytes) {
   return true;
 }
 
-}  // namespace vek::suite
+}  // namespace vek
