@@ -144,8 +144,8 @@ std::string NotRecordMessage(const FoundPath& found) {
 bool HasBlocksAfterDestroyedStart(const std::string& path) {
   if (VEKIsStandardInputName(path.c_str())) return false;
   VEKInputFile input;
+  if (!input.Open(path).ok()) return false;
   std::string error;
-  if (!input.Open(path, &error)) return false;
   FileWindow file(input);
   FoundBlock block;
   return FindNextBlock(file, 0, &block, &error);

@@ -67,7 +67,7 @@ Counted CountRecord(const FoundPath& found, std::size_t depth) {
       return c;
     }
     VEKInputFile file;
-    if (file.Open(found.path, &error)) t.bytes = file.Size();
+    if (file.Open(found.path).ok()) t.bytes = file.Size();
     t.records = 1;
     Keep(&t.record, t.bytes, found.path, {});
     RecordBlock block;

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "platform/VEKErrnoStatus.h"
 #include "platform/VEKReadMeter.h"
 #include "platform/VEKStandardInput.h"
 
@@ -14,53 +14,41 @@ VEKInputFile::~VEKInputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool VEKInputFile::Open(const std::string& path, std::string* error) {
+vek::Status VEKInputFile::Open(const std::string& path) {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   std::string name;
-  if (const vek::Status s = VEKInputName(path.c_str(), &name); !s.ok()) {
-    *error = s.message();
-    return false;
-  }
+  if (vek::Status s = VEKInputName(path.c_str(), &name); !s.ok()) return s;
   fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
+  if (fd_ < 0) return vek::ErrnoStatus(errno);
   struct stat st;
-  if (::fstat(fd_, &st) != 0) {
-    *error = std::strerror(errno);
+  const bool known = ::fstat(fd_, &st) == 0;
+  if (!known || S_ISDIR(st.st_mode)) {
+    const int err = known ? EISDIR : errno;
     ::close(fd_);
     fd_ = -1;
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    *error = std::strerror(EISDIR);
-    ::close(fd_);
-    fd_ = -1;
-    return false;
+    return vek::ErrnoStatus(err);
   }
   size_ = st.st_size > 0 ? static_cast<long long>(st.st_size) : 0;
-  return true;
+  return vek::Status::Ok();
 }
 
-long long VEKInputFile::ReadAt(long long offset, char* buf, std::size_t n,
-                               std::string* error) const {
-  if (fd_ < 0) {
-    *error = std::strerror(EBADF);
-    return -1;
-  }
+vek::Status VEKInputFile::ReadAt(long long offset, char* buf, std::size_t n,
+                                 std::size_t* read) const {
+  *read = 0;
+  if (fd_ < 0) return vek::ErrnoStatus(EBADF);
   std::size_t done = 0;
   while (done < n) {
     const ssize_t r = ::pread(fd_, buf + done, n - done, static_cast<off_t>(offset) +
                                                              static_cast<off_t>(done));
     if (r < 0) {
       if (errno == EINTR) continue;
-      *error = std::strerror(errno);
-      return -1;
+      return vek::ErrnoStatus(errno);
     }
     if (r == 0) break;
     done += static_cast<std::size_t>(r);
   }
   vek::CountBytesRead(done);
-  return static_cast<long long>(done);
+  *read = done;
+  return vek::Status::Ok();
 }

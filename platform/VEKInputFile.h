@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/Status.h"
+
 class VEKInputFile {
  public:
   VEKInputFile() = default;
@@ -15,15 +17,16 @@ class VEKInputFile {
   VEKInputFile(const VEKInputFile&) = delete;
   VEKInputFile& operator=(const VEKInputFile&) = delete;
 
-  // Opens path (links followed) for reading. False with the system's reason
-  // in *error; a folder is refused.
-  bool Open(const std::string& path, std::string* error);
+  // Opens path (links followed) for reading. Not ok with the system's
+  // reason as the message; a folder is refused.
+  vek::Status Open(const std::string& path);
   // The size of the file when it was opened.
   long long Size() const { return size_; }
 
-  // Reads up to n bytes from offset into buf; returns the bytes read (fewer
-  // only at the end of the file), or -1 with the system's reason in *error.
-  long long ReadAt(long long offset, char* buf, std::size_t n, std::string* error) const;
+  // Reads up to n bytes from offset into buf; *read is the bytes read (fewer
+  // only at the end of the file). Not ok with the system's reason as the
+  // message.
+  vek::Status ReadAt(long long offset, char* buf, std::size_t n, std::size_t* read) const;
 
  private:
   int fd_ = -1;

@@ -15,13 +15,14 @@ bool FileWindow::Get(long long offset, std::size_t n, std::string_view* bytes) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<unsigned long long>(std::max(n, window_), left));
     buffer_.resize(want);
-    const long long got = file_.ReadAt(offset, buffer_.data(), want, &error_);
-    if (got < 0) {
+    std::size_t got = 0;
+    if (const vek::Status s = file_.ReadAt(offset, buffer_.data(), want, &got); !s.ok()) {
+      error_ = s.message();
       held_ = 0;
       return false;
     }
     start_ = offset;
-    held_ = static_cast<std::size_t>(got);
+    held_ = got;
     if (n > held_) n = held_;  // the file is shorter than it was
   }
   *bytes = std::string_view(buffer_.data() + (offset - start_), n);

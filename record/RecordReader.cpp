@@ -150,7 +150,10 @@ RecordReader::Opened RecordReader::OpenAt(const std::string& path, std::size_t w
   Close();
   *this = RecordReader();
   auto input = std::make_unique<VEKInputFile>();
-  if (!input->Open(path, &error_)) return Opened::kNo;
+  if (const vek::Status s = input->Open(path); !s.ok()) {
+    error_ = s.message();
+    return Opened::kNo;
+  }
   input_ = std::move(input);
   window_ = std::make_unique<FileWindow>(*input_, window);
   return Opened::kYes;

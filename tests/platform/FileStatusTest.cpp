@@ -10,6 +10,7 @@
 #include "platform/Status.h"
 #include "platform/VEKEditLock.h"
 #include "platform/VEKFolder.h"
+#include "platform/VEKInputFile.h"
 #include "platform/VEKNewFile.h"
 #include "platform/VEKReplace.h"
 #include "platform/VEKWholeFile.h"
@@ -56,6 +57,33 @@ TEST(FileStatus, MissingTakenAndFolderNames) {
   s = VEKRemoveFile(missing.c_str());
   EXPECT_TRUE(s.IsNotFound()) << s.ToString();
   EXPECT_EQ(s.message(), missing + ": No such file or directory");
+}
+
+TEST(FileStatus, ReadingAtOffsets) {
+  vektest::ScratchDir dir;
+  const std::string file = dir / "file";
+  vektest::WriteFile(file, "abcdef");
+  VEKInputFile input;
+  Status s = input.Open(dir / "missing");
+  EXPECT_TRUE(s.IsNotFound()) << s.ToString();
+  EXPECT_EQ(s.message(), "No such file or directory");
+  s = input.Open(dir.path());
+  EXPECT_TRUE(s.IsIOError()) << s.ToString();
+  EXPECT_EQ(s.message(), "Is a directory");
+  char buf[8];
+  std::size_t read = 99;
+  s = input.ReadAt(0, buf, sizeof buf, &read);  // nothing open after a failed open
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(read, 0u);
+
+  ASSERT_TRUE(input.Open(file).ok());
+  EXPECT_EQ(input.Size(), 6);
+  ASSERT_TRUE(input.ReadAt(2, buf, 3, &read).ok());
+  EXPECT_EQ(std::string(buf, read), "cde");
+  ASSERT_TRUE(input.ReadAt(4, buf, sizeof buf, &read).ok());  // fewer at the end
+  EXPECT_EQ(std::string(buf, read), "ef");
+  ASSERT_TRUE(input.ReadAt(6, buf, sizeof buf, &read).ok());
+  EXPECT_EQ(read, 0u);
 }
 
 TEST(FileStatus, PublishNeverTakesAnExistingName) {
