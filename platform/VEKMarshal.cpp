@@ -216,23 +216,9 @@ int VEKMarshal::WriteItem(std::uint8_t code, const void* data, std::size_t n,
     return 0;
   }
   if (mode_ == VEKMarshalFileWriter) {
-    if (!writer_) {
-      status_ = 1;
-      return -1;
-    }
-    std::uint32_t crc = Crc(0, head, head_size);
-    crc = Crc(crc, data, n);
-    char tail[fmt::kCrcSize];
-    vek::EncodeFixed32(tail, crc);
-    vek::Status s = writer_->Append(head, head_size);
-    if (s.ok() && n > 0) s = writer_->Append(static_cast<const char*>(data), n);
-    if (s.ok()) s = writer_->Append(tail, sizeof tail);
-    if (!s.ok()) {
-      last_error_ = s.message();
-      status_ = 1;
-      return -1;
-    }
-    return 0;
+    const std::uint32_t crc = Crc(Crc(0, head, head_size), data, n);
+    return WriteFileItem(code, std::string_view(static_cast<const char*>(data), n), length_size,
+                         crc);
   }
   status_ = 1;
   return -1;
