@@ -1,4 +1,5 @@
 #include "vek/Record.h"
+#include "vek/RecordView.h"
 
 #include <cmath>
 #include <cstring>
@@ -32,42 +33,57 @@ Header Header::Default() {
   return h;
 }
 
-Item::Kind Item::kind() const {
+namespace {
+
+Item::Kind ItemKindOf(std::uint8_t code, std::string_view bytes) {
   const DataType* type = FindDataType(code);
-  if (type == nullptr) return Kind::kBytes;
+  if (type == nullptr) return Item::Kind::kBytes;
   switch (type->kind) {
     case ValueKind::kText:
-      return Kind::kText;
+      return Item::Kind::kText;
     case ValueKind::kBytes:
-      return Kind::kBytes;
+      return Item::Kind::kBytes;
     case ValueKind::kSigned:
     case ValueKind::kUnsigned:
-      return bytes.size() == type->width ? Kind::kInteger : Kind::kBytes;
+      return bytes.size() == type->width ? Item::Kind::kInteger : Item::Kind::kBytes;
     case ValueKind::kFloat:
     case ValueKind::kDouble:
-      return bytes.size() == type->width ? Kind::kReal : Kind::kBytes;
+      return bytes.size() == type->width ? Item::Kind::kReal : Item::Kind::kBytes;
   }
-  return Kind::kBytes;
+  return Item::Kind::kBytes;
 }
 
-std::string_view Item::TypeName() const {
+std::string_view ItemTypeNameOf(std::uint8_t code) {
   const DataType* type = FindDataType(code);
   return type != nullptr ? std::string_view(type->name) : kUnknownTypeName;
 }
 
-std::int64_t Item::Integer() const {
+std::int64_t ItemIntegerOf(std::uint8_t code, std::string_view bytes) {
   const DataType* type = FindDataType(code);
   if (type == nullptr || (type->kind != ValueKind::kSigned && type->kind != ValueKind::kUnsigned))
     return 0;
   return IntegerValue(*type, bytes);
 }
 
-double Item::Real() const {
+double ItemRealOf(std::uint8_t code, std::string_view bytes) {
   const DataType* type = FindDataType(code);
   if (type == nullptr || (type->kind != ValueKind::kFloat && type->kind != ValueKind::kDouble))
     return 0;
   return RealValue(*type, bytes);
 }
+
+}  // namespace
+
+Item::Kind Item::kind() const { return ItemKindOf(code, bytes); }
+std::string_view Item::TypeName() const { return ItemTypeNameOf(code); }
+std::int64_t Item::Integer() const { return ItemIntegerOf(code, bytes); }
+double Item::Real() const { return ItemRealOf(code, bytes); }
+
+// A view's item is the item of the same code and bytes.
+Item::Kind ItemView::kind() const { return ItemKindOf(code, bytes); }
+std::string_view ItemView::TypeName() const { return ItemTypeNameOf(code); }
+std::int64_t ItemView::Integer() const { return ItemIntegerOf(code, bytes); }
+double ItemView::Real() const { return ItemRealOf(code, bytes); }
 
 std::optional<Item> Item::Integer(std::uint8_t code, std::int64_t v) {
   const DataType* type = FindDataType(code);

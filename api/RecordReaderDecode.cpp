@@ -92,64 +92,85 @@ T& Slot(std::vector<T>* v, std::size_t n, std::vector<T>* spare) {
 }
 
 // Decodes one interaction bloc (a memory form of code 1 items ident, path,
-// event, then its data items) straight into *i. False when the bloc is
-// anything else.
-bool DecodeInteraction(std::uint64_t number, std::string_view bloc, Interaction* i) {
+// event, then its data items) into *i, its items checked and counted.
+// False when the bloc is anything else.
+bool DecodeInteractionView(std::string_view bloc, InteractionView* i) {
   if (!fmt::StartsWithMemoryHeader(bloc)) return false;
   const char* p = bloc.data() + fmt::kMemoryHeaderSize;
   const char* limit = bloc.data() + bloc.size();
   std::uint8_t code = 0;
-  std::string_view text;
-  std::string* const texts[3] = {&i->ident, &i->path, &i->event};
-  for (std::string* to : texts) {
-    if (!NextMemoryItem(&p, limit, &code, &text) || code != fmt::kChar) return false;
-    Assign(to, text);
+  std::string_view* const texts[3] = {&i->ident, &i->path, &i->event};
+  for (std::string_view* to : texts) {
+    if (!NextMemoryItem(&p, limit, &code, to) || code != fmt::kChar) return false;
   }
-  i->transaction = number;
-  std::size_t n = 0;
+  const char* first = p;
+  std::uint32_t n = 0;
+  std::string_view bytes;
   while (p < limit) {
-    if (!NextMemoryItem(&p, limit, &code, &text)) return false;
-    if (n == i->data.size()) i->data.emplace_back();
-    Item& item = i->data[n];
-    item.code = code;
-    Assign(&item.bytes, text);
-    item.num = static_cast<int>(++n);
+    if (!NextMemoryItem(&p, limit, &code, &bytes)) return false;
+    ++n;
   }
-  // Items taken off are few and their bytes mostly short, held in the
-  // string itself: dropping them costs less than keeping them aside.
-  i->data.resize(n);
+  i->data = ItemViews::Stored(first, n);
   return true;
 }
 
-// Decodes a plain transaction (interactions closed by the end bloc "CEOB",
-// its length in the fewest bytes) straight from the block's payload into
-// *t. False when the block is anything else; *t is then to be filled anew.
-bool DecodePlain(const vek::RecordBlock& block, Transaction* t, TransactionDecoder::Spares* spares) {
+}  // namespace
+
+bool DecodePlainViews(const vek::RecordBlock& block, PlainViews* views) {
   if (block.code != fmt::kBlockType || block.LongLength() ||
       !fmt::StartsWithMemoryHeader(block.payload))
     return false;
+  const std::size_t interactions_before = views->interactions.size();
+  auto fail = [&] {
+    views->interactions.resize(interactions_before);
+    return false;
+  };
   const char* p = block.payload.data() + fmt::kMemoryHeaderSize;
   const char* limit = block.payload.data() + block.payload.size();
-  std::size_t n = 0;
   std::uint8_t code = 0;
   std::string_view bloc;
   while (p < limit) {
-    if (!NextMemoryItem(&p, limit, &code, &bloc) || code != fmt::kChar) return false;
+    if (!NextMemoryItem(&p, limit, &code, &bloc) || code != fmt::kChar) return fail();
     if (p == limit) {
       // The last bloc: the end bloc, a memory form of the one item "CEOB".
       constexpr std::size_t kEndSize = fmt::kMemoryHeaderSize + 2 + fmt::kEndOfTransactionPrefixSize;
-      if (n == 0 || bloc.size() != kEndSize || !fmt::StartsWithMemoryHeader(bloc) ||
+      if (views->interactions.size() == interactions_before || bloc.size() != kEndSize ||
+          !fmt::StartsWithMemoryHeader(bloc) ||
           static_cast<std::uint8_t>(bloc[2]) != fmt::kChar ||
           static_cast<std::uint8_t>(bloc[3]) != fmt::kEndOfTransactionPrefixSize ||
           bloc.substr(4) != fmt::kEndOfTransactionPrefix)
-        return false;
-      break;
+        return fail();
+      return true;
     }
-    if (!DecodeInteraction(block.number, bloc, &Slot(&t->interactions, n, &spares->interactions)))
-      return false;
-    ++n;
+    if (!DecodeInteractionView(bloc, &views->interactions.emplace_back())) return fail();
   }
-  if (n == 0) return false;
+  return fail();  // no end bloc
+}
+
+namespace {
+
+// A plain transaction's values from its views.
+void FillPlain(const vek::RecordBlock& block, const PlainViews& views, Transaction* t,
+               TransactionDecoder::Spares* spares) {
+  const std::size_t n = views.interactions.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const InteractionView& v = views.interactions[k];
+    Interaction& i = Slot(&t->interactions, k, &spares->interactions);
+    i.transaction = block.number;
+    Assign(&i.ident, v.ident);
+    Assign(&i.path, v.path);
+    Assign(&i.event, v.event);
+    // Items taken off are few and their bytes mostly short, held in the
+    // string itself: dropping them costs less than keeping them aside.
+    i.data.resize(v.data.size());
+    std::size_t m = 0;
+    for (const ItemView& from : v.data) {
+      Item& item = i.data[m++];
+      item.code = from.code;
+      Assign(&item.bytes, from.bytes);
+      item.num = from.num;
+    }
+  }
   Resize(&t->interactions, n, &spares->interactions);
   t->number = block.number;
   t->length_size = 0;
@@ -157,14 +178,16 @@ bool DecodePlain(const vek::RecordBlock& block, Transaction* t, TransactionDecod
   t->block.clear();
   t->code = fmt::kBlockType;
   t->form = Transaction::Form::kPlain;
-  return true;
 }
-
 
 }  // namespace
 
 void TransactionDecoder::Take(const vek::RecordBlock& block, Transaction* t) {
-  if (DecodePlain(block, t, &spares_)) return;
+  views_.Clear();
+  if (DecodePlainViews(block, &views_)) {
+    FillPlain(block, views_, t, &spares_);
+    return;
+  }
   t->number = block.number;
   t->length_size = LengthSizeOf(block);
   t->blocs.clear();
@@ -209,6 +232,61 @@ void TransactionDecoder::Take(const vek::RecordBlock& block, Transaction* t) {
     }
     t->blocs.push_back(std::move(bloc));
   }
+}
+
+namespace {
+constexpr std::size_t kNone = ~std::size_t{0};
+}  // namespace
+
+void BlockViews::Clear() {
+  transactions_.clear();
+  first_interaction_.clear();
+  full_of_.clear();
+  views_.Clear();
+  full_used_ = 0;
+}
+
+void BlockViews::Add(const vek::RecordBlock& block) {
+  TransactionView& v = transactions_.emplace_back();
+  v.number = block.number;
+  first_interaction_.push_back(views_.interactions.size());
+  if (DecodePlainViews(block, &views_)) {
+    v.form = Transaction::Form::kPlain;
+    full_of_.push_back(kNone);
+    return;
+  }
+  if (full_used_ == full_.size()) full_.emplace_back();
+  Transaction& t = full_[full_used_];
+  decoder_.Take(block, &t);
+  v.form = t.form;
+  full_of_.push_back(full_used_++);
+}
+
+void BlockViews::Finish() {
+  // The other forms' interactions, seen through their values, go after
+  // the plain ones: full_ no longer grows, so the views stay valid.
+  const std::size_t n = transactions_.size();
+  std::vector<std::size_t>& ends = ends_;
+  ends.resize(n);
+  for (std::size_t k = 0; k < n; ++k)
+    ends[k] = k + 1 < n ? first_interaction_[k + 1] : views_.interactions.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (full_of_[k] == kNone) continue;
+    const Transaction& t = full_[full_of_[k]];
+    transactions_[k].full = &t;
+    first_interaction_[k] = views_.interactions.size();
+    for (const Interaction& i : t.interactions) {
+      InteractionView& iv = views_.interactions.emplace_back();
+      iv.ident = i.ident;
+      iv.path = i.path;
+      iv.event = i.event;
+      iv.data = ItemViews::Values(i.data.data(), static_cast<std::uint32_t>(i.data.size()));
+    }
+    ends[k] = views_.interactions.size();
+  }
+  for (std::size_t k = 0; k < n; ++k)
+    transactions_[k].interactions = InteractionViews(
+        views_.interactions.data() + first_interaction_[k], ends[k] - first_interaction_[k]);
 }
 
 }  // namespace v1

@@ -6,11 +6,14 @@
 #ifndef VEK_API_RECORDREADERDECODE_H_
 #define VEK_API_RECORDREADERDECODE_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "record/RecordReader.h"
 #include "textform/BlockShape.h"
 #include "vek/Record.h"
+#include "vek/RecordView.h"
 
 namespace vek {
 inline namespace v1 {
@@ -18,6 +21,20 @@ inline namespace v1 {
 // The block's length size when it is longer than the fewest bytes; 0
 // otherwise.
 int LengthSizeOf(const vek::RecordBlock& block);
+
+// The interactions of plain transactions as views into their blocks.
+struct PlainViews {
+  std::vector<InteractionView> interactions;
+
+  void Clear() { interactions.clear(); }
+};
+
+// Appends the interactions of a plain transaction (interactions closed by
+// the end bloc "CEOB", its length in the fewest bytes) to *views, straight
+// from the block's payload. False, *views as it was, when the block is
+// anything else. The one parser of plain transactions, for views and
+// values alike.
+bool DecodePlainViews(const vek::RecordBlock& block, PlainViews* views);
 
 // One decoder a thread: it keeps scratch memory from block to block.
 class TransactionDecoder {
@@ -34,6 +51,33 @@ class TransactionDecoder {
  private:
   textform::TransactionShape shape_;
   Spares spares_;
+  PlainViews views_;
+};
+
+// The views of a run of blocks (a chunk of a file), every form of
+// transaction: plain ones straight from their bytes, any other decoded
+// into values (TransactionDecoder) and seen through them. The memory is
+// kept from run to run.
+class BlockViews {
+ public:
+  void Clear();
+  // Adds the transaction of block (its number set); the views are ready
+  // once Finish has been called, valid until the next Clear, as long as
+  // the blocks' bytes.
+  void Add(const vek::RecordBlock& block);
+  void Finish();
+
+  const std::vector<TransactionView>& transactions() const { return transactions_; }
+
+ private:
+  std::vector<TransactionView> transactions_;
+  std::vector<std::size_t> first_interaction_;  // one a transaction
+  std::vector<std::size_t> full_of_;            // one a transaction: its place in full_, or kNone
+  std::vector<std::size_t> ends_;               // Finish's scratch
+  PlainViews views_;
+  std::vector<Transaction> full_;  // the transactions of other forms; full_used_ of them in use
+  std::size_t full_used_ = 0;
+  TransactionDecoder decoder_;
 };
 
 }  // namespace v1

@@ -33,6 +33,22 @@ vek::Status VEKInputFile::Open(const std::string& path) {
   return vek::Status::Ok();
 }
 
+vek::Status VEKInputFile::OpenSame(int descriptor) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) return vek::ErrnoStatus(errno);
+  struct stat st;
+  const bool known = ::fstat(fd_, &st) == 0;
+  if (!known || S_ISDIR(st.st_mode)) {
+    const int err = known ? EISDIR : errno;
+    ::close(fd_);
+    fd_ = -1;
+    return vek::ErrnoStatus(err);
+  }
+  size_ = st.st_size > 0 ? static_cast<long long>(st.st_size) : 0;
+  return vek::Status::Ok();
+}
+
 vek::Status VEKInputFile::ReadAt(long long offset, char* buf, std::size_t n,
                                  std::size_t* read) const {
   *read = 0;

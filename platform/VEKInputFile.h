@@ -20,6 +20,10 @@ class VEKInputFile {
   // Opens path (links followed) for reading. Not ok with the system's
   // reason as the message; a folder is refused.
   vek::Status Open(const std::string& path);
+  // Opens the file another descriptor of this process has open, by a
+  // descriptor of its own: the same file, whatever its name has become
+  // since. Not ok with the system's reason as the message.
+  vek::Status OpenSame(int descriptor);
   // The size of the file when it was opened.
   long long Size() const { return size_; }
 

@@ -159,6 +159,19 @@ RecordReader::Opened RecordReader::OpenAt(const std::string& path, std::size_t w
   return Opened::kYes;
 }
 
+RecordReader::Opened RecordReader::OpenAt(int descriptor, std::size_t window) {
+  Close();
+  *this = RecordReader();
+  auto input = std::make_unique<VEKInputFile>();
+  if (const vek::Status s = input->OpenSame(descriptor); !s.ok()) {
+    error_ = s.message();
+    return Opened::kNo;
+  }
+  input_ = std::move(input);
+  window_ = std::make_unique<FileWindow>(*input_, window);
+  return Opened::kYes;
+}
+
 long long RecordReader::FileSize() const { return input_ ? input_->Size() : 0; }
 
 FileWindow& RecordReader::Window() { return *window_; }

@@ -144,6 +144,11 @@ class RecordReader {
   // (FileWindow; 0 reads just what each block needs, for a few blocks far
   // apart). Next and NextItem give nothing on a reader opened so.
   Opened OpenAt(const std::string& path, std::size_t window);
+  // The same, on the file another reader has open (its Descriptor()).
+  Opened OpenAt(int descriptor, std::size_t window);
+  // The file opened by OpenAt, for reads of the caller's own at offsets:
+  // its ReadAt may be called from any thread.
+  const VEKInputFile& Input() const { return *input_; }
   // The size of the file opened by OpenAt.
   long long FileSize() const;
 

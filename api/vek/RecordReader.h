@@ -8,14 +8,23 @@
 //
 // Memory holds a few blocks of the record at a time, whatever its size. A
 // damaged record gives every transaction before the damage, then stops:
-// damage() says where and why. Every record file is read as untrusted
+// damage() says where and why.
+//
+// To walk a record as fast as it can be read, take views instead of values
+// (vek/RecordView.h): the same transactions, their texts and bytes seen in
+// the reader's memory rather than copied, each valid until the next step:
+//
+//   for (const vek::TransactionView& t : reader.views()) { ... }
+//
+// Views are read in chunks of the file, checked and decoded ahead of the
+// caller in threads of the reader's own (Options::threads); memory then
+// holds a few MiB, whatever the size of the record. Every record file is read as untrusted
 // input: no file can make the reader read outside what it holds, nor crash.
 //
 // A reader is used by one thread at a time; readers of different records
 // (or of the same one) in different threads share nothing. Asked to
-// (Options::threads), a reader reads and decodes ahead of the caller in
-// threads of its own: memory then holds a few MiB, whatever the size of
-// the record.
+// (Options::threads), a reader reads and decodes values ahead of the
+// caller in threads of its own too.
 #ifndef VEK_RECORDREADER_H_
 #define VEK_RECORDREADER_H_
 
@@ -27,6 +36,7 @@
 
 #include "vek/Export.h"
 #include "vek/Record.h"
+#include "vek/RecordView.h"
 #include "vek/Status.h"
 
 // The names of the API live in an inline namespace of their version: vek::X
@@ -43,13 +53,16 @@ class VEK_API RecordReader {
 
   // How a reader goes about its work.
   struct Options {
-    // The threads it reads in. 0 or 1: the calling thread alone (what
-    // Open(path) does); n: n - 1 worker threads of the reader's own read
-    // and decode the record ahead of the caller, taking turns at the file.
+    // The threads it reads in. 1: the calling thread alone; n: n - 1
+    // worker threads of the reader's own read and decode the record ahead
+    // of the caller. 0 (what Open(path) does): values in the calling thread
+    // alone, views with up to 4 workers where the machine has the cores.
     // Whichever, the transactions come in the order of the file, the same,
-    // and the same damage after the same last transaction. Reading ahead
-    // spends several times the processor time of one thread and gains only
-    // on a machine with cores to spare.
+    // and the same damage after the same last transaction. Values read
+    // ahead (workers taking turns at the file) spend several times the
+    // processor time of one thread and gain only on a machine with cores
+    // to spare; views read ahead (workers reading chunks of the file at
+    // once) spend about what one thread does.
     unsigned threads = 0;
   };
   static RecordReader Open(const std::string& path, const Options& options);
@@ -69,8 +82,15 @@ class VEK_API RecordReader {
   // end of the record and where it is damaged.
   bool Next(Transaction* t);
 
-  // Where reading stopped at damage: set once Next() has returned false on
-  // a damaged record (or at Open, when the header block is damaged).
+  // Reads a view of the next transaction into *t, valid until the next
+  // call of NextView or Next (or the reader's end). False at the end of the
+  // record and where it is damaged, as Next. The two may be mixed: each
+  // gives the transaction after the one the other gave last.
+  bool NextView(TransactionView* t);
+
+  // Where reading stopped at damage: set once Next() or NextView() has
+  // returned false on a damaged record (or at Open, when the header block
+  // is damaged). A file that cannot be read on sets status() instead.
   const std::optional<Damage>& damage() const;
 
   // Range-for over the transactions left, each valid until the next step.
@@ -100,6 +120,46 @@ class VEK_API RecordReader {
   };
   Iterator begin();
   Iterator end() { return Iterator(); }
+
+  // Range-for over views of the transactions left: for (const
+  // vek::TransactionView& t : reader.views()), each valid until the next
+  // step.
+  class ViewIterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = TransactionView;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const TransactionView*;
+    using reference = const TransactionView&;
+
+    ViewIterator() = default;
+    reference operator*() const { return *current_; }
+    pointer operator->() const { return current_; }
+    ViewIterator& operator++() {
+      if (!reader_->NextView(current_)) reader_ = nullptr;
+      return *this;
+    }
+    bool operator==(const ViewIterator& o) const { return reader_ == o.reader_; }
+    bool operator!=(const ViewIterator& o) const { return reader_ != o.reader_; }
+
+   private:
+    friend class RecordReader;
+    ViewIterator(RecordReader* reader, TransactionView* current)
+        : reader_(reader), current_(current) {}
+    RecordReader* reader_ = nullptr;
+    TransactionView* current_ = nullptr;
+  };
+  class Views {
+   public:
+    ViewIterator begin();
+    ViewIterator end() { return ViewIterator(); }
+
+   private:
+    friend class RecordReader;
+    explicit Views(RecordReader* reader) : reader_(reader) {}
+    RecordReader* reader_;
+  };
+  Views views() { return Views(this); }
 
  private:
   struct Impl;

@@ -23,7 +23,9 @@
 #include "tests/support/Programs.h"
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestUtil.h"
+#include "api/ChunkBytes.h"
 #include "vek/RecordReader.h"
+#include "vek/RecordView.h"
 #include "vek/RecordWriter.h"
 
 namespace vektest {
@@ -550,6 +552,179 @@ TEST(RecordApi, ReadsAheadInThreadsAsInOne) {
     }
     // A reader let go part way stops its threads and leaves the file.
     EXPECT_EQ(Everything(OpenIn(path, 4), 2), Everything(OpenIn(path, 1), 2));
+  }
+}
+
+// Everything() of a reader's views, read from the views themselves (the
+// values they see, and what a transaction of another form carries in its
+// full values): the same text for the same record.
+std::string EverythingOfViews(vek::RecordReader reader) {
+  std::string out;
+  auto add = [&](std::string_view field) {
+    out += Hex(field);
+    out += ' ';
+  };
+  for (const vek::TransactionView& t : reader.views()) {
+    const vek::Transaction plain;
+    const vek::Transaction& full = t.full != nullptr ? *t.full : plain;
+    EXPECT_EQ(t.full == nullptr, t.form == vek::Transaction::Form::kPlain);
+    out += "T" + std::to_string(t.number) + " " + std::to_string(static_cast<int>(t.form)) + " " +
+           std::to_string(full.code) + " " + std::to_string(full.length_size) + " ";
+    add(full.block);
+    for (const vek::InteractionView& i : t.interactions) {
+      out += "\n I" + std::to_string(t.number) + " ";
+      add(i.ident);
+      add(i.path);
+      add(i.event);
+      std::size_t n = 0;
+      for (const vek::ItemView& item : i.data) {
+        EXPECT_EQ(item.bytes, i.data[n].bytes);
+        out += std::to_string(item.num) + ":" + std::to_string(item.code) + "=";
+        add(item.bytes);
+        ++n;
+      }
+      EXPECT_EQ(n, i.data.size());
+    }
+    for (const vek::Bloc& b : full.blocs) {
+      out += "\n B" + std::to_string(static_cast<int>(b.kind)) + " " +
+             std::to_string(b.interaction) + " " + std::to_string(b.code) + " ";
+      add(b.bytes);
+    }
+    out += "\n";
+  }
+  EXPECT_TRUE(reader.ok()) << reader.status().message();
+  if (const std::optional<vek::Damage>& d = reader.damage())
+    out += "damage " + std::to_string(d->block) + " " + std::to_string(d->offset) + " " +
+           std::to_string(static_cast<int>(d->kind)) + " " + d->what + "\n";
+  return out;
+}
+
+// What a reader gives, taken by views turned into values (ToTransaction).
+std::string ValuesOfViews(vek::RecordReader reader) {
+  RecordBuilder none;
+  std::string out;
+  ScratchDir dir;
+  vek::RecordWriter writer = vek::RecordWriter::Create(dir / "copy.rec", reader.header());
+  for (const vek::TransactionView& t : reader.views()) {
+    const vek::Transaction v = t.ToTransaction();
+    EXPECT_TRUE(writer.Add(v).ok());
+  }
+  EXPECT_TRUE(writer.Commit().ok());
+  out = ReadFile(dir / "copy.rec");
+  if (reader.damage()) out += "damage " + std::to_string(reader.damage()->offset);
+  return out;
+}
+
+// Views give what values give, read in the calling thread or in chunks by
+// workers: every fixture and its damaged forms, and records whose blocks,
+// damage and end fall on, before and after the edges of the chunks the
+// workers read, blocks longer than a chunk among them.
+TEST(RecordApi, ViewsGiveWhatValuesGive) {
+  ScratchDir dir;
+  std::vector<std::pair<std::string, std::string>> records;  // name, bytes
+  for (const Fixture& f : FixtureRecords()) {
+    records.push_back({f.name, f.bytes});
+    for (const auto& [how, bytes] : Damaged(f.bytes)) records.push_back({f.name + (" " + how), bytes});
+  }
+  // Transactions of many sizes, some longer than a chunk, some of other
+  // forms (another end bloc): the edges of the chunks fall everywhere.
+  constexpr std::size_t kChunk = vek::kChunkBytes;
+  RecordBuilder rec;
+  rec.Header();
+  for (int t = 0; t < 900; ++t) {
+    const std::size_t size = t % 97 == 5 ? kChunk + 1000 * (t % 3) : static_cast<std::size_t>(t * 37 % 1500);
+    rec.Transaction({{"I" + std::to_string(t), "Win/" + std::to_string(t), "E",
+                      {IntItem(t), CharItem(std::string(size, 'a' + t % 26))}},
+                     {"J", "Win/x", "F", {}}},
+                    t % 50 == 7 ? "CEOX" : "CEOB");
+  }
+  const std::string bytes = rec.Bytes();
+  ASSERT_GT(bytes.size(), 8 * kChunk);
+  records.push_back({"sizes", bytes});
+  const std::size_t start = rec.ItemOffsets().at(1);  // where the chunks begin
+  for (std::size_t edge : {start + kChunk, start + 3 * kChunk, start + 7 * kChunk}) {
+    for (long delta : {-7L, -1L, 0L, 1L, 6L}) {
+      const std::size_t at = static_cast<std::size_t>(static_cast<long>(edge) + delta);
+      records.push_back({"cut at " + std::to_string(at), bytes.substr(0, at)});
+      std::string flipped = bytes;
+      flipped[at] ^= 0x11;
+      records.push_back({"flipped at " + std::to_string(at), flipped});
+    }
+  }
+  // A long block's damage: its checksum, its end.
+  const std::size_t long_block = rec.ItemOffsets().at(6 + 1);
+  std::string flipped = bytes;
+  flipped[long_block + kChunk / 2] ^= 1;
+  records.push_back({"long block flipped", flipped});
+  records.push_back({"long block cut", bytes.substr(0, long_block + kChunk / 2)});
+  // An empty record after its header, and an empty block.
+  RecordBuilder header_only;
+  header_only.Header();
+  records.push_back({"header only", header_only.Bytes()});
+  RecordBuilder empty_block;
+  empty_block.Header().Transaction({{"I", "P", "E", {}}}).Raw(std::string("\x01\x00\0\0\0\0", 6));
+  records.push_back({"empty block", empty_block.Bytes()});
+
+  for (const auto& [name, record] : records) {
+    SCOPED_TRACE(name);
+    const std::string path = dir / "record.rec";
+    WriteFile(path, record);
+    const std::string values = Everything(OpenIn(path, 1));
+    for (unsigned threads : {1u, 2u, 5u, 0u}) {
+      SCOPED_TRACE(threads);
+      EXPECT_EQ(EverythingOfViews(OpenIn(path, threads)), values);
+    }
+    const std::string copy = ValuesOfViews(OpenIn(path, 3));
+    std::string want = ReadablePart(path);
+    if (vek::RecordReader r = OpenIn(path, 1); true) {
+      for (const vek::Transaction& t : r) (void)t;
+      if (r.damage()) want += "damage " + std::to_string(r.damage()->offset);
+    }
+    EXPECT_EQ(Hex(copy), Hex(want));
+  }
+}
+
+// Next and NextView may take turns: each gives the transaction after the
+// one the other gave last, in one thread or read ahead; a reader let go
+// part way through its views stops its workers.
+TEST(RecordApi, ViewsAndValuesTakeTurns) {
+  ScratchDir dir;
+  RecordBuilder rec;
+  rec.Header();
+  for (int t = 0; t < 20000; ++t)
+    rec.Transaction({{"I" + std::to_string(t), "Win/" + std::to_string(t), "E",
+                      {IntItem(t), CharItem(std::string(t % 60, 'z'))}}});
+  rec.WriteTo(dir / "r.rec");
+  for (unsigned threads : {1u, 3u, 0u}) {
+    SCOPED_TRACE(threads);
+    vek::RecordReader reader = OpenIn(dir / "r.rec", threads);
+    vek::Transaction t;
+    vek::TransactionView v;
+    int n = 0;
+    for (; n < 20000; ++n) {
+      std::string path;
+      if (n % 7 < 3) {
+        ASSERT_TRUE(reader.Next(&t));
+        ASSERT_EQ(t.number, static_cast<std::uint64_t>(n + 1));
+        path = t.interactions.at(0).path;
+        EXPECT_EQ(t.interactions.at(0).transaction, t.number);
+      } else {
+        ASSERT_TRUE(reader.NextView(&v));
+        ASSERT_EQ(v.number, static_cast<std::uint64_t>(n + 1));
+        path = std::string(v.interactions[0].path);
+        EXPECT_EQ(v.interactions[0].data[0].Integer(), n);
+        EXPECT_EQ(v.interactions[0].data[1].bytes, std::string(n % 60, 'z'));
+      }
+      ASSERT_EQ(path, "Win/" + std::to_string(n));
+    }
+    EXPECT_FALSE(reader.NextView(&v));
+    EXPECT_FALSE(reader.Next(&t));
+    EXPECT_FALSE(reader.damage());
+    EXPECT_TRUE(reader.ok());
+    // Let go after a few views, with its workers reading on.
+    vek::RecordReader early = OpenIn(dir / "r.rec", threads);
+    ASSERT_TRUE(early.NextView(&v));
+    ASSERT_TRUE(early.NextView(&v));
   }
 }
 
