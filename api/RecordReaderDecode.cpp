@@ -91,86 +91,125 @@ T& Slot(std::vector<T>* v, std::size_t n, std::vector<T>* spare) {
   return v->back();
 }
 
-// Decodes one interaction bloc (a memory form of code 1 items ident, path,
-// event, then its data items) into *i, its items checked and counted.
-// False when the bloc is anything else.
-bool DecodeInteractionView(std::string_view bloc, InteractionView* i) {
+// Reads one interaction bloc (a memory form of code 1 items ident, path,
+// event, then its data items) into to: to.Texts(ident, path, event, where
+// the items begin), then to.Item(code, bytes) for each item in order, then
+// to.Items(count). False, after any of them, when the bloc is anything
+// else.
+template <typename To>
+[[gnu::always_inline]] inline bool ParseInteraction(std::string_view bloc, To& to) {
   if (!fmt::StartsWithMemoryHeader(bloc)) return false;
   const char* p = bloc.data() + fmt::kMemoryHeaderSize;
   const char* limit = bloc.data() + bloc.size();
   std::uint8_t code = 0;
-  std::string_view* const texts[3] = {&i->ident, &i->path, &i->event};
-  for (std::string_view* to : texts) {
-    if (!NextMemoryItem(&p, limit, &code, to) || code != fmt::kChar) return false;
-  }
-  const char* first = p;
+  std::string_view ident, path, event;
+  if (!NextMemoryItem(&p, limit, &code, &ident) || code != fmt::kChar ||
+      !NextMemoryItem(&p, limit, &code, &path) || code != fmt::kChar ||
+      !NextMemoryItem(&p, limit, &code, &event) || code != fmt::kChar)
+    return false;
+  to.Texts(ident, path, event, p);
   std::uint32_t n = 0;
   std::string_view bytes;
   while (p < limit) {
     if (!NextMemoryItem(&p, limit, &code, &bytes)) return false;
-    ++n;
+    to.Item(n++, code, bytes);
   }
-  i->data = ItemViews::Stored(first, n);
+  to.Items(n);
   return true;
 }
 
-}  // namespace
-
-bool DecodePlainViews(const vek::RecordBlock& block, PlainViews* views) {
+// The one parser of plain transactions (interactions closed by the end
+// bloc "CEOB", its length in the fewest bytes), for views and values
+// alike: take(bloc) reads each interaction bloc (ParseInteraction) as it
+// comes. False when the block is anything else, after any number of
+// interactions taken.
+template <typename Take>
+bool ParsePlain(const vek::RecordBlock& block, Take&& take) {
   if (block.code != fmt::kBlockType || block.LongLength() ||
       !fmt::StartsWithMemoryHeader(block.payload))
     return false;
-  const std::size_t interactions_before = views->interactions.size();
-  auto fail = [&] {
-    views->interactions.resize(interactions_before);
-    return false;
-  };
   const char* p = block.payload.data() + fmt::kMemoryHeaderSize;
   const char* limit = block.payload.data() + block.payload.size();
   std::uint8_t code = 0;
   std::string_view bloc;
+  bool any = false;
   while (p < limit) {
-    if (!NextMemoryItem(&p, limit, &code, &bloc) || code != fmt::kChar) return fail();
+    if (!NextMemoryItem(&p, limit, &code, &bloc) || code != fmt::kChar) return false;
     if (p == limit) {
       // The last bloc: the end bloc, a memory form of the one item "CEOB".
       constexpr std::size_t kEndSize = fmt::kMemoryHeaderSize + 2 + fmt::kEndOfTransactionPrefixSize;
-      if (views->interactions.size() == interactions_before || bloc.size() != kEndSize ||
-          !fmt::StartsWithMemoryHeader(bloc) ||
-          static_cast<std::uint8_t>(bloc[2]) != fmt::kChar ||
-          static_cast<std::uint8_t>(bloc[3]) != fmt::kEndOfTransactionPrefixSize ||
-          bloc.substr(4) != fmt::kEndOfTransactionPrefix)
-        return fail();
-      return true;
+      return any && bloc.size() == kEndSize && fmt::StartsWithMemoryHeader(bloc) &&
+             static_cast<std::uint8_t>(bloc[2]) == fmt::kChar &&
+             static_cast<std::uint8_t>(bloc[3]) == fmt::kEndOfTransactionPrefixSize &&
+             bloc.substr(4) == fmt::kEndOfTransactionPrefix;
     }
-    if (!DecodeInteractionView(bloc, &views->interactions.emplace_back())) return fail();
+    if (!take(bloc)) return false;
+    any = true;
   }
-  return fail();  // no end bloc
+  return false;  // no end bloc
+}
+
+// An interaction read as a view: its texts, its items counted.
+struct ViewOf {
+  InteractionView* v;
+  const char* first = nullptr;
+  void Texts(std::string_view ident, std::string_view path, std::string_view event,
+             const char* items) {
+    v->ident = ident;
+    v->path = path;
+    v->event = event;
+    first = items;
+  }
+  void Item(std::uint32_t, std::uint8_t, std::string_view) {}
+  void Items(std::uint32_t n) { v->data = ItemViews::Stored(first, n); }
+};
+
+// An interaction read into values, their memory reused.
+struct ValuesOf {
+  Interaction* i;
+  void Texts(std::string_view ident, std::string_view path, std::string_view event, const char*) {
+    Assign(&i->ident, ident);
+    Assign(&i->path, path);
+    Assign(&i->event, event);
+  }
+  void Item(std::uint32_t n, std::uint8_t code, std::string_view bytes) {
+    if (n == i->data.size()) i->data.emplace_back();
+    vek::Item& item = i->data[n];
+    item.code = code;
+    Assign(&item.bytes, bytes);
+    item.num = static_cast<int>(n + 1);
+  }
+  // Items taken off are few and their bytes mostly short, held in the
+  // string itself: dropping them costs less than keeping them aside.
+  void Items(std::uint32_t n) { i->data.resize(n); }
+};
+
+}  // namespace
+
+bool DecodePlainViews(const vek::RecordBlock& block, PlainViews* views) {
+  const std::size_t before = views->interactions.size();
+  if (ParsePlain(block, [&](std::string_view bloc) {
+        ViewOf to{&views->interactions.emplace_back()};
+        return ParseInteraction(bloc, to);
+      }))
+    return true;
+  views->interactions.resize(before);
+  return false;
 }
 
 namespace {
 
-// A plain transaction's values from its views.
-void FillPlain(const vek::RecordBlock& block, const PlainViews& views, Transaction* t,
-               TransactionDecoder::Spares* spares) {
-  const std::size_t n = views.interactions.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    const InteractionView& v = views.interactions[k];
-    Interaction& i = Slot(&t->interactions, k, &spares->interactions);
+// Decodes a plain transaction straight into the values of *t, reused.
+// False when the block is anything else; *t is then to be filled anew.
+bool DecodePlain(const vek::RecordBlock& block, Transaction* t, TransactionDecoder::Spares* spares) {
+  std::size_t n = 0;
+  const bool plain = ParsePlain(block, [&](std::string_view bloc) {
+    Interaction& i = Slot(&t->interactions, n++, &spares->interactions);
     i.transaction = block.number;
-    Assign(&i.ident, v.ident);
-    Assign(&i.path, v.path);
-    Assign(&i.event, v.event);
-    // Items taken off are few and their bytes mostly short, held in the
-    // string itself: dropping them costs less than keeping them aside.
-    i.data.resize(v.data.size());
-    std::size_t m = 0;
-    for (const ItemView& from : v.data) {
-      Item& item = i.data[m++];
-      item.code = from.code;
-      Assign(&item.bytes, from.bytes);
-      item.num = from.num;
-    }
-  }
+    ValuesOf to{&i};
+    return ParseInteraction(bloc, to);
+  });
+  if (!plain) return false;
   Resize(&t->interactions, n, &spares->interactions);
   t->number = block.number;
   t->length_size = 0;
@@ -178,16 +217,13 @@ void FillPlain(const vek::RecordBlock& block, const PlainViews& views, Transacti
   t->block.clear();
   t->code = fmt::kBlockType;
   t->form = Transaction::Form::kPlain;
+  return true;
 }
 
 }  // namespace
 
 void TransactionDecoder::Take(const vek::RecordBlock& block, Transaction* t) {
-  views_.Clear();
-  if (DecodePlainViews(block, &views_)) {
-    FillPlain(block, views_, t, &spares_);
-    return;
-  }
+  if (DecodePlain(block, t, &spares_)) return;
   t->number = block.number;
   t->length_size = LengthSizeOf(block);
   t->blocs.clear();

@@ -32,8 +32,8 @@ struct PlainViews {
 // Appends the interactions of a plain transaction (interactions closed by
 // the end bloc "CEOB", its length in the fewest bytes) to *views, straight
 // from the block's payload. False, *views as it was, when the block is
-// anything else. The one parser of plain transactions, for views and
-// values alike.
+// anything else. TransactionDecoder reads plain transactions into values
+// by the same parser.
 bool DecodePlainViews(const vek::RecordBlock& block, PlainViews* views);
 
 // One decoder a thread: it keeps scratch memory from block to block.
@@ -51,7 +51,6 @@ class TransactionDecoder {
  private:
   textform::TransactionShape shape_;
   Spares spares_;
-  PlainViews views_;
 };
 
 // The views of a run of blocks (a chunk of a file), every form of
