@@ -62,7 +62,9 @@ void ChunkReader::Wake(std::condition_variable& cv) {
 }
 
 bool ChunkReader::Start(int descriptor, long long offset, std::uint64_t number,
-                        std::size_t workers) {
+                        std::size_t workers, std::size_t chunk_bytes) {
+  if (chunk_bytes == 0) return false;
+  chunk_bytes_ = chunk_bytes;
   if (file_.OpenAt(descriptor, 0) != BlockReader::Opened::kYes) return false;
   start_ = offset;
   size_ = file_.FileSize();
@@ -77,7 +79,7 @@ bool ChunkReader::Start(int descriptor, long long offset, std::uint64_t number,
       return false;
   }
   const auto bytes = static_cast<std::uint64_t>(size_ - start_);
-  chunks_ = (bytes + kChunkBytes - 1) / kChunkBytes;
+  chunks_ = (bytes + chunk_bytes_ - 1) / chunk_bytes_;
   last_chunk_ = chunks_ > 0 ? chunks_ - 1 : 0;
   entry_offset_ = offset;
   entry_number_ = number;
@@ -102,8 +104,8 @@ bool ChunkReader::Start(int descriptor, long long offset, std::uint64_t number,
 }
 
 void ChunkReader::Read(Chunk* c, std::uint64_t k) {
-  const long long at = start_ + static_cast<long long>(k * kChunkBytes);
-  const std::size_t want = kChunkBytes + kHeadBytes;
+  const long long at = start_ + static_cast<long long>(k * chunk_bytes_);
+  const std::size_t want = chunk_bytes_ + kHeadBytes;
   if (c->bytes.size() < want) c->bytes.resize(want);
   c->index = k;
   c->size = 0;
@@ -120,8 +122,8 @@ void ChunkReader::Read(Chunk* c, std::uint64_t k) {
 void ChunkReader::Frame(Chunk* c, std::uint64_t k, long long* offset, std::uint64_t* number) {
   c->blocks.clear();
   c->ends = Chunk::Ends::kOn;
-  const long long at = start_ + static_cast<long long>(k * kChunkBytes);
-  const long long end = at + static_cast<long long>(kChunkBytes);
+  const long long at = start_ + static_cast<long long>(k * chunk_bytes_);
+  const long long end = at + static_cast<long long>(chunk_bytes_);
   // Worked on here and given back once: *offset and *number are read by
   // the other threads' cores.
   long long o = *offset;

@@ -2,7 +2,8 @@
 // offsets, checked and decoded there, in worker threads or in the caller's
 // own, and handed to the caller in the order of the file.
 //
-// Chunk k is the file's bytes from start + k * kChunkBytes, read with a
+// Chunk k is the file's bytes from start + k * kChunkBytes (or the size
+// given to Start), read with a
 // few bytes more, so that the head of any block that begins in it is in
 // it. A chunk's blocks can be framed only once the previous chunk's have
 // been, so framing (the blocks' heads, and the whole of a block that runs
@@ -58,7 +59,8 @@ class ChunkReader {
   // number; in workers threads, or in the caller's alone for 0. False when
   // the file cannot be read so (a pipe) or the threads cannot be started:
   // nothing has been read then.
-  bool Start(int descriptor, long long offset, std::uint64_t number, std::size_t workers);
+  bool Start(int descriptor, long long offset, std::uint64_t number, std::size_t workers,
+             std::size_t chunk_bytes = kChunkBytes);
 
   // The next transaction, valid until the next call. False at the end of
   // the file, at damage (Damage()), or when the file cannot be read
@@ -108,6 +110,7 @@ class ChunkReader {
   void Wake(std::condition_variable& cv);
 
   BlockReader file_;  // opened at offsets on the file: the reads of every thread
+  std::size_t chunk_bytes_ = kChunkBytes;
   long long start_ = 0;
   long long size_ = 0;           // of the file when started
   std::uint64_t chunks_ = 0;     // the chunks the file's bytes after start_ make

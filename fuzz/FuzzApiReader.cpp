@@ -6,7 +6,9 @@
 
 #include "fuzz/FuzzScratch.h"
 #include "fuzz/FuzzTargets.h"
+#include "fuzz/FuzzViewText.h"
 #include "vek/RecordReader.h"
+#include "vek/RecordView.h"
 #include "vek/RecordWriter.h"
 
 namespace vekfuzz {
@@ -21,6 +23,27 @@ std::string ReadAll(const std::string& path) {
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
   std::fclose(f);
   return bytes;
+}
+
+// Every field of every transaction a reader gives, and its damage, as one
+// text: by values or by views.
+std::string Text(vek::RecordReader reader, bool views) {
+  std::string out;
+  if (views) {
+    for (const vek::TransactionView& t : reader.views()) AppendView(t, &out);
+  } else {
+    for (const vek::Transaction& t : reader) AppendValues(t, &out);
+  }
+  if (!reader.ok()) out += "\nstatus " + reader.status().message();
+  if (const auto& d = reader.damage())
+    out += DamageText(d->block, d->offset, static_cast<int>(d->kind), d->what);
+  return out;
+}
+
+vek::RecordReader OpenIn(const std::string& path, unsigned threads) {
+  vek::RecordReader::Options options;
+  options.threads = threads;
+  return vek::RecordReader::Open(path, options);
 }
 
 }  // namespace
@@ -51,6 +74,18 @@ int ApiReader(const std::uint8_t* data, std::size_t size) {
         reader.damage() ? whole.substr(0, static_cast<std::size_t>(reader.damage()->offset)) : whole;
     if (ReadAll(target) != want) std::abort();
     ::unlink(target.c_str());
+  }
+  // Views give what values give, read in this thread and by workers, and
+  // so do the chunks they are read in, whatever their size.
+  const std::string values = Text(OpenIn(source, 1), false);
+  for (unsigned threads : {1u, 3u})
+    if (Text(OpenIn(source, threads), true) != values) std::abort();
+  for (std::size_t chunk : {1, 7, 64}) {
+    for (std::size_t workers : {0, 2}) {
+      bool read = false;
+      const std::string text = ChunksText(source, chunk, workers, &read);
+      if (read && text != values) std::abort();
+    }
   }
   return 0;
 }
