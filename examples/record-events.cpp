@@ -1,6 +1,8 @@
 // A program over the record API: prints the events of a record, one line an
 // interaction (transaction, ident, path, event, the number of data items),
-// and writes a copy of it when given a second name.
+// and writes a copy of it when given a second name. It reads the record by
+// views (texts seen in the reader's memory, not copied) and writes each
+// transaction's value.
 //
 //   record-events session.rec            # the events
 //   record-events session.rec copy.rec   # and a copy, byte for byte
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <vek/RecordReader.h>
 #include <vek/RecordWriter.h>
@@ -33,11 +36,13 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  for (const vek::Transaction& t : reader) {
-    for (const vek::Interaction& i : t.interactions)
+  auto text = [](std::string_view s) { return std::string(s); };
+  for (const vek::TransactionView& t : reader.views()) {
+    for (const vek::InteractionView& i : t.interactions)
       std::printf("%llu\t%s\t%s\t%s\t%zu\n", static_cast<unsigned long long>(t.number),
-                  i.ident.c_str(), i.path.c_str(), i.event.c_str(), i.data.size());
-    if (writer && !writer->Add(t).ok()) break;
+                  text(i.ident).c_str(), text(i.path).c_str(), text(i.event).c_str(),
+                  i.data.size());
+    if (writer && !writer->Add(t.ToTransaction()).ok()) break;
   }
   if (const auto& d = reader.damage())
     std::fprintf(stderr, "record-events: %s: damaged at block %llu, byte offset %llu: %s\n",
