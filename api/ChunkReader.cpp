@@ -1,6 +1,7 @@
 #include "api/ChunkReader.h"
 
 #include <algorithm>
+#include <new>
 #include <chrono>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,9 @@ namespace {
 // The bytes read past a chunk's end: the longest head of a block that
 // begins in it.
 constexpr std::size_t kHeadBytes = 1 + fmt::kMaxVarintBytes;
+
+// A block longer than this many chunks is long: read by the caller alone.
+constexpr std::size_t kLongBlock = 4;
 
 // How long a thread waits on the processor before it sleeps. The turns of
 // the chunks to be framed pass from worker to worker every few
@@ -66,30 +70,41 @@ bool ChunkReader::Start(int descriptor, long long offset, std::uint64_t number,
   if (chunk_bytes == 0) return false;
   chunk_bytes_ = chunk_bytes;
   if (file_.OpenAt(descriptor, 0) != BlockReader::Opened::kYes) return false;
-  start_ = offset;
   size_ = file_.FileSize();
   // Not a file of a size to read at offsets (a pipe, a device), or one
   // that has become shorter: read in order, as ever.
-  if (size_ < start_) return false;
+  if (size_ < offset) return false;
   {
     // Read at an offset, the file must give its bytes there.
     char probe = 0;
     std::size_t got = 0;
-    if (size_ > start_ && (!file_.Input().ReadAt(start_, &probe, 1, &got).ok() || got != 1))
+    if (size_ > offset && (!file_.Input().ReadAt(offset, &probe, 1, &got).ok() || got != 1))
       return false;
   }
-  const auto bytes = static_cast<std::uint64_t>(size_ - start_);
+  workers_asked_ = workers;
+  return Begin(offset, number);
+}
+
+bool ChunkReader::Begin(long long offset, std::uint64_t number) {
+  start_ = offset;
+  const auto bytes = static_cast<std::uint64_t>(size_ > offset ? size_ - offset : 0);
   chunks_ = (bytes + chunk_bytes_ - 1) / chunk_bytes_;
   last_chunk_ = chunks_ > 0 ? chunks_ - 1 : 0;
   entry_offset_ = offset;
   entry_number_ = number;
-  block_offset_ = offset;
-  block_number_ = number;
+  entry_ended_ = false;
+  framed_ = 0;
+  released_ = 0;
+  stopping_ = false;
+  due_ = 0;
+  current_ = nullptr;
+  at_ = 0;
+  mode_ = Mode::kChunks;
   if (chunks_ == 0) {
-    mode_ = Mode::kDone;
+    ToBlocks(offset, number);  // nothing left but what the file may have gained
     return true;
   }
-  workers_ = std::min<std::uint64_t>(workers, chunks_ > 1 ? chunks_ : 0);
+  workers_ = std::min<std::uint64_t>(workers_asked_, chunks_ > 1 ? chunks_ : 0);
   // Two a worker: one in its hands, one ready or the caller's.
   slot_count_ = workers_ == 0 ? 1 : 2 * workers_;
   slots_ = std::make_unique<Chunk[]>(slot_count_);
@@ -106,9 +121,16 @@ bool ChunkReader::Start(int descriptor, long long offset, std::uint64_t number,
 void ChunkReader::Read(Chunk* c, std::uint64_t k) {
   const long long at = start_ + static_cast<long long>(k * chunk_bytes_);
   const std::size_t want = chunk_bytes_ + kHeadBytes;
-  if (c->bytes.size() < want) c->bytes.resize(want);
   c->index = k;
   c->size = 0;
+  // A long block read apart last time gives its memory back.
+  if (c->spill.capacity() > 2 * chunk_bytes_) std::string().swap(c->spill);
+  try {
+    if (c->bytes.size() < want) c->bytes.resize(want);
+  } catch (const std::bad_alloc&) {
+    c->read_failed = true;  // the caller reads its blocks, as reading in order would
+    return;
+  }
   c->read_failed = !file_.Input().ReadAt(at, c->bytes.data(), want, &c->size).ok();
   // The system's copy may leave the bytes out of the cache; framing jumps
   // from block head to block head, each a miss if so, in the turn of the
@@ -122,6 +144,7 @@ void ChunkReader::Read(Chunk* c, std::uint64_t k) {
 void ChunkReader::Frame(Chunk* c, std::uint64_t k, long long* offset, std::uint64_t* number) {
   c->blocks.clear();
   c->ends = Chunk::Ends::kOn;
+  c->long_block = false;
   const long long at = start_ + static_cast<long long>(k * chunk_bytes_);
   const long long end = at + static_cast<long long>(chunk_bytes_);
   // Worked on here and given back once: *offset and *number are read by
@@ -133,9 +156,14 @@ void ChunkReader::Frame(Chunk* c, std::uint64_t k, long long* offset, std::uint6
     c->stop_offset = o;
     c->stop_number = n;
   };
+  auto file_end = [&] {
+    c->ends = Chunk::Ends::kFileEnd;
+    c->stop_offset = o;
+    c->stop_number = n;
+  };
   while (o < end) {
     if (o == size_) {
-      c->ends = Chunk::Ends::kFileEnd;
+      file_end();
       break;
     }
     const auto p = static_cast<std::size_t>(o - at);
@@ -156,8 +184,20 @@ void ChunkReader::Frame(Chunk* c, std::uint64_t k, long long* offset, std::uint6
       break;
     }
     if (p + static_cast<std::size_t>(total) > c->size) {
-      // It runs past the chunk: read whole, apart.
-      c->spill.resize(static_cast<std::size_t>(total));
+      // It runs past the chunk: read whole, apart, unless it is long; the
+      // caller reads a long block itself, as reading in order reads it, so
+      // that memory holds one at a time.
+      if (static_cast<std::size_t>(total) > kLongBlock * chunk_bytes_) {
+        stop();
+        c->long_block = true;
+        break;
+      }
+      try {
+        c->spill.resize(static_cast<std::size_t>(total));
+      } catch (const std::bad_alloc&) {
+        stop();  // the caller reads it, and fails, as reading in order would
+        break;
+      }
       std::size_t got = 0;
       if (!file_.Input().ReadAt(o, c->spill.data(), c->spill.size(), &got).ok() ||
           got != c->spill.size()) {
@@ -166,7 +206,13 @@ void ChunkReader::Frame(Chunk* c, std::uint64_t k, long long* offset, std::uint6
       }
       item = c->spill.data();
     }
-    vek::RecordBlock& b = c->blocks.emplace_back();
+    try {
+      c->blocks.emplace_back();
+    } catch (const std::bad_alloc&) {
+      stop();
+      break;
+    }
+    vek::RecordBlock& b = c->blocks.back();
     b.code = h.code;
     b.length_size = static_cast<int>(h.used);
     b.payload = std::string_view(item + 1 + h.used, h.length);
@@ -175,28 +221,38 @@ void ChunkReader::Frame(Chunk* c, std::uint64_t k, long long* offset, std::uint6
     b.number = ++n;
     o += total;
   }
-  if (c->ends == Chunk::Ends::kOn && o == size_) c->ends = Chunk::Ends::kFileEnd;
+  if (c->ends == Chunk::Ends::kOn && o == size_) file_end();
   *offset = o;
   *number = n;
 }
 
 void ChunkReader::Check(Chunk* c) {
   c->views.Clear();
-  for (std::size_t j = 0; j < c->blocks.size(); ++j) {
-    vek::RecordBlock& b = c->blocks[j];
-    const char* item = b.payload.data() - 1 - b.length_size;
-    const std::size_t framed = static_cast<std::size_t>(b.size) - fmt::kCrcSize;
-    b.crc = DecodeFixed32(item + framed);
-    if (Crc32(0, item, framed) != b.crc) {
-      c->ends = Chunk::Ends::kStop;
-      c->stop_offset = b.offset;
-      c->stop_number = b.number - 1;
-      c->blocks.resize(j);
-      break;
+  auto stop_at = [&](std::size_t j) {
+    c->ends = Chunk::Ends::kStop;
+    c->stop_offset = c->blocks[j].offset;
+    c->stop_number = c->blocks[j].number - 1;
+    c->blocks.resize(j);
+  };
+  try {
+    for (std::size_t j = 0; j < c->blocks.size(); ++j) {
+      vek::RecordBlock& b = c->blocks[j];
+      const char* item = b.payload.data() - 1 - b.length_size;
+      const std::size_t framed = static_cast<std::size_t>(b.size) - fmt::kCrcSize;
+      b.crc = DecodeFixed32(item + framed);
+      if (Crc32(0, item, framed) != b.crc) {
+        stop_at(j);
+        break;
+      }
+      c->views.Add(b);
     }
-    c->views.Add(b);
+    c->views.Finish();
+  } catch (const std::bad_alloc&) {
+    // Out of memory for the views: the caller reads the chunk's blocks one
+    // at a time, and fails where reading in order fails.
+    c->views.Clear();
+    if (!c->blocks.empty()) stop_at(0);
   }
-  c->views.Finish();
 }
 
 void ChunkReader::WorkLoop(std::size_t worker) {
@@ -244,6 +300,29 @@ void ChunkReader::Stop() {
   threads_.clear();
 }
 
+void ChunkReader::ToBlocks(long long offset, std::uint64_t number) {
+  EndChunks();
+  block_offset_ = offset;
+  block_number_ = number;
+  // On from here the file is read to its end as it is now, as reading in
+  // order reads it: a file that has grown since the start goes on, one
+  // that has become shorter ends there.
+  file_.RefreshSize();
+  mode_ = Mode::kBlocks;
+}
+
+void ChunkReader::Resume() {
+  // After a long block, chunks again, unless the next block is long too.
+  const long long end = file_.ItemEndAt(block_offset_);
+  if (end != 0 && static_cast<std::size_t>(end - block_offset_) > kLongBlock * chunk_bytes_) return;
+  resume_ = false;
+  if (!Begin(block_offset_, block_number_)) {
+    // No threads to be had: the calling thread reads the chunks alone.
+    workers_asked_ = 0;
+    Begin(block_offset_, block_number_);
+  }
+}
+
 void ChunkReader::EndChunks() {
   Stop();
   current_ = nullptr;
@@ -266,16 +345,14 @@ bool ChunkReader::Next(TransactionView* view) {
           switch (current_->ends) {
             case Chunk::Ends::kOn:
               break;
-            case Chunk::Ends::kFileEnd:
-            case Chunk::Ends::kVoid:
+            case Chunk::Ends::kVoid:  // never the caller's: the record ended before
               EndChunks();
               mode_ = Mode::kDone;
               return false;
+            case Chunk::Ends::kFileEnd:
             case Chunk::Ends::kStop:
-              block_offset_ = current_->stop_offset;
-              block_number_ = current_->stop_number;
-              EndChunks();
-              mode_ = Mode::kBlocks;
+              resume_ = current_->long_block;
+              ToBlocks(current_->stop_offset, current_->stop_number);
               continue;
           }
           if (workers_ > 0) {
@@ -286,9 +363,8 @@ bool ChunkReader::Next(TransactionView* view) {
           current_ = nullptr;
         }
         if (due_ == chunks_) {  // every chunk framed on: the end of the file
-          EndChunks();
-          mode_ = Mode::kDone;
-          return false;
+          ToBlocks(entry_offset_, entry_number_);
+          continue;
         }
         if (workers_ == 0) {
           Chunk* c = &slots_[0];
@@ -307,6 +383,10 @@ bool ChunkReader::Next(TransactionView* view) {
         at_ = 0;
         continue;
       case Mode::kBlocks: {
+        if (resume_) {
+          Resume();
+          if (mode_ != Mode::kBlocks) continue;
+        }
         vek::RecordBlock block;
         RecordDamage damage;
         switch (file_.ReadBlockAt(block_offset_, &block, &damage)) {

@@ -14,10 +14,13 @@
 // Chunks do only plain sailing: blocks framed and checked whole. At the
 // first block that is anything else (a length that does not read, an empty
 // block, a block cut by the end of the file, a checksum that does not
-// match, a read that fails) the caller reads on from that block one block
-// at a time through the record reader's ReadBlockAt, which says what is
-// wrong in the words reading in order says it. So the blocks, the end and
-// the damage are those of the record reader.
+// match, a read that fails, memory that cannot be had), and at the end of
+// the file as it was at the start, the caller reads on from that block one
+// block at a time through the record reader's ReadBlockAt, to the file's
+// end as it is then, which says what is wrong in the words reading in
+// order says it. So the blocks, the end and the damage are those of the
+// record reader, of a file that grows or becomes shorter while it is read
+// too (but for the chunks already read ahead).
 #ifndef VEK_API_CHUNKREADER_H_
 #define VEK_API_CHUNKREADER_H_
 
@@ -91,11 +94,18 @@ class ChunkReader {
     std::string spill;   // a block that runs past the chunk, read whole
     std::vector<vek::RecordBlock> blocks;
     Ends ends = Ends::kOn;
-    long long stop_offset = 0;
+    bool long_block = false;  // kStop at a block too long to read apart
+    long long stop_offset = 0;      // kStop, kFileEnd: where the blocks read one at a time begin
     std::uint64_t stop_number = 0;  // the number of the last block before it
     BlockViews views;
   };
 
+  // Starts the chunks from offset, a block's start, the blocks numbered on
+  // from number. False when the threads cannot be started.
+  bool Begin(long long offset, std::uint64_t number);
+  // Reading block by block after a long block: the chunks again from the
+  // next block on, unless it is long too.
+  void Resume();
   void Read(Chunk* c, std::uint64_t k);
   // Frames c's blocks on from *offset, the last block's number *number;
   // both are then where the next chunk goes on.
@@ -103,6 +113,9 @@ class ChunkReader {
   void Check(Chunk* c);
   void WorkLoop(std::size_t worker);
   void EndChunks();  // the threads stop; what follows is read block by block or not at all
+  // The chunks end; the blocks from offset on, the last before numbered
+  // number, are read one at a time.
+  void ToBlocks(long long offset, std::uint64_t number);
   // Waits on cv until ready(): for up to spin on the processor, then
   // asleep. Wake(cv) after what ready() reads has changed.
   template <typename Ready>
@@ -117,6 +130,7 @@ class ChunkReader {
   std::unique_ptr<Chunk[]> slots_;  // chunk k in slots_[k % slot_count_], worker k % workers_'s
   std::size_t slot_count_ = 0;
   std::size_t workers_ = 0;
+  std::size_t workers_asked_ = 0;
 
   // The threads wait on the atomics below for a moment, then asleep on
   // condition variables of this mutex.
@@ -145,6 +159,7 @@ class ChunkReader {
   long long block_offset_ = 0;   // kBlocks: the next block's
   std::uint64_t block_number_ = 0;
   BlockViews block_views_;
+  bool resume_ = false;  // kBlocks after a long block: the chunks again after it
   std::optional<RecordDamage> damage_;
   std::string error_;
 };

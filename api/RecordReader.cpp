@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 #include <utility>
 
 #include "platform/RecordFormat.h"
+#include "platform/VEKCores.h"
 #include "record/HeaderForm.h"
 
 namespace vek {
@@ -100,12 +100,14 @@ struct RecordReader::Impl {
   }
 
   // The workers that read views for the threads asked for: 1, none; n,
-  // n - 1; 0, one a core but the caller's, up to 8.
+  // n - 1; 0, one a core but the caller's, up to 8. Never more than the
+  // cores the process may run on: workers that wait their turn on the
+  // processor must not wait for each other's cores.
   std::size_t ViewWorkers() const {
+    const unsigned cores = UsableCores();
     if (options.threads == 1) return 0;
-    if (options.threads > 1) return options.threads - 1;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 1 ? std::min<std::size_t>(8, cores - 1) : 0;
+    if (options.threads > 1) return std::min<std::size_t>(options.threads - 1, cores);
+    return std::min<std::size_t>(8, cores - 1);
   }
 
   bool NextView(TransactionView* v) {

@@ -49,6 +49,14 @@ vek::Status VEKInputFile::OpenSame(int descriptor) {
   return vek::Status::Ok();
 }
 
+vek::Status VEKInputFile::Refresh() {
+  if (fd_ < 0) return vek::ErrnoStatus(EBADF);
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return vek::ErrnoStatus(errno);
+  size_ = st.st_size > 0 ? static_cast<long long>(st.st_size) : 0;
+  return vek::Status::Ok();
+}
+
 vek::Status VEKInputFile::ReadAt(long long offset, char* buf, std::size_t n,
                                  std::size_t* read) const {
   *read = 0;

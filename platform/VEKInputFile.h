@@ -24,8 +24,11 @@ class VEKInputFile {
   // descriptor of its own: the same file, whatever its name has become
   // since. Not ok with the system's reason as the message.
   vek::Status OpenSame(int descriptor);
-  // The size of the file when it was opened.
+  // The size of the file when it was opened, or when Refresh was last
+  // called.
   long long Size() const { return size_; }
+  // Takes the file's size again (it may have grown or become shorter since).
+  vek::Status Refresh();
 
   // Reads up to n bytes from offset into buf; *read is the bytes read (fewer
   // only at the end of the file). Not ok with the system's reason as the

@@ -174,6 +174,12 @@ RecordReader::Opened RecordReader::OpenAt(int descriptor, std::size_t window) {
 
 long long RecordReader::FileSize() const { return input_ ? input_->Size() : 0; }
 
+void RecordReader::RefreshSize() {
+  // A size that cannot be taken again stays as it was: reads then end
+  // where they would have.
+  if (input_) (void)input_->Refresh();
+}
+
 FileWindow& RecordReader::Window() { return *window_; }
 
 ItemHead ReadItemHead(std::string_view head) {

@@ -149,8 +149,14 @@ class RecordReader {
   // The file opened by OpenAt, for reads of the caller's own at offsets:
   // its ReadAt may be called from any thread.
   const VEKInputFile& Input() const { return *input_; }
-  // The size of the file opened by OpenAt.
+  // The size of the file opened by OpenAt, as it was then, or at the last
+  // RefreshSize: the end ReadBlockAt reads to.
   long long FileSize() const;
+  // Takes the size of the file opened by OpenAt again, for a reader that
+  // reads to the file's end as it is now (it may have grown since, or
+  // become shorter). Not to be called while another thread reads through
+  // Input().
+  void RefreshSize();
 
   enum class At {
     kBlock,   // *block holds the file item at the offset, checked

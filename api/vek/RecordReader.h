@@ -55,14 +55,16 @@ class VEK_API RecordReader {
   struct Options {
     // The threads it reads in. 1: the calling thread alone; n: n - 1
     // worker threads of the reader's own read and decode the record ahead
-    // of the caller. 0 (what Open(path) does): values in the calling thread
-    // alone, views with up to 4 workers where the machine has the cores.
-    // Whichever, the transactions come in the order of the file, the same,
-    // and the same damage after the same last transaction. Values read
-    // ahead (workers taking turns at the file) spend several times the
-    // processor time of one thread and gain only on a machine with cores
-    // to spare; views read ahead (workers reading chunks of the file at
-    // once) spend about what one thread does.
+    // of the caller (for views, no more workers than the process has
+    // cores). 0 (what Open(path) does): values in the calling thread alone,
+    // views with one worker a core but the caller's, up to 8. Whichever,
+    // the transactions come in the order of the file, the same, and the
+    // same damage after the same last transaction. Values read ahead
+    // (workers taking turns at the file) spend several times the processor
+    // time of one thread and gain only on a machine with cores to spare;
+    // views read ahead (workers reading chunks of the file at once) end
+    // several times sooner than one thread, for two to three times its
+    // processor time.
     unsigned threads = 0;
   };
   static RecordReader Open(const std::string& path, const Options& options);

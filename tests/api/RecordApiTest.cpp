@@ -7,6 +7,8 @@
 // two records at once.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -632,7 +634,10 @@ TEST(RecordApi, ViewsGiveWhatValuesGive) {
   RecordBuilder rec;
   rec.Header();
   for (int t = 0; t < 900; ++t) {
-    const std::size_t size = t % 97 == 5 ? kChunk + 1000 * (t % 3) : static_cast<std::size_t>(t * 37 % 1500);
+    // Longer than a chunk now and then; far longer (read by the caller
+    // alone), once two in a row.
+    std::size_t size = t % 97 == 5 ? kChunk + 1000 * (t % 3) : static_cast<std::size_t>(t * 37 % 1500);
+    if (t == 300 || t == 301 || t == 640) size = 5 * kChunk + 77 * t;
     rec.Transaction({{"I" + std::to_string(t), "Win/" + std::to_string(t), "E",
                       {IntItem(t), CharItem(std::string(size, 'a' + t % 26))}},
                      {"J", "Win/x", "F", {}}},
@@ -657,6 +662,12 @@ TEST(RecordApi, ViewsGiveWhatValuesGive) {
   flipped[long_block + kChunk / 2] ^= 1;
   records.push_back({"long block flipped", flipped});
   records.push_back({"long block cut", bytes.substr(0, long_block + kChunk / 2)});
+  const std::size_t longer = rec.ItemOffsets().at(301 + 1);  // the second of two in a row
+  flipped = bytes;
+  flipped[longer + 3 * kChunk] ^= 1;
+  records.push_back({"far longer block flipped", flipped});
+  records.push_back({"far longer block cut", bytes.substr(0, longer + 3 * kChunk)});
+  records.push_back({"cut after a far longer block", bytes.substr(0, rec.ItemOffsets().at(302 + 1) + 9)});
   // An empty record after its header, and an empty block.
   RecordBuilder header_only;
   header_only.Header();
@@ -681,6 +692,78 @@ TEST(RecordApi, ViewsGiveWhatValuesGive) {
       if (r.damage()) want += "damage " + std::to_string(r.damage()->offset);
     }
     EXPECT_EQ(Hex(copy), Hex(want));
+  }
+}
+
+// Views, like values, read a record to the file's end as it is when they
+// get there: a record that grows while it is read goes on, one that becomes
+// shorter ends there (far enough ahead of the reader that nothing of it has
+// been read yet), cleanly on a block's edge, as damage inside a block.
+TEST(RecordApi, ViewsReadToTheFileEndAsItIsNow) {
+  ScratchDir dir;
+  RecordBuilder rec;
+  rec.Header();
+  for (int t = 0; t < 30000; ++t)
+    rec.Transaction({{"I" + std::to_string(t), "Win/" + std::to_string(t), "E",
+                      {IntItem(t), CharItem(std::string(t % 150, 'w'))}}});
+  const std::string bytes = rec.Bytes();
+  ASSERT_GT(bytes.size(), 3u << 20);  // the cuts fall 2.5 MiB and more ahead of the first
+  const std::size_t boundary = rec.ItemOffsets().at(25000);
+  RecordBuilder more;
+  more.WithoutFileHeader();
+  for (int t = 0; t < 1000; ++t) more.Transaction({{"M" + std::to_string(t), "More", "E", {}}});
+  struct Change {
+    const char* name;
+    std::string after;  // the file once the first transaction has been read
+  };
+  const std::vector<Change> changes = {
+      {"grows", bytes + more.Bytes()},
+      {"shorter on a block's edge", bytes.substr(0, boundary)},
+      {"shorter inside a block", bytes.substr(0, boundary + 5)},
+  };
+  const std::string path = dir / "live.rec";
+  // The paths and damage a reader gives when the file changes after its
+  // first transaction.
+  auto read = [&](const Change& c, unsigned threads, bool views) {
+    WriteFile(path, bytes);
+    vek::RecordReader reader = OpenIn(path, threads);
+    std::string out;
+    vek::Transaction t;
+    vek::TransactionView v;
+    bool first = true;
+    for (;;) {
+      if (views ? !reader.NextView(&v) : !reader.Next(&t)) break;
+      out += views ? std::string(v.interactions[0].path) : t.interactions.at(0).path;
+      out += ' ';
+      if (first) {
+        // The same file, its inode kept: written over in place.
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        EXPECT_NE(f, nullptr);
+        if (c.after.size() > bytes.size()) {
+          std::fseek(f, 0, SEEK_END);
+          std::fwrite(c.after.data() + bytes.size(), 1, c.after.size() - bytes.size(), f);
+        }
+        std::fclose(f);
+        if (c.after.size() < bytes.size()) {
+          EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.after.size())), 0);
+        }
+        first = false;
+      }
+    }
+    EXPECT_TRUE(reader.ok()) << reader.status().message();
+    if (const auto& d = reader.damage())
+      out += "damage " + std::to_string(d->block) + " " + std::to_string(d->offset) + " " +
+             std::to_string(static_cast<int>(d->kind)) + " " + d->what;
+    return out;
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    const std::string values = read(c, 1, false);
+    EXPECT_NE(values.find(c.after.size() > bytes.size() ? "More " : "Win/24998 "), std::string::npos);
+    for (unsigned threads : {1u, 3u}) {
+      SCOPED_TRACE(threads);
+      EXPECT_EQ(read(c, threads, true), values);
+    }
   }
 }
 
