@@ -144,16 +144,11 @@ struct RecordReader::Impl {
   bool NextViewOfValue(TransactionView* v) {
     if (!Next(&value)) return false;
     value_views.Clear();
-    for (const Interaction& i : value.interactions) {
-      InteractionView& iv = value_views.interactions.emplace_back();
-      iv.ident = i.ident;
-      iv.path = i.path;
-      iv.event = i.event;
-      iv.data = ItemViews::Values(i.data.data(), static_cast<std::uint32_t>(i.data.size()));
-    }
+    AppendViewsOfValues(value, &value_views.interactions);
     v->number = value.number;
     v->form = value.form;
-    v->interactions = InteractionViews(value_views.interactions.data(), value_views.interactions.size());
+    v->interactions =
+        InteractionViews(value_views.interactions.data(), value_views.interactions.size());
     v->full = value.form == Transaction::Form::kPlain ? nullptr : &value;
     return true;
   }

@@ -274,6 +274,16 @@ namespace {
 constexpr std::size_t kNone = ~std::size_t{0};
 }  // namespace
 
+void AppendViewsOfValues(const Transaction& t, std::vector<InteractionView>* views) {
+  for (const Interaction& i : t.interactions) {
+    InteractionView& v = views->emplace_back();
+    v.ident = i.ident;
+    v.path = i.path;
+    v.event = i.event;
+    v.data = ItemViews::Values(i.data.data(), static_cast<std::uint32_t>(i.data.size()));
+  }
+}
+
 void BlockViews::Clear() {
   transactions_.clear();
   first_interaction_.clear();
@@ -311,13 +321,7 @@ void BlockViews::Finish() {
     const Transaction& t = full_[full_of_[k]];
     transactions_[k].full = &t;
     first_interaction_[k] = views_.interactions.size();
-    for (const Interaction& i : t.interactions) {
-      InteractionView& iv = views_.interactions.emplace_back();
-      iv.ident = i.ident;
-      iv.path = i.path;
-      iv.event = i.event;
-      iv.data = ItemViews::Values(i.data.data(), static_cast<std::uint32_t>(i.data.size()));
-    }
+    AppendViewsOfValues(t, &views_.interactions);
     ends[k] = views_.interactions.size();
   }
   for (std::size_t k = 0; k < n; ++k)

@@ -36,6 +36,9 @@ struct PlainViews {
 // by the same parser.
 bool DecodePlainViews(const vek::RecordBlock& block, PlainViews* views);
 
+// Appends views of the interactions of t, seen in its values.
+void AppendViewsOfValues(const Transaction& t, std::vector<InteractionView>* views);
+
 // One decoder a thread: it keeps scratch memory from block to block.
 class TransactionDecoder {
  public:

@@ -21,22 +21,17 @@ vek::Status VEKInputFile::Open(const std::string& path) {
   if (vek::Status s = VEKInputName(path.c_str(), &name); !s.ok()) return s;
   fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return vek::ErrnoStatus(errno);
-  struct stat st;
-  const bool known = ::fstat(fd_, &st) == 0;
-  if (!known || S_ISDIR(st.st_mode)) {
-    const int err = known ? EISDIR : errno;
-    ::close(fd_);
-    fd_ = -1;
-    return vek::ErrnoStatus(err);
-  }
-  size_ = st.st_size > 0 ? static_cast<long long>(st.st_size) : 0;
-  return vek::Status::Ok();
+  return TakeOpened();
 }
 
 vek::Status VEKInputFile::OpenSame(int descriptor) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
   if (fd_ < 0) return vek::ErrnoStatus(errno);
+  return TakeOpened();
+}
+
+vek::Status VEKInputFile::TakeOpened() {
   struct stat st;
   const bool known = ::fstat(fd_, &st) == 0;
   if (!known || S_ISDIR(st.st_mode)) {

@@ -36,6 +36,10 @@ class VEKInputFile {
   vek::Status ReadAt(long long offset, char* buf, std::size_t n, std::size_t* read) const;
 
  private:
+  // The descriptor just opened: its size taken, or closed (a folder, a
+  // file whose size cannot be had) with the reason.
+  vek::Status TakeOpened();
+
   int fd_ = -1;
   long long size_ = 0;
 };

@@ -150,21 +150,23 @@ RecordReader::Opened RecordReader::OpenAt(const std::string& path, std::size_t w
   Close();
   *this = RecordReader();
   auto input = std::make_unique<VEKInputFile>();
-  if (const vek::Status s = input->Open(path); !s.ok()) {
-    error_ = s.message();
-    return Opened::kNo;
-  }
-  input_ = std::move(input);
-  window_ = std::make_unique<FileWindow>(*input_, window);
-  return Opened::kYes;
+  const vek::Status opened = input->Open(path);
+  return TakeInput(opened, std::move(input), window);
 }
 
 RecordReader::Opened RecordReader::OpenAt(int descriptor, std::size_t window) {
   Close();
   *this = RecordReader();
   auto input = std::make_unique<VEKInputFile>();
-  if (const vek::Status s = input->OpenSame(descriptor); !s.ok()) {
-    error_ = s.message();
+  const vek::Status opened = input->OpenSame(descriptor);
+  return TakeInput(opened, std::move(input), window);
+}
+
+RecordReader::Opened RecordReader::TakeInput(const vek::Status& opened,
+                                             std::unique_ptr<VEKInputFile> input,
+                                             std::size_t window) {
+  if (!opened.ok()) {
+    error_ = opened.message();
     return Opened::kNo;
   }
   input_ = std::move(input);

@@ -36,6 +36,7 @@
 #include <string_view>
 
 #include "platform/Coding.h"
+#include "platform/Status.h"
 #include "record/HeaderForm.h"
 
 class VEKInputFile;
@@ -186,6 +187,9 @@ class RecordReader {
   // Reads the next file item into block_; false at the end of the file or
   // at damage (which it keeps).
   bool ReadItem();
+  // OpenAt's end: input read at offsets through a window, once opened.
+  Opened TakeInput(const vek::Status& opened, std::unique_ptr<VEKInputFile> input,
+                   std::size_t window);
 
   std::unique_ptr<VEKMarshal> marshal_;
   std::unique_ptr<VEKInputFile> input_;  // OpenAt
