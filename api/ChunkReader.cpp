@@ -132,13 +132,6 @@ void ChunkReader::Read(Chunk* c, std::uint64_t k) {
     return;
   }
   c->read_failed = !file_.Input().ReadAt(at, c->bytes.data(), want, &c->size).ok();
-  // The system's copy may leave the bytes out of the cache; framing jumps
-  // from block head to block head, each a miss if so, in the turn of the
-  // chunks. A pass in order, before the turn, brings them in at the pace
-  // of the memory.
-  unsigned char sum = 0;
-  for (std::size_t i = 0; i < c->size; i += 64) sum ^= static_cast<unsigned char>(c->bytes[i]);
-  c->touched = sum;
 }
 
 void ChunkReader::Frame(Chunk* c, std::uint64_t k, long long* offset, std::uint64_t* number) {

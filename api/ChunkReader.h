@@ -90,7 +90,6 @@ class ChunkReader {
     std::string bytes;   // the file from the chunk's offset
     std::size_t size = 0;
     bool read_failed = false;
-    unsigned char touched = 0;  // what bringing the bytes into the cache read
     std::string spill;   // a block that runs past the chunk, read whole
     std::vector<vek::RecordBlock> blocks;
     Ends ends = Ends::kOn;
