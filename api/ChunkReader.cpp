@@ -1,9 +1,10 @@
 #include "api/ChunkReader.h"
 
 #include <algorithm>
-#include <new>
 #include <chrono>
+#include <new>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "platform/Coding.h"
@@ -225,6 +226,7 @@ void ChunkReader::Check(Chunk* c) {
     c->ends = Chunk::Ends::kStop;
     c->stop_offset = c->blocks[j].offset;
     c->stop_number = c->blocks[j].number - 1;
+    c->long_block = false;  // the stop is here now, not at the long block framing met
     c->blocks.resize(j);
   };
   try {
@@ -297,6 +299,7 @@ void ChunkReader::ToBlocks(long long offset, std::uint64_t number) {
   EndChunks();
   block_offset_ = offset;
   block_number_ = number;
+  blocks_from_ = offset;
   // On from here the file is read to its end as it is now, as reading in
   // order reads it: a file that has grown since the start goes on, one
   // that has become shorter ends there.
@@ -376,7 +379,9 @@ bool ChunkReader::Next(TransactionView* view) {
         at_ = 0;
         continue;
       case Mode::kBlocks: {
-        if (resume_) {
+        // Never back to the chunks before a block has been read here: they
+        // would stop where they stopped before.
+        if (resume_ && block_offset_ > blocks_from_) {
           Resume();
           if (mode_ != Mode::kBlocks) continue;
         }

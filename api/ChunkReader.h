@@ -159,6 +159,7 @@ class ChunkReader {
   std::uint64_t block_number_ = 0;
   BlockViews block_views_;
   bool resume_ = false;  // kBlocks after a long block: the chunks again after it
+  long long blocks_from_ = 0;  // where kBlocks began
   std::optional<RecordDamage> damage_;
   std::string error_;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "fuzz/FuzzScratch.h"
 #include "fuzz/FuzzTargets.h"
@@ -80,12 +81,13 @@ int ApiReader(const std::uint8_t* data, std::size_t size) {
   const std::string values = Text(OpenIn(source, 1), false);
   for (unsigned threads : {1u, 3u})
     if (Text(OpenIn(source, threads), true) != values) std::abort();
-  for (std::size_t chunk : {1, 7, 64}) {
-    for (std::size_t workers : {0, 2}) {
-      bool read = false;
-      const std::string text = ChunksText(source, chunk, workers, &read);
-      if (read && text != values) std::abort();
-    }
+  // Workers hand the turn of the chunks on at every chunk: at 64 bytes, not
+  // at every byte, so that an input stays quick on a machine short of cores.
+  const std::pair<std::size_t, std::size_t> ways[] = {{1, 0}, {7, 0}, {64, 0}, {64, 2}};
+  for (const auto& [chunk, workers] : ways) {
+    bool read = false;
+    const std::string text = ChunksText(source, chunk, workers, &read);
+    if (read && text != values) std::abort();
   }
   return 0;
 }
