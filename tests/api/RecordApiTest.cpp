@@ -433,31 +433,6 @@ TEST(RecordApi, ItemsFromValuesKeepTheirRangeAndBytes) {
   EXPECT_EQ(vek::Item::CodeOf("UCHAR"), vek::kUChar);
 }
 
-// Two threads read two records at once, each as one thread alone does.
-TEST(RecordApi, TwoThreadsReadTwoRecordsAtOnce) {
-  ScratchDir dir;
-  std::vector<std::string> paths;
-  for (int r = 0; r < 2; ++r) {
-    RecordBuilder rec;
-    rec.Header();
-    for (int t = 0; t < 2000; ++t)
-      rec.Transaction({{"I" + std::to_string(t), "Win/" + std::to_string(r) + "/" + std::to_string(t),
-                        "E", {IntItem(t), CharItem(std::string(t % 50, 'x'))}}});
-    paths.push_back(dir / ("r" + std::to_string(r) + ".rec"));
-    rec.WriteTo(paths.back());
-  }
-  std::vector<Reading> alone, together(2);
-  for (const std::string& p : paths) alone.push_back(ReadWithApi(p));
-  std::thread a([&] { together[0] = ReadWithApi(paths[0]); });
-  std::thread b([&] { together[1] = ReadWithApi(paths[1]); });
-  a.join();
-  b.join();
-  for (int r = 0; r < 2; ++r) {
-    EXPECT_EQ(together[r].lines.size(), 2001u);
-    EXPECT_EQ(together[r].lines, alone[r].lines);
-  }
-}
-
 // Everything a reader gives of a record, every field of every transaction
 // and the damage, in one text: what one reader gives, another must give.
 std::string Everything(vek::RecordReader reader, std::size_t stop_after = SIZE_MAX) {
@@ -615,6 +590,43 @@ std::string ValuesOfViews(vek::RecordReader reader) {
   out = ReadFile(dir / "copy.rec");
   if (reader.damage()) out += "damage " + std::to_string(reader.damage()->offset);
   return out;
+}
+
+// Two threads read two records at once, each as one thread alone does, by
+// values and by views (each reader with workers of its own).
+TEST(RecordApi, TwoThreadsReadTwoRecordsAtOnce) {
+  ScratchDir dir;
+  std::vector<std::string> paths;
+  for (int r = 0; r < 2; ++r) {
+    RecordBuilder rec;
+    rec.Header();
+    for (int t = 0; t < 2000; ++t)
+      rec.Transaction({{"I" + std::to_string(t), "Win/" + std::to_string(r) + "/" + std::to_string(t),
+                        "E", {IntItem(t), CharItem(std::string(t % 50, 'x'))}}});
+    paths.push_back(dir / ("r" + std::to_string(r) + ".rec"));
+    rec.WriteTo(paths.back());
+  }
+  std::vector<Reading> alone, together(2);
+  for (const std::string& p : paths) alone.push_back(ReadWithApi(p));
+  // And by views, each reader with workers of its own.
+  std::vector<std::string> views_alone, views_together(2);
+  for (const std::string& p : paths) views_alone.push_back(EverythingOfViews(OpenIn(p, 0)));
+  std::thread a([&] {
+    together[0] = ReadWithApi(paths[0]);
+    views_together[0] = EverythingOfViews(OpenIn(paths[0], 0));
+  });
+  std::thread b([&] {
+    together[1] = ReadWithApi(paths[1]);
+    views_together[1] = EverythingOfViews(OpenIn(paths[1], 0));
+  });
+  a.join();
+  b.join();
+  for (int r = 0; r < 2; ++r) {
+    EXPECT_EQ(together[r].lines.size(), 2001u);
+    EXPECT_EQ(together[r].lines, alone[r].lines);
+    EXPECT_EQ(views_together[r], views_alone[r]);
+    EXPECT_EQ(views_alone[r], Everything(OpenIn(paths[r], 1)));
+  }
 }
 
 // Views give what values give, read in the calling thread or in chunks by
